@@ -1,0 +1,87 @@
+#include "engine/Audio.h"
+
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+namespace {
+std::string ClipName(const AudioClipRef& c) { return c ? "'" + c->name + "'" : std::string("none"); }
+}  // namespace
+
+void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
+    type.Field("clip", &AudioSource::clip);
+    type.Field("volume", &AudioSource::volume).Range(0, 1);
+    type.Field("pitch", &AudioSource::pitch).Range(-3, 3);
+    type.Field("loop", &AudioSource::loop);
+    type.Field("playOnAwake", &AudioSource::playOnAwake);
+    type.Field("mute", &AudioSource::mute);
+    type.Field("spatialBlend", &AudioSource::spatialBlend).Range(0, 1);
+    type.Operation("Play", &AudioSource::Play);
+    type.Operation("Pause", &AudioSource::Pause);
+    type.Operation("UnPause", &AudioSource::UnPause);
+    type.Operation("Stop", &AudioSource::Stop);
+}
+
+void AudioSource::Play() {
+    playing_ = true;
+    paused_ = false;
+    position_ = 0.0f;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " volume %.2f pitch %.2f%s", volume, pitch, loop ? " loop" : "");
+    GetEngine().trace.Record("sound", Owner().Name(), "play " + ClipName(clip) + buf);
+}
+
+void AudioSource::Pause() {
+    if (!playing_ || paused_) return;
+    paused_ = true;
+    GetEngine().trace.Record("sound", Owner().Name(), "pause " + ClipName(clip));
+}
+
+void AudioSource::UnPause() {
+    if (!paused_) return;
+    paused_ = false;
+    GetEngine().trace.Record("sound", Owner().Name(), "resume " + ClipName(clip));
+}
+
+void AudioSource::Stop() {
+    if (!playing_) return;
+    playing_ = false;
+    paused_ = false;
+    position_ = 0.0f;
+    GetEngine().trace.Record("sound", Owner().Name(), "stop " + ClipName(clip));
+}
+
+void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
+    if (!oneShot) return;
+    const float v = volume * volumeScale;
+    oneShots_.push_back({oneShot->name, pitch, v});
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " volume %.2f pitch %.2f", v, pitch);
+    GetEngine().trace.Record("sound", Owner().Name(), "one-shot " + ClipName(oneShot) + buf);
+}
+
+void AudioSource::OnEnabled() {
+    if (!awoken_) {
+        awoken_ = true;
+        if (playOnAwake && clip) Play();
+    }
+}
+
+void AudioSource::OnDisabled() {
+    if (playing_) Stop();
+}
+
+void AudioSource::OnFrameTick() {
+    if (!playing_ || paused_ || loop || !clip) return;
+    position_ += GetTime().deltaTime * (pitch < 0 ? -pitch : pitch);
+    if (clip->lengthSeconds > 0.0f && position_ >= clip->lengthSeconds) {
+        playing_ = false;
+        position_ = 0.0f;
+        GetEngine().trace.Record("sound", Owner().Name(), "ended " + ClipName(clip));
+    }
+}
+
+}  // namespace keyhole

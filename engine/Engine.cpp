@@ -1,0 +1,199 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+namespace {
+Engine* gCurrent = nullptr;
+
+// Name of the field of `obj` whose Ref lives at `address` ("socket", "fuseSlots[2]"), or empty.
+std::string FindRefField(const TypeInfo& type, EngineObject* obj, const void* address) {
+    for (const FieldInfo& f : type.fields) {
+        void* a = f.address(obj);
+        if (f.kind == FieldKind::Ref && a == address) return f.name;
+        if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
+            const size_t n = f.listSize(a);
+            for (size_t i = 0; i < n; ++i) {
+                if (f.listElement(a, i) == address) return f.name + "[" + std::to_string(i) + "]";
+            }
+        }
+    }
+    return {};
+}
+}  // namespace
+
+ProjectSettings::ProjectSettings() {
+    layerNames[0] = "Default";
+    layerNames[1] = "TransparentFX";
+    layerNames[2] = "Ignore Raycast";
+    layerNames[4] = "Water";
+    layerNames[5] = "UI";
+}
+
+int ProjectSettings::LayerByName(std::string_view name) const {
+    if (name.empty()) return -1;
+    for (int i = 0; i < 32; ++i) {
+        if (layerNames[i] == name) return i;
+    }
+    return -1;
+}
+
+uint32_t ProjectSettings::MaskOf(const std::vector<std::string>& names) const {
+    uint32_t m = 0;
+    for (const auto& n : names) {
+        const int l = LayerByName(n);
+        if (l >= 0) m |= 1u << l;
+    }
+    return m;
+}
+
+bool ProjectSettings::HasTag(std::string_view tag) const {
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+void ProjectSettings::SetLayersIgnored(int a, int b, bool ignored) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    if (ignored) {
+        ignoreLayers[a] |= 1u << b;
+        ignoreLayers[b] |= 1u << a;
+    } else {
+        ignoreLayers[a] &= ~(1u << b);
+        ignoreLayers[b] &= ~(1u << a);
+    }
+}
+
+bool ProjectSettings::LayersIgnored(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (ignoreLayers[a] >> b) & 1u;
+}
+
+Engine::Engine(const TypeRegistry* registry) : registry_(registry) {
+    previousCurrent_ = gCurrent;
+    gCurrent = this;
+    scene_ = std::make_unique<Scene>(*this, "Untitled");
+}
+
+Engine::~Engine() {
+    if (scene_) {
+        for (auto& s : systems_) s->OnSceneUnloading(*scene_);
+        scene_.reset();
+    }
+    systems_.clear();
+    if (gCurrent == this) gCurrent = previousCurrent_;
+}
+
+Engine* Engine::Current() { return gCurrent; }
+
+Scene& Engine::NewScene(std::string name) { return ReplaceScene(std::make_unique<Scene>(*this, std::move(name))); }
+
+Scene& Engine::ReplaceScene(std::unique_ptr<Scene> scene) {
+    if (scene_) {
+        for (auto& s : systems_) s->OnSceneUnloading(*scene_);
+        scene_.reset();
+    }
+    scene_ = std::move(scene);
+    sceneLoaded.Raise(*scene_);
+    return *scene_;
+}
+
+void Engine::RunStage(FrameStage stage) {
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnStage(stage);
+}
+
+void Engine::Step(float frameSeconds) {
+    Engine* outer = gCurrent;
+    gCurrent = this;
+    // 1. Time.
+    const float real = std::max(0.0f, frameSeconds);
+    time.unscaledDeltaTime = real;
+    time.deltaTime = real * time.timeScale;
+    time.unscaledTime += real;
+    time.time += time.deltaTime;
+    ++time.frameCount;
+    log.SetClock(time.frameCount, time.time);
+    trace.SetClock(time.frameCount, time.time);
+
+    // 2. Fixed steps (physics ticks, interaction fixed phase, physics world step and contacts).
+    fixedAccumulator_ += std::min(time.deltaTime, time.maximumDeltaTime);
+    const float frameDelta = time.deltaTime;
+    if (time.fixedDeltaTime > 0.0f) {
+        // A small tolerance keeps float rounding from dropping a step at exact multiples.
+        while (fixedAccumulator_ + 1e-7 >= time.fixedDeltaTime) {
+            fixedAccumulator_ -= time.fixedDeltaTime;
+            time.inFixedStep = true;
+            time.deltaTime = time.fixedDeltaTime;
+            scene_->RunPhysicsTicks();
+            RunStage(FrameStage::FixedUpdate);
+            RunStage(FrameStage::PhysicsStep);
+            time.inFixedStep = false;
+            time.deltaTime = frameDelta;
+        }
+    }
+
+    // 3. Input, starts, frame ticks, interaction dynamic phase.
+    RunStage(FrameStage::InputUpdate);
+    scene_->RunStarts();
+    scene_->RunFrameTicks();
+    RunStage(FrameStage::DynamicUpdate);
+
+    // 4. Routines waiting for the next frame or for seconds.
+    scene_->Routines().RunFrameWaits();
+
+    // 5. Late phase and the frame's drawing.
+    scene_->RunLateTicks();
+    RunStage(FrameStage::LateUpdate);
+    RunStage(FrameStage::BeforeRender);
+
+    // 6. End of frame: routines, then deferred destroys.
+    scene_->Routines().RunEndOfFrame();
+    RunStage(FrameStage::EndOfFrame);
+    scene_->ProcessDestroys();
+    gCurrent = outer ? outer : this;
+}
+
+void Engine::ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what) {
+    std::string who;
+    if (target) {
+        who = std::string(target->TypeName()) + " on '" + target->DisplayName() + "'";
+    } else {
+        who = "listener";
+    }
+    std::string text;
+    if (empty) {
+        std::string field;
+        if (target && registry_) {
+            if (const TypeInfo* t = registry_->TypeOf(*target)) field = FindRefField(*t, target, empty->RefAddress());
+        }
+        text = who + ": required reference " +
+               (field.empty() ? std::string("to ") + empty->TargetType() : "'" + field + "' (" + empty->TargetType() + ")") +
+               " is empty in " + operation;
+    } else {
+        text = who + ": " + operation + " failed: " + (what ? what : "unknown error");
+    }
+    log.Error(text);
+}
+
+bool CallInto(EngineObject* target, const char* operation, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const EmptyReference& e) {
+        ReportCallFailure(target, operation, &e, nullptr);
+    } catch (const std::exception& e) {
+        ReportCallFailure(target, operation, nullptr, e.what());
+    }
+    return false;
+}
+
+void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what) {
+    Engine* e = nullptr;
+    if (auto* c = dynamic_cast<Component*>(target)) e = &c->GetEngine();
+    if (!e) e = Engine::Current();
+    if (e) e->ReportFailure(target, operation, empty, what);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,120 @@
+#pragma once
+// The engine: time, log, trace, random numbers, project settings, the active scene and the
+// systems (physics, input, interaction) that the frame loop drives.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Events.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/Trace.h"
+
+namespace keyhole {
+
+class TypeRegistry;
+class EmptyReference;
+
+/// Moments of the frame at which systems run; see docs/architecture.md for the order.
+enum class FrameStage {
+    FixedUpdate,    ///< each fixed step, after components' physics ticks
+    PhysicsStep,    ///< each fixed step: the physics world steps and reports contacts
+    InputUpdate,    ///< once per frame, before starts and frame ticks
+    DynamicUpdate,  ///< once per frame, after frame ticks
+    LateUpdate,     ///< after the frame's routines and late ticks
+    BeforeRender,   ///< just before the frame would be drawn
+    EndOfFrame,     ///< after end-of-frame routines, before deferred destroys
+};
+
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void OnStage(FrameStage stage) = 0;
+    /// The scene is about to be replaced or torn down.
+    virtual void OnSceneUnloading(Scene&) {}
+};
+
+/// Names the project uses: tags, the 32 physics layers, the layer-pair collision matrix
+/// and named input buttons.
+struct ProjectSettings {
+    std::vector<std::string> tags{"Untagged"};
+    std::string layerNames[32];
+    /// Bit j of ignoreLayers[i] set: layers i and j do not collide (kept symmetric).
+    uint32_t ignoreLayers[32] = {};
+    std::vector<std::string> inputButtons;
+
+    ProjectSettings();
+    /// Layer index by name, or -1.
+    int LayerByName(std::string_view name) const;
+    /// Mask of the named layers; unknown names are ignored.
+    uint32_t MaskOf(const std::vector<std::string>& names) const;
+    bool HasTag(std::string_view tag) const;
+    void SetLayersIgnored(int a, int b, bool ignored);
+    bool LayersIgnored(int a, int b) const;
+};
+
+class Engine {
+public:
+    explicit Engine(const TypeRegistry* registry = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine whose frame is running, or the most recently created live one.
+    static Engine* Current();
+
+    Time time;
+    Log log;
+    Trace trace;
+    Random random;
+    ProjectSettings settings;
+
+    const TypeRegistry* Registry() const { return registry_; }
+    void SetRegistry(const TypeRegistry* r) { registry_ = r; }
+
+    Scene& GetScene() { return *scene_; }
+    /// Tears the current scene down (every component disabled and destroyed) and starts an empty one.
+    Scene& NewScene(std::string name);
+    /// Installs a scene built elsewhere (the scene file loader), tearing down the old one.
+    Scene& ReplaceScene(std::unique_ptr<Scene> scene);
+    /// Builds a scene by its logical name; set by the scene file layer. Returns an error text
+    /// when the scene cannot be loaded (the current scene then stays).
+    std::function<std::string(Engine&, const std::string& name)> sceneLoader;
+    /// Raised after a scene has been installed and its components created and enabled.
+    Signal<Scene&> sceneLoaded;
+
+    /// Runs one frame of `frameSeconds` real seconds.
+    void Step(float frameSeconds);
+
+    /// Adds a system; the engine owns it. Systems run in the order they were added.
+    template <class T, class... A>
+    T& AddSystem(A&&... args) {
+        auto s = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *s;
+        systems_.push_back(std::move(s));
+        return ref;
+    }
+    template <class T>
+    T* GetSystem() const {
+        for (const auto& s : systems_) {
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        }
+        return nullptr;
+    }
+    void RunStage(FrameStage stage);
+
+    /// Logs a failed call into `target` (error level), naming object, component, field and operation.
+    void ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what);
+
+private:
+    const TypeRegistry* registry_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    double fixedAccumulator_ = 0.0;
+    Engine* previousCurrent_ = nullptr;
+};
+
+}  // namespace keyhole

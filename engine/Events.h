@@ -1,0 +1,244 @@
+#pragma once
+// Scene events (wired in scene data, resolved through the type registry at load) and
+// code-level signals (subscribed from code, with connection tokens).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/Reflection.h"
+#include "engine/Value.h"
+
+namespace keyhole {
+
+class Engine;
+
+/// Runs `fn` as a call into `target` named `operation`; an EmptyReference or other
+/// std::exception thrown inside is logged at error level (naming object, component, field
+/// and operation) and swallowed. Returns false when the call failed.
+/// Defined in Engine.cpp; the current engine is the one whose Step is running, or the
+/// last one created.
+bool CallInto(EngineObject* target, const char* operation, const std::function<void()>& fn);
+void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what);
+
+/// A listener stored in scene data: target, operation, and either the event's own argument
+/// (dynamic) or a fixed one.
+struct PersistentListener {
+    RefBase target;
+    const OperationInfo* operation = nullptr;
+    bool dynamicArgument = false;
+    Argument fixed;
+    /// Where it came from, for messages ("Door/DoorLock.UnlockDoor").
+    std::string description;
+};
+
+using ListenerToken = uint64_t;
+
+class SceneEventBase {
+public:
+    virtual ~SceneEventBase() = default;
+    virtual ValueKind ArgKind() const = 0;
+    void AddPersistentListener(PersistentListener l) { persistent_.push_back(std::move(l)); }
+    const std::vector<PersistentListener>& PersistentListeners() const { return persistent_; }
+    std::vector<PersistentListener>& MutablePersistentListeners() { return persistent_; }
+    size_t RuntimeListenerCount() const;
+    void RemoveAllRuntimeListeners();
+
+protected:
+    void InvokePersistent(const Argument* dynamicArg);
+    std::vector<PersistentListener> persistent_;
+    struct RuntimeSlot {
+        ListenerToken token;
+        bool live;
+    };
+    std::vector<RuntimeSlot> slots_;
+    int invoking_ = 0;
+    bool dirty_ = false;
+    ListenerToken nextToken_ = 1;
+};
+
+namespace detail {
+template <class A>
+Argument ToArgument(const A& a) {
+    using D = std::remove_cvref_t<A>;
+    constexpr ValueKind k = ValueKindOf<D>();
+    Argument out;
+    out.kind = k;
+    if constexpr (k == ValueKind::Bool) out.b = a;
+    else if constexpr (k == ValueKind::Int) out.i = static_cast<int>(a);
+    else if constexpr (k == ValueKind::Float) out.f = static_cast<float>(a);
+    else if constexpr (k == ValueKind::String) out.s = std::string(a);
+    else if constexpr (k == ValueKind::Vec3) out.v = a;
+    else if constexpr (k == ValueKind::Color) out.c = a;
+    else if constexpr (k == ValueKind::Object) out.object = const_cast<EngineObject*>(static_cast<const EngineObject*>(a));
+    else {
+        out.opaque = &a;
+        out.opaqueType = &typeid(D);
+    }
+    return out;
+}
+}  // namespace detail
+
+/// A scene event with no or one argument. Invoking calls the persistent listeners in order,
+/// then the run-time ones, over a snapshot taken when invoking starts: listeners added while
+/// invoking wait for the next invoke, removed ones are skipped. A listener whose target is
+/// destroyed is skipped; one that fails logs its error and the others still run.
+template <class... Args>
+class SceneEvent : public SceneEventBase {
+    static_assert(sizeof...(Args) <= 1, "scene events carry at most one argument");
+
+public:
+    static constexpr ValueKind kArgKind = [] {
+        if constexpr (sizeof...(Args) == 0) return ValueKind::None;
+        else return detail::ValueKindOf<Args...>();
+    }();
+    ValueKind ArgKind() const override { return kArgKind; }
+
+    SceneEvent() = default;
+    // Copying an event copies its persistent wiring (template copies); run-time listeners stay behind.
+    SceneEvent(const SceneEvent& o) { persistent_ = o.persistent_; }
+    SceneEvent& operator=(const SceneEvent& o) {
+        if (this != &o) persistent_ = o.persistent_;
+        return *this;
+    }
+
+    ListenerToken AddListener(std::function<void(Args...)> fn) {
+        const ListenerToken t = nextToken_++;
+        slots_.push_back({t, true});
+        fns_.push_back(std::move(fn));
+        return t;
+    }
+    void RemoveListener(ListenerToken t) {
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            if (slots_[i].token == t && slots_[i].live) {
+                slots_[i].live = false;
+                dirty_ = true;
+                break;
+            }
+        }
+        Compact();
+    }
+    void RemoveAllListeners() {
+        for (auto& s : slots_) s.live = false;
+        dirty_ = true;
+        Compact();
+    }
+
+    void Invoke(Args... args) {
+        ++invoking_;
+        if constexpr (sizeof...(Args) == 0) {
+            if (!persistent_.empty()) InvokePersistent(nullptr);
+        } else {
+            if (!persistent_.empty()) {
+                const Argument a = detail::ToArgument(args...);
+                InvokePersistent(&a);
+            }
+        }
+        const size_t n = slots_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!slots_[i].live) continue;
+            try {
+                fns_[i](args...);
+            } catch (const EmptyReference& e) {
+                ReportCallFailure(nullptr, "scene event listener", &e, nullptr);
+            } catch (const std::exception& e) {
+                ReportCallFailure(nullptr, "scene event listener", nullptr, e.what());
+            }
+        }
+        --invoking_;
+        Compact();
+    }
+
+private:
+    void Compact() {
+        if (invoking_ > 0 || !dirty_) return;
+        size_t w = 0;
+        for (size_t r = 0; r < slots_.size(); ++r) {
+            if (!slots_[r].live) continue;
+            if (w != r) {
+                slots_[w] = slots_[r];
+                fns_[w] = std::move(fns_[r]);
+            }
+            ++w;
+        }
+        slots_.resize(w);
+        fns_.resize(w);
+        dirty_ = false;
+    }
+    std::vector<std::function<void(Args...)>> fns_;
+};
+
+/// A code-level multicast signal. Subscribers may name the component they belong to and
+/// the operation, so that a failure inside is logged against them; failures are isolated.
+template <class... Args>
+class Signal {
+public:
+    Signal() = default;
+    Signal(const Signal&) {}  // subscriptions are never copied
+    Signal& operator=(const Signal&) { return *this; }
+
+    ListenerToken Subscribe(std::function<void(Args...)> fn, EngineObject* owner = nullptr, const char* operation = "callback") {
+        const ListenerToken t = next_++;
+        subs_.push_back({t, true, RefBase(owner), owner != nullptr, operation, std::move(fn)});
+        return t;
+    }
+    void Unsubscribe(ListenerToken t) {
+        for (auto& s : subs_) {
+            if (s.token == t) s.live = false;
+        }
+        dirty_ = true;
+        Compact();
+    }
+    size_t SubscriberCount() const {
+        size_t n = 0;
+        for (auto& s : subs_) n += s.live ? 1 : 0;
+        return n;
+    }
+    /// Calls every subscriber present when raising starts; subscribers whose owner was
+    /// destroyed are skipped.
+    void Raise(Args... args) {
+        ++raising_;
+        const size_t n = subs_.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!subs_[i].live) continue;
+            EngineObject* owner = subs_[i].owner.TryGetBase();
+            if (subs_[i].hasOwner && !owner) continue;
+            try {
+                subs_[i].fn(args...);
+            } catch (const EmptyReference& e) {
+                ReportCallFailure(owner, subs_[i].operation, &e, nullptr);
+            } catch (const std::exception& e) {
+                ReportCallFailure(owner, subs_[i].operation, nullptr, e.what());
+            }
+        }
+        --raising_;
+        Compact();
+    }
+
+private:
+    struct Sub {
+        ListenerToken token;
+        bool live;
+        RefBase owner;
+        bool hasOwner;
+        const char* operation;
+        std::function<void(Args...)> fn;
+    };
+    void Compact() {
+        if (raising_ > 0 || !dirty_) return;
+        std::erase_if(subs_, [](const Sub& s) { return !s.live; });
+        dirty_ = false;
+    }
+    std::vector<Sub> subs_;
+    ListenerToken next_ = 1;
+    int raising_ = 0;
+    bool dirty_ = false;
+};
+
+/// A code callback without arguments (`OnUnlocked`, `OnDoorUnlocked`); raising it without
+/// subscribers does nothing.
+using Callback = Signal<>;
+
+}  // namespace keyhole

@@ -1,0 +1,357 @@
+#pragma once
+// The type registry: every component type describes its fields (with authoring hints) and
+// its public operations. The scene loader, the validator, template copies, the schema and
+// the wiring graph all read it.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Value.h"
+
+namespace keyhole {
+
+class Component;
+class SceneObject;
+class SceneEventBase;
+class Asset;
+template <class T>
+class TypeBuilder;
+
+/// A 32-bit physics layer mask.
+struct LayerMask {
+    uint32_t bits = 0xffffffffu;
+    friend bool operator==(const LayerMask&, const LayerMask&) = default;
+    bool Contains(int layer) const { return layer >= 0 && layer < 32 && (bits >> layer) & 1u; }
+};
+
+enum class FieldKind { Bool, Int, Float, String, Vec3, Quat, Color, Enum, LayerMask, Ref, Asset, List, Event };
+const char* FieldKindName(FieldKind k);
+
+/// One described field. `address` turns an object pointer into the member's address; the
+/// other operations are filled according to the kind.
+struct FieldInfo {
+    std::string name;
+    std::string group;
+    std::string tooltip;
+    std::optional<std::pair<double, double>> range;
+    FieldKind kind = FieldKind::Bool;
+    /// For lists: the kind of the elements (never List or Event).
+    FieldKind elementKind = FieldKind::Bool;
+    /// For Ref (or lists of them): the target type's name; for Asset: the asset type's name.
+    std::string targetType;
+    /// For Enum: names in value order (value = index).
+    std::vector<std::string> enumNames;
+    /// For Event: the kind of the event's argument (None for events without one).
+    ValueKind eventArg = ValueKind::None;
+    /// Private state shown for diagnosis but not loaded from scene data.
+    bool readOnly = false;
+
+    std::function<void*(void* object)> address;
+    /// Copies the field's value from one object to another of the same type.
+    std::function<void(void* dst, const void* src)> copy;
+    // Lists: size, resize, element address.
+    std::function<size_t(void* list)> listSize;
+    std::function<void(void* list, size_t n)> listResize;
+    std::function<void*(void* list, size_t i)> listElement;
+    /// Ref or Ref element: true when the object may be stored (right type).
+    std::function<bool(EngineObject*)> refAccepts;
+    /// Asset or Asset element: stores an asset (nullptr clears); false on a wrong type.
+    std::function<bool(void* slot, const std::shared_ptr<Asset>&)> assetAssign;
+    std::function<std::shared_ptr<Asset>(void* slot)> assetGet;
+    // Enum: value read and write by index.
+    std::function<int(void* slot)> enumGet;
+    std::function<void(void* slot, int)> enumSet;
+};
+
+/// One public operation that scene events may call.
+struct OperationInfo {
+    std::string name;
+    ValueKind arg = ValueKind::None;
+    /// For Object arguments: the accepted type ("SceneObject", a component name, ...).
+    std::string argType;
+    std::function<void(EngineObject* self, const Argument& arg)> invoke;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::string base;  ///< described base type, empty when none
+    bool isComponent = false;
+    /// Adds a new component of this type to the object, without lifecycle calls.
+    std::function<Component*(SceneObject&)> create;
+    std::function<bool(const EngineObject*)> isInstance;
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+
+    const FieldInfo* FindField(std::string_view n) const;
+    const OperationInfo* FindOperation(std::string_view n) const;
+};
+
+class TypeRegistry {
+public:
+    /// Registers T (a component with `Describe`) under T::kTypeName.
+    template <class T>
+    TypeInfo& Register();
+    /// Registers a type that is not a component (SceneObject, Transform).
+    TypeInfo& RegisterPlain(const std::string& name, std::function<bool(const EngineObject*)> isInstance);
+    const TypeInfo* Find(std::string_view name) const;
+    const TypeInfo* TypeOf(const EngineObject& obj) const { return Find(obj.TypeName()); }
+    /// True when `derived` is `base` or describes it as an ancestor.
+    bool IsA(std::string_view derived, std::string_view base) const;
+    /// Every type in registration order.
+    const std::vector<const TypeInfo*>& Types() const { return order_; }
+    /// Closest registered type names to a misspelt one, best first (edit distance <= 3).
+    std::vector<std::string> Suggest(std::string_view name) const;
+
+private:
+    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
+    std::vector<const TypeInfo*> order_;
+};
+
+/// Edit distance used for "did you mean" suggestions.
+size_t EditDistance(std::string_view a, std::string_view b);
+/// Closest of the candidates (distance <= max(2, len/3)), or empty.
+std::string ClosestName(std::string_view name, const std::vector<std::string>& candidates);
+
+// ---------------------------------------------------------------------------------------
+// Field deduction
+
+template <class T>
+class Ref;
+template <class... Args>
+class SceneEvent;
+
+namespace detail {
+
+template <class M>
+struct IsVector : std::false_type {};
+template <class E>
+struct IsVector<std::vector<E>> : std::true_type {
+    using Element = E;
+};
+template <class M>
+struct IsRef : std::false_type {};
+template <class X>
+struct IsRef<Ref<X>> : std::true_type {
+    using Target = X;
+};
+template <class M>
+struct IsAsset : std::false_type {};
+template <class X>
+struct IsAsset<std::shared_ptr<X>> : std::bool_constant<std::is_base_of_v<Asset, X>> {
+    using Target = X;
+};
+template <class M>
+struct IsEvent : std::false_type {};
+template <class... A>
+struct IsEvent<SceneEvent<A...>> : std::true_type {};
+
+template <class A>
+constexpr ValueKind ValueKindOf() {
+    using D = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<D, bool>) return ValueKind::Bool;
+    else if constexpr (std::is_enum_v<D>) return ValueKind::Int;
+    else if constexpr (std::is_integral_v<D>) return ValueKind::Int;
+    else if constexpr (std::is_floating_point_v<D>) return ValueKind::Float;
+    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return ValueKind::String;
+    else if constexpr (std::is_same_v<D, Vec3>) return ValueKind::Vec3;
+    else if constexpr (std::is_same_v<D, Color>) return ValueKind::Color;
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<EngineObject, std::remove_pointer_t<D>>) return ValueKind::Object;
+    else return ValueKind::Opaque;
+}
+
+// Element (or scalar) kind and helpers, shared between plain fields and list elements.
+template <class E>
+void FillKind(FieldInfo& f, bool element) {
+    FieldKind k;
+    if constexpr (std::is_same_v<E, bool>) k = FieldKind::Bool;
+    else if constexpr (std::is_enum_v<E>) {
+        k = FieldKind::Enum;
+        f.enumGet = [](void* p) { return static_cast<int>(*static_cast<E*>(p)); };
+        f.enumSet = [](void* p, int v) { *static_cast<E*>(p) = static_cast<E>(v); };
+    } else if constexpr (std::is_integral_v<E>) k = FieldKind::Int;
+    else if constexpr (std::is_floating_point_v<E>) k = FieldKind::Float;
+    else if constexpr (std::is_same_v<E, std::string>) k = FieldKind::String;
+    else if constexpr (std::is_same_v<E, Vec3>) k = FieldKind::Vec3;
+    else if constexpr (std::is_same_v<E, Quat>) k = FieldKind::Quat;
+    else if constexpr (std::is_same_v<E, Color>) k = FieldKind::Color;
+    else if constexpr (std::is_same_v<E, LayerMask>) k = FieldKind::LayerMask;
+    else if constexpr (IsRef<E>::value) {
+        using X = typename IsRef<E>::Target;
+        k = FieldKind::Ref;
+        f.targetType = X::kTypeName;
+        f.refAccepts = [](EngineObject* o) { return o == nullptr || dynamic_cast<X*>(o) != nullptr; };
+    } else if constexpr (IsAsset<E>::value) {
+        using X = typename IsAsset<E>::Target;
+        k = FieldKind::Asset;
+        f.targetType = X::kTypeName;
+        f.assetAssign = [](void* slot, const std::shared_ptr<Asset>& a) {
+            if (!a) {
+                static_cast<std::shared_ptr<X>*>(slot)->reset();
+                return true;
+            }
+            auto typed = std::dynamic_pointer_cast<X>(a);
+            if (!typed) return false;
+            *static_cast<std::shared_ptr<X>*>(slot) = typed;
+            return true;
+        };
+        f.assetGet = [](void* slot) -> std::shared_ptr<Asset> { return *static_cast<std::shared_ptr<X>*>(slot); };
+    } else {
+        static_assert(sizeof(E) == 0, "field type cannot be described");
+    }
+    if (element) {
+        f.elementKind = k;
+    } else {
+        f.kind = k;
+    }
+}
+
+}  // namespace detail
+
+/// Chainable hints on a field that was just described.
+class FieldHints {
+public:
+    FieldHints(TypeInfo& t, size_t i) : type_(t), index_(i) {}
+    FieldHints& Group(std::string g) { type_.fields[index_].group = std::move(g); return *this; }
+    FieldHints& Tooltip(std::string t) { type_.fields[index_].tooltip = std::move(t); return *this; }
+    FieldHints& Range(double lo, double hi) { type_.fields[index_].range = std::make_pair(lo, hi); return *this; }
+    FieldHints& Enum(std::vector<std::string> names) { type_.fields[index_].enumNames = std::move(names); return *this; }
+    /// Shown for diagnosis, never loaded from scene data (private state).
+    FieldHints& ReadOnly() { type_.fields[index_].readOnly = true; return *this; }
+
+private:
+    TypeInfo& type_;
+    size_t index_;
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info, TypeRegistry& registry) : info_(info), registry_(registry) {}
+
+    /// Inherits the fields and operations of an already registered base type.
+    template <class B>
+    void Base() {
+        static_assert(std::is_base_of_v<B, T>);
+        const TypeInfo* b = registry_.Find(B::kTypeName);
+        if (!b) return;
+        info_.base = b->name;
+        for (const FieldInfo& f : b->fields) {
+            if (info_.FindField(f.name)) continue;
+            FieldInfo copy = f;
+            auto baseAddr = f.address;
+            copy.address = [baseAddr](void* o) { return baseAddr(static_cast<B*>(static_cast<T*>(o))); };
+            auto baseCopy = f.copy;
+            copy.copy = [baseCopy](void* d, const void* s) {
+                baseCopy(static_cast<B*>(static_cast<T*>(d)), static_cast<const B*>(static_cast<const T*>(s)));
+            };
+            info_.fields.push_back(std::move(copy));
+        }
+        for (const OperationInfo& op : b->operations) info_.operations.push_back(op);
+    }
+
+    template <class M>
+    FieldHints Field(std::string name, M T::*member) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.address = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
+        f.copy = [member](void* d, const void* s) {
+            static_cast<T*>(d)->*member = static_cast<const T*>(s)->*member;
+        };
+        if constexpr (detail::IsEvent<M>::value) {
+            f.kind = FieldKind::Event;
+            f.eventArg = M::kArgKind;
+        } else if constexpr (detail::IsVector<M>::value) {
+            using E = typename detail::IsVector<M>::Element;
+            f.kind = FieldKind::List;
+            detail::FillKind<E>(f, true);
+            f.listSize = [](void* l) { return static_cast<std::vector<E>*>(l)->size(); };
+            f.listResize = [](void* l, size_t n) { static_cast<std::vector<E>*>(l)->resize(n); };
+            f.listElement = [](void* l, size_t i) -> void* { return &(*static_cast<std::vector<E>*>(l))[i]; };
+        } else {
+            detail::FillKind<M>(f, false);
+        }
+        info_.fields.push_back(std::move(f));
+        return FieldHints(info_, info_.fields.size() - 1);
+    }
+
+    /// Describes a public operation with no or one argument.
+    template <class R, class... A>
+    void Operation(std::string name, R (T::*fn)(A...)) {
+        static_assert(sizeof...(A) <= 1, "operations take at most one argument");
+        OperationInfo op;
+        op.name = std::move(name);
+        if constexpr (sizeof...(A) == 1) {
+            using First = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
+            op.arg = detail::ValueKindOf<First>();
+            if constexpr (std::is_pointer_v<First>) op.argType = std::remove_pointer_t<First>::kTypeName;
+        }
+        op.invoke = [fn](EngineObject* self, const Argument& a) {
+            T* t = static_cast<T*>(self);
+            if constexpr (sizeof...(A) == 0) {
+                (void)a;
+                (t->*fn)();
+            } else {
+                using First = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
+                (t->*fn)(Convert<First>(a));
+            }
+        };
+        info_.operations.push_back(std::move(op));
+    }
+
+private:
+    template <class D>
+    static D Convert(const Argument& a) {
+        if constexpr (std::is_same_v<D, bool>) return a.b;
+        else if constexpr (std::is_enum_v<D>) return static_cast<D>(a.i);
+        else if constexpr (std::is_integral_v<D>) return static_cast<D>(a.i);
+        else if constexpr (std::is_floating_point_v<D>) return static_cast<D>(a.f);
+        else if constexpr (std::is_same_v<D, std::string>) return a.s;
+        else if constexpr (std::is_same_v<D, std::string_view>) return std::string_view(a.s);
+        else if constexpr (std::is_same_v<D, Vec3>) return a.v;
+        else if constexpr (std::is_same_v<D, Color>) return a.c;
+        else if constexpr (std::is_pointer_v<D>) return dynamic_cast<D>(a.object);
+        else return *static_cast<const D*>(a.opaque);
+    }
+    TypeInfo& info_;
+    TypeRegistry& registry_;
+};
+
+}  // namespace keyhole
+
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+template <class T>
+TypeInfo& TypeRegistry::Register() {
+    auto info = std::make_unique<TypeInfo>();
+    info->name = T::kTypeName;
+    info->isComponent = true;
+    info->create = [](SceneObject& o) -> Component* { return o.template AddComponentDeferred<T>(); };
+    info->isInstance = [](const EngineObject* o) { return dynamic_cast<const T*>(o) != nullptr; };
+    TypeInfo& ref = *info;
+    types_[ref.name] = std::move(info);
+    order_.push_back(&ref);
+    FieldInfo enabled;
+    enabled.name = "enabled";
+    enabled.kind = FieldKind::Bool;
+    enabled.address = [](void* o) -> void* { return &static_cast<Component*>(static_cast<T*>(o))->enabled_; };
+    enabled.copy = [](void* d, const void* s) {
+        static_cast<Component*>(static_cast<T*>(d))->enabled_ =
+            static_cast<const Component*>(static_cast<const T*>(s))->enabled_;
+    };
+    ref.fields.push_back(std::move(enabled));
+    TypeBuilder<T> builder(ref, *this);
+    T::Describe(builder);
+    return ref;
+}
+
+}  // namespace keyhole

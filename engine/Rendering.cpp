@@ -1,0 +1,100 @@
+#include "engine/Rendering.h"
+
+#include <cstdio>
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+namespace {
+std::string ColorText(const Color& c) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);
+    return buf;
+}
+}  // namespace
+
+void Renderer::Describe(TypeBuilder<Renderer>& type) {
+    type.Field("materials", &Renderer::materials_).Tooltip("Materials in draw order");
+}
+
+void Renderer::TraceList(const char* what) {
+    std::string text = std::string(what) + " [";
+    for (size_t i = 0; i < materials_.size(); ++i) {
+        if (i) text += ", ";
+        text += materials_[i] ? materials_[i]->name : "none";
+    }
+    text += "]";
+    GetEngine().trace.Record("material", Owner().Name(), std::move(text));
+}
+
+void Renderer::SetSharedMaterials(std::vector<MaterialRef> list) {
+    materials_ = std::move(list);
+    instanced_ = false;
+    TraceList("materials");
+}
+
+std::vector<MaterialRef> Renderer::Materials() {
+    if (!instanced_) {
+        for (auto& m : materials_) {
+            if (m) m = m->Instantiate();
+        }
+        instanced_ = true;
+    }
+    return materials_;
+}
+
+void Renderer::SetMaterials(std::vector<MaterialRef> list) {
+    materials_ = std::move(list);
+    instanced_ = true;
+    TraceList("materials");
+}
+
+MaterialRef Renderer::Material() {
+    Materials();
+    return materials_.empty() ? nullptr : materials_[0];
+}
+
+void Renderer::SetSharedMaterial(MaterialRef m) {
+    if (materials_.empty()) {
+        materials_.push_back(std::move(m));
+    } else {
+        materials_[0] = std::move(m);
+    }
+    TraceList("materials");
+}
+
+void Renderer::OnEnabled() { GetEngine().trace.Record("material", Owner().Name(), "renderer shown"); }
+void Renderer::OnDisabled() { GetEngine().trace.Record("material", Owner().Name(), "renderer hidden"); }
+
+void Light::Describe(TypeBuilder<Light>& type) {
+    type.Field("type", &Light::type).Enum({"Spot", "Directional", "Point", "Area"});
+    type.Field("color", &Light::color_);
+    type.Field("intensity", &Light::intensity_).Range(0, 8);
+    type.Field("range", &Light::range_);
+    type.Field("spotAngle", &Light::spotAngle).Range(1, 179);
+    type.Field("cookie", &Light::cookie_);
+}
+
+void Light::SetColor(const Color& c) {
+    color_ = c;
+    GetEngine().trace.Record("light", Owner().Name(), "color " + ColorText(c));
+}
+
+void Light::SetIntensity(float i) {
+    intensity_ = i;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "intensity %.3f", i);
+    GetEngine().trace.Record("light", Owner().Name(), buf);
+}
+
+void Light::SetCookie(TextureRef t) {
+    cookie_ = std::move(t);
+    GetEngine().trace.Record("light", Owner().Name(), "cookie " + (cookie_ ? cookie_->name : std::string("none")));
+}
+
+void Light::OnEnabled() { GetEngine().trace.Record("light", Owner().Name(), "on"); }
+void Light::OnDisabled() { GetEngine().trace.Record("light", Owner().Name(), "off"); }
+
+}  // namespace keyhole

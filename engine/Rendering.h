@@ -1,0 +1,65 @@
+#pragma once
+// Rendering state: renderers with material lists and lights. Every visible change is
+// recorded in the engine's trace.
+#include <vector>
+
+#include "engine/Assets.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace keyhole {
+
+/// Draws its object with a list of materials. `SharedMaterials` are the assets as assigned
+/// (possibly shared with other renderers); `Materials()` gives this renderer its own copies
+/// on first use, so that changes through it affect this renderer only.
+class Renderer : public Component {
+    KEYHOLE_COMPONENT(Renderer)
+public:
+    const std::vector<MaterialRef>& SharedMaterials() const { return materials_; }
+    void SetSharedMaterials(std::vector<MaterialRef> list);
+    /// This renderer's own materials (copies made on the first call), as a copy of the list.
+    std::vector<MaterialRef> Materials();
+    /// Writes the whole list back (as assigned, no copies made).
+    void SetMaterials(std::vector<MaterialRef> list);
+    /// First material (own copy), or nullptr when the list is empty.
+    MaterialRef Material();
+    MaterialRef SharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
+    void SetSharedMaterial(MaterialRef m);
+    /// Whether the object is drawn (`enabled` is the component flag).
+    bool IsVisible() const { return IsActiveAndEnabled(); }
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    void TraceList(const char* what);
+    std::vector<MaterialRef> materials_;
+    bool instanced_ = false;
+};
+
+enum class LightType { Spot, Directional, Point, Area };
+
+class Light : public Component {
+    KEYHOLE_COMPONENT(Light)
+public:
+    const Color& GetColor() const { return color_; }
+    void SetColor(const Color& c);
+    float Intensity() const { return intensity_; }
+    void SetIntensity(float i);
+    const TextureRef& Cookie() const { return cookie_; }
+    void SetCookie(TextureRef t);
+    float Range() const { return range_; }
+    void SetRange(float r) { range_ = r; }
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+    LightType type = LightType::Point;
+    float spotAngle = 30.0f;
+
+private:
+    Color color_ = Color::White();
+    float intensity_ = 1.0f;
+    float range_ = 10.0f;
+    TextureRef cookie_;
+};
+
+}  // namespace keyhole

@@ -1,0 +1,428 @@
+#include "engine/Scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/Engine.h"
+#include "engine/Events.h"
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+namespace {
+constexpr int kFrameList = 0;
+constexpr int kPhysicsList = 1;
+constexpr int kLateList = 2;
+constexpr uint8_t kListFlag[3] = {kTickFrame, kTickPhysics, kTickLate};
+}  // namespace
+
+Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)), routines_(engine.time) {}
+
+Scene::~Scene() {
+    tearingDown_ = true;
+    // Disable and destroy everything, roots first in creation order, so that components
+    // see OnDisabled and OnDestroyed as in a normal destroy.
+    std::vector<SceneObject*> roots = RootObjects();
+    for (SceneObject* r : roots) DestroyNow(*r);
+    objects_.clear();
+}
+
+SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+    SceneObject& o = *objects_.back();
+    if (parent) {
+        o.transform_.SetParent(parent, false);
+    }
+    return o;
+}
+
+Component* Scene::AddComponent(SceneObject& object, const TypeInfo& type) {
+    if (!type.create) return nullptr;
+    Component* c = type.create(object);
+    OnComponentAttached(c, batchDepth_ > 0);
+    return c;
+}
+
+void Scene::OnComponentAttached(Component* c, bool) {
+    if (batchDepth_ > 0) {
+        batch_.push_back(c);
+    } else {
+        InitializeNow(c);
+    }
+}
+
+void Scene::InitializeNow(Component* c) {
+    c->created_ = true;
+    CallInto(c, "OnCreated", [c] { c->OnCreated(); });
+    if (!c->destroying_ && c->enabled_ && c->owner_->ActiveInHierarchy()) Enable(c);
+}
+
+void Scene::BeginBatch() { ++batchDepth_; }
+
+void Scene::EndBatch() {
+    assert(batchDepth_ > 0);
+    if (--batchDepth_ > 0) return;
+    std::vector<Component*> batch;
+    batch.swap(batch_);
+    for (Component* c : batch) {
+        c->created_ = true;
+        CallInto(c, "OnCreated", [c] { c->OnCreated(); });
+    }
+    for (Component* c : batch) {
+        if (!c->destroying_ && c->enabled_ && c->owner_->ActiveInHierarchy()) Enable(c);
+    }
+}
+
+void Scene::Enable(Component* c) {
+    if (c->enabledCalled_ || !c->created_) return;
+    c->enabledCalled_ = true;
+    for (int l = 0; l < 3; ++l) {
+        if (c->tickMask_ & kListFlag[l]) AddTick(c, l);
+    }
+    if (!c->started_ && !c->pendingStart_) {
+        c->pendingStart_ = true;
+        pendingStart_.push_back(c);
+    }
+    CallInto(c, "OnEnabled", [c] { c->OnEnabled(); });
+}
+
+void Scene::Disable(Component* c) {
+    if (!c->enabledCalled_) return;
+    c->enabledCalled_ = false;
+    for (int l = 0; l < 3; ++l) RemoveTick(c, l);
+    CallInto(c, "OnDisabled", [c] { c->OnDisabled(); });
+}
+
+void Scene::SetComponentEnabled(Component* c, bool enabled) {
+    if (!c->created_ || c->destroying_) return;
+    if (!c->owner_->ActiveInHierarchy()) return;
+    if (enabled) {
+        Enable(c);
+    } else {
+        Disable(c);
+    }
+}
+
+void Scene::AddTick(Component* c, int list) {
+    if (c->tickIndex_[list] >= 0) return;
+    c->tickIndex_[list] = static_cast<int32_t>(ticks_[list].size());
+    ticks_[list].push_back(c);
+}
+
+void Scene::RemoveTick(Component* c, int list) {
+    const int32_t i = c->tickIndex_[list];
+    if (i < 0) return;
+    ticks_[list][static_cast<size_t>(i)] = nullptr;
+    c->tickIndex_[list] = -1;
+    ticksDirty_[list] = true;
+    if (ticking_[list] == 0) CompactTicks(list);
+}
+
+void Scene::CompactTicks(int list) {
+    if (!ticksDirty_[list]) return;
+    auto& v = ticks_[list];
+    size_t w = 0;
+    for (size_t r = 0; r < v.size(); ++r) {
+        if (!v[r]) continue;
+        v[w] = v[r];
+        v[w]->tickIndex_[list] = static_cast<int32_t>(w);
+        ++w;
+    }
+    v.resize(w);
+    ticksDirty_[list] = false;
+}
+
+void Scene::RunTicks(int list, const char* operation, void (Component::*hook)()) {
+    ++ticking_[list];
+    auto& v = ticks_[list];
+    for (size_t i = 0; i < v.size(); ++i) {
+        Component* c = v[i];
+        if (!c || !c->started_) continue;
+        try {
+            (c->*hook)();
+        } catch (const EmptyReference& e) {
+            engine_.ReportFailure(c, operation, &e, nullptr);
+        } catch (const std::exception& e) {
+            engine_.ReportFailure(c, operation, nullptr, e.what());
+        }
+    }
+    --ticking_[list];
+    if (ticking_[list] == 0) CompactTicks(list);
+}
+
+void Scene::RunStarts() {
+    // Components enabled while starts run wait for the next frame's start phase.
+    std::vector<Component*> pending;
+    pending.swap(pendingStart_);
+    for (Component* c : pending) {
+        c->pendingStart_ = false;
+        if (c->started_ || c->destroying_ || !c->enabledCalled_) continue;
+        c->started_ = true;
+        CallInto(c, "OnStarted", [c] { c->OnStarted(); });
+    }
+}
+
+void Scene::RunFrameTicks() { RunTicks(kFrameList, "OnFrameTick", &Component::OnFrameTick); }
+void Scene::RunPhysicsTicks() { RunTicks(kPhysicsList, "OnPhysicsTick", &Component::OnPhysicsTick); }
+void Scene::RunLateTicks() { RunTicks(kLateList, "OnLateTick", &Component::OnLateTick); }
+
+void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
+    out.push_back(&o);
+    for (Transform* c : o.transform_.Children()) CollectSubtree(c->Owner(), out);
+}
+
+void Scene::SetObjectActive(SceneObject& o, bool active) {
+    const bool was = o.activeInHierarchy_;
+    o.activeSelf_ = active;
+    engine_.trace.Record("active", o.Name(), active ? "active" : "inactive");
+    ApplyHierarchyState(o, was);
+}
+
+void Scene::RefreshHierarchy(SceneObject& o) { ApplyHierarchyState(o, o.activeInHierarchy_); }
+
+void Scene::ApplyHierarchyState(SceneObject& root, bool) {
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(root, subtree);
+    // Work out the new states first, then notify, so that handlers see a consistent tree.
+    std::vector<std::pair<SceneObject*, bool>> changed;
+    for (SceneObject* o : subtree) {
+        const SceneObject* p = o->Parent();
+        const bool now = o->activeSelf_ && !o->template_ && (!p || p->activeInHierarchy_);
+        if (now != o->activeInHierarchy_) {
+            o->activeInHierarchy_ = now;
+            changed.emplace_back(o, now);
+        }
+    }
+    for (auto& [o, now] : changed) {
+        if (o->destroying_) continue;
+        // Copy: handlers may add components.
+        std::vector<Component*> comps;
+        for (auto& c : o->components_) comps.push_back(c.get());
+        for (Component* c : comps) {
+            if (c->destroying_ || !c->created_) continue;
+            if (now) {
+                if (c->enabled_ && o->activeInHierarchy_) Enable(c);
+            } else {
+                routines_.StopAll(c);
+                Disable(c);
+            }
+        }
+    }
+}
+
+void Scene::MarkTemplate(SceneObject& o) {
+    o.template_ = true;
+    RefreshHierarchy(o);
+}
+
+void Scene::Destroy(SceneObject& o, float delay) {
+    destroys_.push_back({RefBase(&o), engine_.time.time + std::max(0.0f, delay), true});
+}
+
+void Scene::Destroy(Component& c, float delay) {
+    destroys_.push_back({RefBase(&c), engine_.time.time + std::max(0.0f, delay), false});
+}
+
+void Scene::ProcessDestroys() {
+    if (destroys_.empty()) return;
+    const double now = engine_.time.time;
+    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> later;
+    for (auto& d : destroys_) {
+        (d.dueTime <= now ? due : later).push_back(d);
+    }
+    destroys_.swap(later);
+    for (auto& d : due) {
+        EngineObject* t = d.target.TryGetBase();
+        if (!t) continue;
+        if (d.isObject) {
+            DestroyNow(*static_cast<SceneObject*>(t));
+        } else {
+            DestroyComponentNow(*static_cast<Component*>(t));
+        }
+    }
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+    if (c.destroying_) return;
+    routines_.StopAll(&c);
+    Disable(&c);
+    c.destroying_ = true;
+    if (c.created_) CallInto(&c, "OnDestroyed", [&c] { c.OnDestroyed(); });
+    std::erase(pendingStart_, &c);
+    std::erase(batch_, &c);
+    for (int l = 0; l < 3; ++l) RemoveTick(&c, l);
+    auto& comps = c.owner_->components_;
+    auto it = std::find_if(comps.begin(), comps.end(), [&](const auto& p) { return p.get() == &c; });
+    if (it != comps.end()) comps.erase(it);
+}
+
+void Scene::DestroyNow(SceneObject& root) {
+    if (root.destroying_) return;
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(root, subtree);
+    for (SceneObject* o : subtree) o->destroying_ = true;
+    for (SceneObject* o : subtree) {
+        for (auto& c : o->components_) {
+            routines_.StopAll(c.get());
+            Disable(c.get());
+        }
+    }
+    for (SceneObject* o : subtree) {
+        for (auto& c : o->components_) {
+            Component* cp = c.get();
+            if (cp->destroying_) continue;
+            cp->destroying_ = true;
+            if (cp->created_) CallInto(cp, "OnDestroyed", [cp] { cp->OnDestroyed(); });
+        }
+    }
+    for (SceneObject* o : subtree) {
+        for (auto& c : o->components_) {
+            std::erase(pendingStart_, c.get());
+            std::erase(batch_, c.get());
+            for (int l = 0; l < 3; ++l) RemoveTick(c.get(), l);
+        }
+    }
+    if (!tearingDown_) root.transform_.SetParent(nullptr, true);
+    // Free children before parents.
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        SceneObject* o = *it;
+        o->components_.clear();
+        auto pos = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+        if (pos != objects_.end()) {
+            if (!tearingDown_) {
+                objects_.erase(pos);
+            } else {
+                pos->reset();
+            }
+        }
+    }
+}
+
+SceneObject* Scene::Find(std::string_view name) const {
+    for (const auto& o : objects_) {
+        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Name() == name) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_) {
+        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Tag() == tag) out.push_back(o.get());
+    }
+    return out;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+    for (const auto& o : objects_) {
+        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Tag() == tag) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::RootObjects() const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_) {
+        if (o && !o->Parent()) out.push_back(o.get());
+    }
+    return out;
+}
+
+SceneObject& Scene::CopySubtree(const SceneObject& src, Transform* parent,
+                                std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
+    SceneObject& dst = CreateObject(src.Name(), nullptr);
+    dst.tag_ = src.tag_;
+    dst.layer_ = src.layer_;
+    dst.activeSelf_ = src.activeSelf_;
+    dst.transform_.SetLocalPosition(src.transform_.LocalPosition());
+    dst.transform_.SetLocalRotation(src.transform_.LocalRotation());
+    dst.transform_.SetLocalScale(src.transform_.LocalScale());
+    if (parent) dst.transform_.SetParent(parent, false);
+    map.emplace_back(&src, &dst);
+    map.emplace_back(&src.transform_, &dst.transform_);
+    const TypeRegistry* reg = engine_.Registry();
+    for (const auto& c : src.components_) {
+        const TypeInfo* type = reg ? reg->TypeOf(*c) : nullptr;
+        if (!type || !type->create) continue;
+        Component* copy = type->create(dst);
+        copy->enabled_ = c->enabled_;
+        for (const FieldInfo& f : type->fields) f.copy(copy, c.get());
+        batch_.push_back(copy);
+        map.emplace_back(c.get(), copy);
+    }
+    for (Transform* child : src.transform_.Children()) CopySubtree(child->Owner(), &dst.transform_, map);
+    return dst;
+}
+
+namespace {
+void RemapRef(RefBase& ref, const std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
+    EngineObject* t = ref.TryGetBase();
+    if (!t) return;
+    for (const auto& [from, to] : map) {
+        if (from == t) {
+            ref.Reset(to);
+            return;
+        }
+    }
+}
+
+void RemapField(const FieldInfo& f, void* obj, const std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
+    void* addr = f.address(obj);
+    if (f.kind == FieldKind::Ref) {
+        RemapRef(*static_cast<RefBase*>(addr), map);
+    } else if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
+        const size_t n = f.listSize(addr);
+        for (size_t i = 0; i < n; ++i) RemapRef(*static_cast<RefBase*>(f.listElement(addr, i)), map);
+    } else if (f.kind == FieldKind::Event) {
+        auto* ev = static_cast<SceneEventBase*>(addr);
+        for (auto& l : ev->MutablePersistentListeners()) {
+            RemapRef(l.target, map);
+            if (l.fixed.kind == ValueKind::Object && l.fixed.object) {
+                for (const auto& [from, to] : map) {
+                    if (from == l.fixed.object) {
+                        l.fixed.object = to;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+}  // namespace
+
+SceneObject& Scene::CopyTemplate(const SceneObject& source, Transform* parent) {
+    return CopyTemplateImpl(source, parent, nullptr, nullptr);
+}
+
+SceneObject& Scene::CopyTemplate(const SceneObject& source, const Vec3& position, const Quat& rotation, Transform* parent) {
+    return CopyTemplateImpl(source, parent, &position, &rotation);
+}
+
+SceneObject& Scene::CopyTemplateImpl(const SceneObject& source, Transform* parent, const Vec3* position,
+                                     const Quat* rotation) {
+    std::vector<std::pair<const EngineObject*, EngineObject*>> map;
+    BeginBatch();
+    SceneObject& root = CopySubtree(source, parent, map);
+    root.activeSelf_ = true;
+    if (position && rotation) root.transform_.SetPositionAndRotation(*position, *rotation);
+    const TypeRegistry* reg = engine_.Registry();
+    for (auto& [from, to] : map) {
+        auto* c = dynamic_cast<Component*>(to);
+        if (!c || !reg) continue;
+        if (const TypeInfo* type = reg->TypeOf(*c)) {
+            for (const FieldInfo& f : type->fields) RemapField(f, c, map);
+        }
+    }
+    // Work out active states for the new subtree before lifecycle calls run.
+    std::vector<SceneObject*> subtree;
+    CollectSubtree(root, subtree);
+    for (SceneObject* o : subtree) {
+        const SceneObject* p = o->Parent();
+        o->activeInHierarchy_ = o->activeSelf_ && (!p || p->activeInHierarchy_);
+    }
+    EndBatch();
+    return root;
+}
+
+}  // namespace keyhole

@@ -1,0 +1,63 @@
+#pragma once
+// Interface state: canvases, canvas groups, buttons and text labels.
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Events.h"
+#include "engine/Math.h"
+
+namespace keyhole {
+
+enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
+
+class Canvas : public Component {
+    KEYHOLE_COMPONENT(Canvas)
+public:
+    CanvasRenderMode renderMode = CanvasRenderMode::WorldSpace;
+    int sortingOrder = 0;
+};
+
+/// Opacity and interactivity of an interface subtree.
+class CanvasGroup : public Component {
+    KEYHOLE_COMPONENT(CanvasGroup)
+public:
+    float Alpha() const { return alpha_; }
+    /// Sets opacity, clamped to [0, 1].
+    void SetAlpha(float a);
+    bool interactable = true;
+    bool blocksRaycasts = true;
+
+private:
+    float alpha_ = 1.0f;
+};
+
+/// A clickable interface control. `size` is its face in local units (x by y, z is depth),
+/// centred on the object; pointing rays hit it there.
+class Button : public Component {
+    KEYHOLE_COMPONENT(Button)
+public:
+    SceneEvent<> onClick;
+    bool interactable = true;
+    Vec3 size{0.2f, 0.08f, 0.01f};
+    /// Clicks the button: fires onClick when it is interactable and active.
+    void Click();
+    /// The button can be pressed now (enabled, active, interactable, not behind a hidden group).
+    bool IsClickable() const;
+};
+
+/// A text label (the engine's text component).
+class TextLabel : public Component {
+    KEYHOLE_COMPONENT(TextLabel)
+public:
+    const std::string& Text() const { return text_; }
+    void SetText(std::string t);
+    const Color& GetColor() const { return color_; }
+    void SetColor(const Color& c);
+    float fontSize = 14.0f;
+
+private:
+    std::string text_;
+    Color color_ = Color::White();
+};
+
+}  // namespace keyhole
