@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets everything up, builds keyhole and its tests from scratch, and runs the whole suite
+# through CTest. With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer
+# (in its own folder, benchmarks left out).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+bash scripts/setup.sh
+
+sanitize=OFF
+dir=build-test
+bench=ON
+if [ "${1:-}" = "--sanitize" ]; then
+    sanitize=ON
+    dir=build-asan
+    bench=OFF
+fi
+jobs="$(nproc 2>/dev/null || echo 2)"
+rm -rf "$dir"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEYHOLE_SANITIZE="$sanitize" -DKEYHOLE_BUILD_BENCH="$bench"
+cmake --build "$dir" -j "$jobs"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"
