@@ -3,6 +3,7 @@
 // its public operations. The scene loader, the validator, template copies, the schema and
 // the wiring graph all read it.
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,12 @@ struct FieldInfo {
     // Enum: value read and write by index.
     std::function<int(void* slot)> enumGet;
     std::function<void(void* slot, int)> enumSet;
+    /// Int and Float (or such elements): reads and writes the value whatever its C++ type.
+    std::function<double(void* slot)> numberGet;
+    std::function<void(void* slot, double)> numberSet;
+    /// Int (or Int elements): the smallest and largest value its C++ type holds.
+    double intMin = 0.0;
+    double intMax = 0.0;
 };
 
 /// One public operation that scene events may call.
@@ -175,9 +182,15 @@ void FillKind(FieldInfo& f, bool element) {
         k = FieldKind::Enum;
         f.enumGet = [](void* p) { return static_cast<int>(*static_cast<E*>(p)); };
         f.enumSet = [](void* p, int v) { *static_cast<E*>(p) = static_cast<E>(v); };
-    } else if constexpr (std::is_integral_v<E>) k = FieldKind::Int;
-    else if constexpr (std::is_floating_point_v<E>) k = FieldKind::Float;
-    else if constexpr (std::is_same_v<E, std::string>) k = FieldKind::String;
+    } else if constexpr (std::is_integral_v<E> || std::is_floating_point_v<E>) {
+        k = std::is_integral_v<E> ? FieldKind::Int : FieldKind::Float;
+        f.numberGet = [](void* p) { return static_cast<double>(*static_cast<E*>(p)); };
+        f.numberSet = [](void* p, double v) { *static_cast<E*>(p) = static_cast<E>(v); };
+        if constexpr (std::is_integral_v<E>) {
+            f.intMin = static_cast<double>(std::numeric_limits<E>::lowest());
+            f.intMax = static_cast<double>(std::numeric_limits<E>::max());
+        }
+    } else if constexpr (std::is_same_v<E, std::string>) k = FieldKind::String;
     else if constexpr (std::is_same_v<E, Vec3>) k = FieldKind::Vec3;
     else if constexpr (std::is_same_v<E, Quat>) k = FieldKind::Quat;
     else if constexpr (std::is_same_v<E, Color>) k = FieldKind::Color;
