@@ -195,6 +195,17 @@ void FillKind(FieldInfo& f, bool element) {
     else if constexpr (std::is_same_v<E, Quat>) k = FieldKind::Quat;
     else if constexpr (std::is_same_v<E, Color>) k = FieldKind::Color;
     else if constexpr (std::is_same_v<E, LayerMask>) k = FieldKind::LayerMask;
+    // A wrapper around one unsigned integer `bits` (interaction layer masks), described as an integer.
+    else if constexpr (requires(E e) { E::kReflectAsInteger; e.bits; }) {
+        using B = decltype(E::bits);
+        k = FieldKind::Int;
+        f.numberGet = [](void* p) { return static_cast<double>(static_cast<E*>(p)->bits); };
+        f.numberSet = [](void* p, double v) {
+            static_cast<E*>(p)->bits = v < 0 ? static_cast<B>(static_cast<int64_t>(v)) : static_cast<B>(v);
+        };
+        f.intMin = static_cast<double>(std::numeric_limits<int32_t>::lowest());
+        f.intMax = static_cast<double>(std::numeric_limits<B>::max());
+    }
     else if constexpr (IsRef<E>::value) {
         using X = typename IsRef<E>::Target;
         k = FieldKind::Ref;

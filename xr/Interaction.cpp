@@ -1,0 +1,442 @@
+#include "xr/Interaction.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+namespace {
+
+template <class T>
+bool Contains(const std::vector<T*>& v, const T* x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+void GatherColliders(SceneObject& o, bool root, std::vector<Ref<Collider>>& out) {
+    if (!root && o.GetComponent<Interactable>()) return;  // a nested interactable keeps its own
+    for (Collider* c : o.GetComponents<Collider>()) out.emplace_back(c);
+    for (Transform* child : o.GetTransform().Children()) GatherColliders(child->Owner(), false, out);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Interactable
+
+void Interactable::Describe(TypeBuilder<Interactable>& type) {
+    type.Field("interactionLayers", &Interactable::interactionLayers)
+        .Group("Interaction")
+        .Tooltip("Interaction layers as a bit mask (bit i = layer i; -1 = every layer)");
+    type.Field("selectMode", &Interactable::selectMode)
+        .Group("Interaction")
+        .Enum({"Single", "Multiple"})
+        .Tooltip("Single hands the object over between interactors; Multiple lets several hold it");
+    type.Field("attachTransform", &Interactable::attachTransform)
+        .Group("Interaction")
+        .Tooltip("Where interactors hold this; empty means the object's own transform");
+    type.Field("colliders", &Interactable::colliders)
+        .Group("Interaction")
+        .Tooltip("Colliders used for touching and pointing; empty means every collider below this object");
+    type.Field("onHoverEntered", &Interactable::onHoverEntered).Group("Interactable Events");
+    type.Field("onHoverExited", &Interactable::onHoverExited).Group("Interactable Events");
+    type.Field("onSelectEntered", &Interactable::onSelectEntered).Group("Interactable Events");
+    type.Field("onSelectExited", &Interactable::onSelectExited).Group("Interactable Events");
+    type.Field("onActivated", &Interactable::onActivated).Group("Interactable Events");
+    type.Field("onDeactivated", &Interactable::onDeactivated).Group("Interactable Events");
+}
+
+Interactable::~Interactable() {
+    if (manager_) manager_->Forget(*this);
+}
+
+Interactor* Interactable::FirstInteractorSelecting() const {
+    return selectingInteractors_.empty() ? nullptr : selectingInteractors_.front();
+}
+
+Transform& Interactable::GetAttachTransform() {
+    if (Transform* t = attachTransform.TryGet()) return *t;
+    return GetTransform();
+}
+
+float Interactable::DistanceTo(const Vec3& p) const {
+    float best = std::numeric_limits<float>::max();
+    bool any = false;
+    for (const Ref<Collider>& r : colliders) {
+        Collider* c = r.TryGet();
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        any = true;
+        best = std::min(best, glm::length(c->ClosestPoint(p) - p));
+    }
+    return any ? best : glm::length(GetTransform().Position() - p);
+}
+
+bool Interactable::IsSelectableBy(const Interactor& interactor) const {
+    return IsRegistered() && IsActiveAndEnabled() && interactionLayers.Overlaps(interactor.interactionLayers);
+}
+
+bool Interactable::IsHoverableBy(const Interactor& interactor) const {
+    return IsRegistered() && IsActiveAndEnabled() && interactionLayers.Overlaps(interactor.interactionLayers);
+}
+
+void Interactable::ProcessInteractable(UpdatePhase) {}
+
+void Interactable::OnHoverEntering(const HoverEnterEventArgs&) {}
+void Interactable::OnHoverEntered(const HoverEnterEventArgs& args) {
+    hoverEntered.Raise(args);
+    onHoverEntered.Invoke();
+}
+void Interactable::OnHoverExiting(const HoverExitEventArgs&) {}
+void Interactable::OnHoverExited(const HoverExitEventArgs& args) {
+    hoverExited.Raise(args);
+    onHoverExited.Invoke();
+}
+void Interactable::OnSelectEntering(const SelectEnterEventArgs&) {}
+void Interactable::OnSelectEntered(const SelectEnterEventArgs& args) {
+    selectEntered.Raise(args);
+    onSelectEntered.Invoke();
+}
+void Interactable::OnSelectExiting(const SelectExitEventArgs&) {}
+void Interactable::OnSelectExited(const SelectExitEventArgs& args) {
+    selectExited.Raise(args);
+    onSelectExited.Invoke();
+}
+void Interactable::OnActivated(const ActivateEventArgs& args) {
+    activated.Raise(args);
+    onActivated.Invoke();
+}
+void Interactable::OnDeactivated(const DeactivateEventArgs& args) {
+    deactivated.Raise(args);
+    onDeactivated.Invoke();
+}
+
+void Interactable::OnCreated() {
+    if (colliders.empty()) GatherColliders(Owner(), true, colliders);
+}
+
+void Interactable::OnEnabled() { InteractionManager::Of(GetEngine()).RegisterInteractable(*this); }
+
+void Interactable::OnDisabled() {
+    if (manager_) manager_->UnregisterInteractable(*this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Interactor
+
+void Interactor::Describe(TypeBuilder<Interactor>& type) {
+    type.Field("interactionLayers", &Interactor::interactionLayers)
+        .Group("Interaction")
+        .Tooltip("Interaction layers as a bit mask (bit i = layer i; -1 = every layer)");
+    type.Field("attachTransform", &Interactor::attachTransform)
+        .Group("Interaction")
+        .Tooltip("Where held objects are placed; empty means this object's transform");
+    type.Field("keepSelectedTargetValid", &Interactor::keepSelectedTargetValid)
+        .Group("Interaction")
+        .Tooltip("Keep selecting an object after it is no longer a valid target");
+    type.Field("onHoverEntered", &Interactor::onHoverEntered).Group("Interactor Events");
+    type.Field("onHoverExited", &Interactor::onHoverExited).Group("Interactor Events");
+    type.Field("onSelectEntered", &Interactor::onSelectEntered).Group("Interactor Events");
+    type.Field("onSelectExited", &Interactor::onSelectExited).Group("Interactor Events");
+}
+
+Interactor::~Interactor() {
+    if (manager_) manager_->Forget(*this);
+}
+
+bool Interactor::IsSelecting(const Interactable& i) const { return Contains(selected_, &i); }
+bool Interactor::IsHovering(const Interactable& i) const { return Contains(hovered_, &i); }
+
+Transform& Interactor::GetAttachTransform() {
+    if (Transform* t = attachTransform.TryGet()) return *t;
+    return GetTransform();
+}
+
+InteractionManager& Interactor::Manager() { return manager_ ? *manager_ : InteractionManager::Of(GetEngine()); }
+
+void Interactor::GetValidTargets(std::vector<Interactable*>& out) { out.clear(); }
+
+bool Interactor::CanSelect(const Interactable& i) const { return interactionLayers.Overlaps(i.interactionLayers); }
+bool Interactor::CanHover(const Interactable& i) const { return interactionLayers.Overlaps(i.interactionLayers); }
+
+void Interactor::ProcessInteractor(UpdatePhase) {}
+
+void Interactor::OnHoverEntered(const HoverEnterEventArgs& args) {
+    hoverEntered.Raise(args);
+    onHoverEntered.Invoke();
+}
+void Interactor::OnHoverExited(const HoverExitEventArgs& args) {
+    hoverExited.Raise(args);
+    onHoverExited.Invoke();
+}
+void Interactor::OnSelectEntered(const SelectEnterEventArgs& args) {
+    selectEntered.Raise(args);
+    onSelectEntered.Invoke();
+}
+void Interactor::OnSelectExited(const SelectExitEventArgs& args) {
+    selectExited.Raise(args);
+    onSelectExited.Invoke();
+}
+
+void Interactor::OnEnabled() { InteractionManager::Of(GetEngine()).RegisterInteractor(*this); }
+
+void Interactor::OnDisabled() {
+    if (manager_) manager_->UnregisterInteractor(*this);
+}
+
+// ---------------------------------------------------------------------------------------
+// InteractionManager
+
+InteractionManager::InteractionManager(Engine& engine) : engine_(engine) {}
+
+InteractionManager::~InteractionManager() {
+    for (Interactor* i : interactors_) {
+        i->manager_ = nullptr;
+        i->selected_.clear();
+        i->hovered_.clear();
+    }
+    for (Interactable* i : interactables_) {
+        i->manager_ = nullptr;
+        i->selectingInteractors_.clear();
+        i->hoveringInteractors_.clear();
+    }
+}
+
+InteractionManager& InteractionManager::Of(Engine& engine) {
+    if (auto* m = engine.GetSystem<InteractionManager>()) return *m;
+    return engine.AddSystem<InteractionManager>(engine);
+}
+
+bool InteractionManager::Silent(const Component& c) const {
+    return unloading_ != nullptr && &c.GetScene() == unloading_;
+}
+
+void InteractionManager::OnSceneUnloading(Scene& scene) { unloading_ = &scene; }
+
+void InteractionManager::OnStage(FrameStage stage) {
+    unloading_ = nullptr;
+    switch (stage) {
+        case FrameStage::FixedUpdate: ProcessPhase(UpdatePhase::Fixed); break;
+        case FrameStage::DynamicUpdate: ProcessPhase(UpdatePhase::Dynamic); break;
+        case FrameStage::LateUpdate: ProcessPhase(UpdatePhase::Late); break;
+        case FrameStage::BeforeRender: ProcessPhase(UpdatePhase::OnBeforeRender); break;
+        default: break;
+    }
+}
+
+void InteractionManager::RegisterInteractor(Interactor& i) {
+    if (i.manager_ == this) return;
+    if (i.manager_) i.manager_->UnregisterInteractor(i);
+    interactors_.push_back(&i);
+    i.manager_ = this;
+}
+
+void InteractionManager::UnregisterInteractor(Interactor& i) {
+    if (i.manager_ != this) return;
+    if (Silent(i)) return Forget(i);
+    CancelInteractorSelection(i);
+    CancelInteractorHover(i);
+    std::erase(interactors_, &i);
+    i.manager_ = nullptr;
+}
+
+void InteractionManager::Forget(Interactor& i) {
+    for (Interactable* x : i.selected_) std::erase(x->selectingInteractors_, &i);
+    for (Interactable* x : i.hovered_) std::erase(x->hoveringInteractors_, &i);
+    i.selected_.clear();
+    i.hovered_.clear();
+    std::erase(interactors_, &i);
+    i.manager_ = nullptr;
+}
+
+void InteractionManager::RegisterInteractable(Interactable& i) {
+    if (i.manager_ == this) return;
+    if (i.manager_) i.manager_->UnregisterInteractable(i);
+    interactables_.push_back(&i);
+    i.manager_ = this;
+}
+
+void InteractionManager::UnregisterInteractable(Interactable& i) {
+    if (i.manager_ != this) return;
+    if (Silent(i)) return Forget(i);
+    CancelInteractableSelection(i);
+    CancelInteractableHover(i);
+    std::erase(interactables_, &i);
+    i.manager_ = nullptr;
+}
+
+void InteractionManager::Forget(Interactable& i) {
+    for (Interactor* x : i.selectingInteractors_) std::erase(x->selected_, &i);
+    for (Interactor* x : i.hoveringInteractors_) std::erase(x->hovered_, &i);
+    i.selectingInteractors_.clear();
+    i.hoveringInteractors_.clear();
+    std::erase(interactables_, &i);
+    i.manager_ = nullptr;
+}
+
+void InteractionManager::SelectEnter(Interactor& interactor, Interactable& interactable) {
+    if (interactor.manager_ != this || interactable.manager_ != this) return;
+    if (interactor.IsSelecting(interactable)) return;
+    if (interactable.selectMode == Interactable::SelectMode::Single) {
+        const std::vector<Interactor*> others = interactable.selectingInteractors_;
+        for (Interactor* o : others) SelectExitImpl(*o, interactable, false);
+        if (interactor.manager_ != this || interactable.manager_ != this) return;
+        if (interactor.IsSelecting(interactable) || !interactable.selectingInteractors_.empty()) return;
+    }
+    interactor.selected_.push_back(&interactable);
+    interactable.selectingInteractors_.push_back(&interactor);
+    const SelectEnterEventArgs args{&interactor, &interactable};
+    CallInto(&interactable, "OnSelectEntering", [&] { interactable.OnSelectEntering(args); });
+    CallInto(&interactor, "OnSelectEntered", [&] { interactor.OnSelectEntered(args); });
+    CallInto(&interactable, "OnSelectEntered", [&] { interactable.OnSelectEntered(args); });
+}
+
+void InteractionManager::SelectExit(Interactor& interactor, Interactable& interactable) {
+    SelectExitImpl(interactor, interactable, false);
+}
+
+void InteractionManager::SelectExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
+    if (!interactor.IsSelecting(interactable)) return;
+    const SelectExitEventArgs args{&interactor, &interactable, canceled};
+    CallInto(&interactable, "OnSelectExiting", [&] { interactable.OnSelectExiting(args); });
+    std::erase(interactor.selected_, &interactable);
+    std::erase(interactable.selectingInteractors_, &interactor);
+    CallInto(&interactor, "OnSelectExited", [&] { interactor.OnSelectExited(args); });
+    CallInto(&interactable, "OnSelectExited", [&] { interactable.OnSelectExited(args); });
+}
+
+void InteractionManager::HoverEnter(Interactor& interactor, Interactable& interactable) {
+    if (interactor.manager_ != this || interactable.manager_ != this) return;
+    if (interactor.IsHovering(interactable)) return;
+    interactor.hovered_.push_back(&interactable);
+    interactable.hoveringInteractors_.push_back(&interactor);
+    const HoverEnterEventArgs args{&interactor, &interactable};
+    CallInto(&interactable, "OnHoverEntering", [&] { interactable.OnHoverEntering(args); });
+    CallInto(&interactor, "OnHoverEntered", [&] { interactor.OnHoverEntered(args); });
+    CallInto(&interactable, "OnHoverEntered", [&] { interactable.OnHoverEntered(args); });
+}
+
+void InteractionManager::HoverExit(Interactor& interactor, Interactable& interactable) {
+    HoverExitImpl(interactor, interactable, false);
+}
+
+void InteractionManager::HoverExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
+    if (!interactor.IsHovering(interactable)) return;
+    const HoverExitEventArgs args{&interactor, &interactable, canceled};
+    CallInto(&interactable, "OnHoverExiting", [&] { interactable.OnHoverExiting(args); });
+    std::erase(interactor.hovered_, &interactable);
+    std::erase(interactable.hoveringInteractors_, &interactor);
+    CallInto(&interactor, "OnHoverExited", [&] { interactor.OnHoverExited(args); });
+    CallInto(&interactable, "OnHoverExited", [&] { interactable.OnHoverExited(args); });
+}
+
+void InteractionManager::Activate(Interactor& interactor, Interactable& interactable) {
+    if (interactable.manager_ != this) return;
+    const ActivateEventArgs args{&interactor, &interactable};
+    CallInto(&interactable, "OnActivated", [&] { interactable.OnActivated(args); });
+}
+
+void InteractionManager::Deactivate(Interactor& interactor, Interactable& interactable) {
+    if (interactable.manager_ != this) return;
+    const DeactivateEventArgs args{&interactor, &interactable};
+    CallInto(&interactable, "OnDeactivated", [&] { interactable.OnDeactivated(args); });
+}
+
+void InteractionManager::CancelInteractableSelection(Interactable& interactable) {
+    const std::vector<Interactor*> v = interactable.selectingInteractors_;
+    for (Interactor* i : v) SelectExitImpl(*i, interactable, true);
+}
+void InteractionManager::CancelInteractorSelection(Interactor& interactor) {
+    const std::vector<Interactable*> v = interactor.selected_;
+    for (Interactable* i : v) SelectExitImpl(interactor, *i, true);
+}
+void InteractionManager::CancelInteractableHover(Interactable& interactable) {
+    const std::vector<Interactor*> v = interactable.hoveringInteractors_;
+    for (Interactor* i : v) HoverExitImpl(*i, interactable, true);
+}
+void InteractionManager::CancelInteractorHover(Interactor& interactor) {
+    const std::vector<Interactable*> v = interactor.hovered_;
+    for (Interactable* i : v) HoverExitImpl(interactor, *i, true);
+}
+
+Interactable* InteractionManager::InteractableForCollider(const Collider& collider) const {
+    for (Interactable* i : interactables_) {
+        for (const Ref<Collider>& c : i->colliders) {
+            if (c.TryGet() == &collider) return i;
+        }
+    }
+    for (const Transform* t = &collider.Owner().GetTransform(); t; t = t->Parent()) {
+        for (Interactable* i : t->Owner().GetComponents<Interactable>()) {
+            if (i->manager_ == this) return i;
+        }
+    }
+    return nullptr;
+}
+
+void InteractionManager::ProcessPhase(UpdatePhase phase) {
+    {
+        std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
+        for (const Ref<Interactor>& r : snapshot) {
+            Interactor* i = r.TryGet();
+            if (!i || i->manager_ != this) continue;
+            CallInto(i, "ProcessInteractor", [&] { i->ProcessInteractor(phase); });
+        }
+    }
+    if (phase == UpdatePhase::Dynamic) ResolveInteractions();
+    std::vector<Ref<Interactable>> snapshot(interactables_.begin(), interactables_.end());
+    for (const Ref<Interactable>& r : snapshot) {
+        Interactable* i = r.TryGet();
+        if (!i || i->manager_ != this) continue;
+        CallInto(i, "ProcessInteractable", [&] { i->ProcessInteractable(phase); });
+    }
+}
+
+void InteractionManager::ResolveInteractions() {
+    std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
+    std::vector<Interactable*> targets;
+    for (const Ref<Interactor>& r : snapshot) {
+        Interactor* ip = r.TryGet();
+        if (!ip || ip->manager_ != this) continue;
+        Interactor& i = *ip;
+        targets.clear();
+        CallInto(&i, "GetValidTargets", [&] { i.GetValidTargets(targets); });
+        std::erase_if(targets, [this](Interactable* t) { return t->manager_ != this; });
+
+        // End selections and hovers that are no longer wanted.
+        const std::vector<Interactable*> selected = i.selected_;
+        for (Interactable* s : selected) {
+            if (i.manager_ != this) break;
+            if (!i.IsSelecting(*s)) continue;
+            const bool keep = i.IsSelectActive() && i.CanSelect(*s) && s->IsSelectableBy(i) &&
+                              (i.keepSelectedTargetValid || Contains(targets, s));
+            if (!keep) SelectExitImpl(i, *s, false);
+        }
+        const std::vector<Interactable*> hovered = i.hovered_;
+        for (Interactable* h : hovered) {
+            if (i.manager_ != this) break;
+            if (!i.IsHovering(*h)) continue;
+            const bool keep = i.IsHoverActive() && i.CanHover(*h) && h->IsHoverableBy(i) && Contains(targets, h);
+            if (!keep) HoverExitImpl(i, *h, false);
+        }
+        if (i.manager_ != this) continue;
+        std::erase_if(targets, [this](Interactable* t) { return t->manager_ != this; });
+
+        // Start a selection with the best target, then hover every valid target.
+        if (i.IsSelectActive() && !i.HasSelection()) {
+            for (Interactable* t : targets) {
+                if (t->manager_ == this && i.CanSelect(*t) && t->IsSelectableBy(i)) {
+                    SelectEnter(i, *t);
+                    break;
+                }
+            }
+        }
+        if (i.manager_ != this || !i.IsHoverActive()) continue;
+        for (Interactable* t : targets) {
+            if (i.manager_ != this) break;
+            if (t->manager_ == this && !i.IsHovering(*t) && i.CanHover(*t) && t->IsHoverableBy(i)) HoverEnter(i, *t);
+        }
+    }
+}
+
+}  // namespace keyhole

@@ -1,0 +1,90 @@
+#pragma once
+// The programmatic player: a head and two hands driven through the input devices, exactly
+// as real tracking and controllers would drive them. Tests and playthrough scripts use it.
+//
+// Everything set here reaches the devices at the next input update (the start of the next
+// Engine::Step); poses are given in world space and converted into tracking space (the
+// frame of the tracked object's parent) when they are set, so the hands move with the rig.
+#include <array>
+
+#include "engine/Engine.h"
+#include "engine/Math.h"
+#include "xr/Input.h"
+
+namespace keyhole {
+
+class RigOrigin;
+class TrackedPoseDriver;
+
+enum class Hand { Left, Right };
+
+class Player {
+public:
+    /// Connects the head and both hand devices, starting from the poses the tracked
+    /// objects have now.
+    explicit Player(Engine& engine);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    InputSystem& Input() { return input_; }
+    static XRNode NodeOf(Hand h) { return h == Hand::Left ? XRNode::LeftHand : XRNode::RightHand; }
+
+    /// Moves the head to a world position, at once (frames 0) or evenly over `frames` frames.
+    void MoveHead(const Vec3& worldPosition, int frames = 0);
+    /// Turns the head to a world rotation (at once).
+    void TurnHead(const Quat& worldRotation);
+    /// Makes the head look at a world point (at once).
+    void LookAt(const Vec3& worldPoint);
+    /// Moves a hand to a world position, at once or over `frames` frames.
+    void MoveHand(Hand hand, const Vec3& worldPosition, int frames = 0);
+    void TurnHand(Hand hand, const Quat& worldRotation);
+    /// Moves both hands by the same world offset, at once or over `frames` frames.
+    void MoveHandsBy(const Vec3& delta, int frames = 0);
+    /// Turns a hand so that its ray (the attach point of the RayInteractor below the hand,
+    /// active or not; the hand itself without one) points at a world point.
+    void PointAt(Hand hand, const Vec3& worldTarget);
+    /// True while a move over frames is still under way.
+    bool IsMoving() const;
+
+    /// Grip and trigger, fully pressed or released, or an analog value 0..1.
+    void Grip(Hand hand, bool pressed = true) { SetGrip(hand, pressed ? 1.0f : 0.0f); }
+    void Release(Hand hand) { SetGrip(hand, 0.0f); }
+    void SetGrip(Hand hand, float value);
+    void Trigger(Hand hand, bool pressed = true) { SetTrigger(hand, pressed ? 1.0f : 0.0f); }
+    void SetTrigger(Hand hand, float value);
+    void PrimaryButton(Hand hand, bool pressed = true);
+    void SecondaryButton(Hand hand, bool pressed = true);
+    void Thumbstick(Hand hand, const Vec2& value);
+    /// Keyboard keys and mouse buttons.
+    void Key(KeyCode key, bool down = true);
+    /// Connects or disconnects a device (a reconnect is a new device).
+    void SetConnected(XRNode node, bool connected);
+
+    /// Where the player has put a node, in world space (through its tracked object's parent).
+    Vec3 Position(XRNode node) const;
+    Quat Rotation(XRNode node) const;
+    Vec3 HandPosition(Hand hand) const { return Position(NodeOf(hand)); }
+    Vec3 HeadPosition() const { return Position(XRNode::Head); }
+    /// Re-reads the starting poses from the tracked objects (after building a new rig).
+    void Sync();
+
+private:
+    struct Motion {
+        Vec3 target{0.0f};
+        int framesLeft = 0;
+    };
+    TrackedPoseDriver* DriverFor(XRNode node) const;
+    const Transform* SpaceOf(XRNode node) const;
+    void SetWorldPosition(XRNode node, const Vec3& p);
+    void SetWorldRotation(XRNode node, const Quat& q);
+    void Advance();
+    static int Index(XRNode n) { return n == XRNode::Head ? 0 : n == XRNode::LeftHand ? 1 : 2; }
+    static XRNode NodeAt(int i) { return i == 0 ? XRNode::Head : i == 1 ? XRNode::LeftHand : XRNode::RightHand; }
+    Engine& engine_;
+    InputSystem& input_;
+    std::array<Motion, 3> motions_{};
+    ListenerToken token_ = 0;
+};
+
+}  // namespace keyhole

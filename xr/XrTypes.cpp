@@ -1,0 +1,28 @@
+#include "engine/Reflection.h"
+#include "xr/GrabInteractable.h"
+#include "xr/Input.h"
+#include "xr/Interaction.h"
+#include "xr/Interactors.h"
+#include "xr/RigOrigin.h"
+#include "xr/Teleport.h"
+
+namespace keyhole {
+
+void RegisterXrTypes(TypeRegistry& registry) {
+    registry.Register<TrackedPoseDriver>();
+    registry.Register<XRController>();
+    registry.Register<RigOrigin>();
+    registry.Register<Interactable>();
+    registry.Register<GrabInteractable>();
+    registry.Register<Interactor>();
+    registry.Register<ControllerInteractor>();
+    registry.Register<DirectInteractor>();
+    registry.Register<RayInteractor>();
+    registry.Register<SocketInteractor>();
+    registry.Register<TeleportationProvider>();
+    registry.Register<BaseTeleportationInteractable>();
+    registry.Register<TeleportationAnchor>();
+    registry.Register<TeleportationArea>();
+}
+
+}  // namespace keyhole
