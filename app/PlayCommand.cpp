@@ -1,0 +1,99 @@
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/Commands.h"
+#include "playthrough/Runner.h"
+
+namespace keyhole {
+
+namespace {
+
+struct PlayOptions {
+    std::string scene;
+    std::string playthrough;
+    std::string scenes;
+    int frames = 0;
+    bool trace = false;
+};
+
+constexpr const char* kDefaultScene = "escape_room";
+constexpr const char* kDefaultPlaythrough = "solve.json";
+
+// A playthrough named on the command line: as given, else in the scenes folder's
+// playthroughs folder (with or without ".json").
+std::filesystem::path FindPlaythrough(const std::string& given, const std::filesystem::path& scenes) {
+    const std::filesystem::path p(given);
+    if (std::filesystem::exists(p) || p.is_absolute()) return p;
+    for (const std::string& name : {given, given + ".json"}) {
+        const std::filesystem::path candidate = scenes / "playthroughs" / name;
+        if (std::filesystem::exists(candidate)) return candidate;
+    }
+    return p;
+}
+
+int RunPlay(const PlayOptions& o) {
+    PlayRequest request;
+    request.scenesFolder = DefaultScenesFolder(o.scenes);
+    if (!std::filesystem::is_directory(request.scenesFolder)) {
+        std::cerr << "keyhole play: the scenes folder '" << request.scenesFolder.string() << "' does not exist\n";
+        return 2;
+    }
+    request.scene = o.scene;
+    if (!o.playthrough.empty()) {
+        request.playthroughFile = FindPlaythrough(o.playthrough, request.scenesFolder);
+    } else if (o.scene.empty()) {
+        request.scene = kDefaultScene;
+        request.playthroughFile = request.scenesFolder / "playthroughs" / kDefaultPlaythrough;
+    }
+    request.options.trace = o.trace;
+    request.options.frameLimit = o.frames;
+    request.options.out = &std::cout;
+
+    const PlayOutcome outcome = Play(request);
+    if (outcome.exitCode == 2) {
+        std::cerr << "keyhole play: cannot run";
+        if (!request.scene.empty()) std::cerr << " scene '" << request.scene << "'";
+        std::cerr << ":\n";
+        for (const auto& p : outcome.problems) std::cerr << "  " << p << "\n";
+        return 2;
+    }
+    const RunResult& r = outcome.run;
+    if (r.passed) {
+        std::cout << "PASSED " << (request.playthroughFile.empty() ? "idle run" : request.playthroughFile.filename().string())
+                  << ": " << r.stepsRun << " steps, " << r.expectationsHeld << " expectations held, " << r.frames
+                  << " frames, " << r.simulatedSeconds << " s simulated\n";
+        return 0;
+    }
+    std::cout << r.failure << "\n";
+    std::cerr << "keyhole play: " << request.playthroughFile.filename().string() << " failed (see above)\n";
+    return 1;
+}
+
+}  // namespace
+
+void RegisterPlayCommand(CLI::App& app) {
+    auto options = std::make_shared<PlayOptions>();
+    CLI::App* play = app.add_subcommand(
+        "play",
+        "Run a scene headless at a fixed frame time and print its log. With no arguments, plays "
+        "escape_room with scenes/playthroughs/solve.json to the open door.");
+    play->add_option("scene", options->scene, "Logical scene name in the scenes folder (default: the playthrough's scene)");
+    play->add_option("--playthrough", options->playthrough,
+                     "Playthrough script (a path, or a name in the scenes folder's playthroughs folder)");
+    play->add_option("--frames", options->frames,
+                     "Frame budget: without a playthrough the scene runs this many frames (default 600); "
+                     "with one the run fails if it needs more")
+        ->check(CLI::PositiveNumber);
+    play->add_flag("--trace", options->trace, "Also print the trace (sounds, materials, lights, active flags) and the steps");
+    play->add_option("--scenes", options->scenes, "Scenes folder (default: $KEYHOLE_SCENES, else the source tree's scenes)");
+    play->callback([options] {
+        const int code = RunPlay(*options);
+        if (code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+}  // namespace keyhole

@@ -1,0 +1,53 @@
+#pragma once
+// The playthrough runner's hold on the programmatic player: hand and head poses in world
+// space, controller inputs, teleports, and what each hand holds.
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "playthrough/Playthrough.h"
+
+namespace keyhole {
+
+class PlayerDriver {
+public:
+    /// Finds the scene's rig and hands; a scene without a rig can still run waits and
+    /// expectations, and actions then fail with a clear message.
+    explicit PlayerDriver(Engine& engine);
+    ~PlayerDriver();
+    PlayerDriver(const PlayerDriver&) = delete;
+    PlayerDriver& operator=(const PlayerDriver&) = delete;
+
+    /// Empty when the player can act; else why not ("the scene has no RigOrigin").
+    std::string Problem() const;
+
+    /// Called before every frame: writes the player's input for it.
+    void BeforeFrame();
+
+    Vec3 HandPosition(PlayerHand hand) const;
+    void SetHandPosition(PlayerHand hand, const Vec3& world);
+    /// Turns the hand so that its ray (or, without one, its forward axis) points at `world`.
+    void AimHand(PlayerHand hand, const Vec3& world);
+    Vec3 HeadPosition() const;
+    void SetHeadPosition(const Vec3& world);
+    void SetInput(PlayerHand hand, ControllerInput input, bool pressed);
+    /// Moves the rig so that the player's feet stand at `world` (the head keeps its height above them).
+    void Teleport(const Vec3& world);
+
+    /// Where the hand grabs: the attach point of its active direct interactor, else the hand.
+    Vec3 GrabPoint(PlayerHand hand) const;
+    /// Where a hand must bring its grab point to take `object`.
+    Vec3 GrabTarget(const SceneObject& object) const;
+    /// Where the thing the hand holds stands now (the hand's grab point when it holds nothing).
+    Vec3 HeldPosition(PlayerHand hand) const;
+    /// True when one of the hand's interactors selects an interactable on `object`.
+    bool Holds(PlayerHand hand, const SceneObject& object) const;
+    /// What the hand touches and holds now, for failure messages.
+    std::string Describe(PlayerHand hand) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace keyhole

@@ -1,0 +1,130 @@
+#pragma once
+// Playthrough scripts: what the programmatic player does frame by frame in a scene, and
+// what the log and the scene's state must show meanwhile. The file format is described in
+// docs/playthrough-format.md.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Math.h"
+
+namespace keyhole {
+
+enum class PlayerHand { Left, Right };
+/// The controller inputs a script can press; "grip" selects with a hand, "trigger" clicks
+/// interface buttons with a ray and activates held objects.
+enum class ControllerInput { Grip, Trigger, Primary, Secondary };
+
+const char* HandName(PlayerHand hand);
+const char* InputName(ControllerInput input);
+
+/// Where an action aims: a scene object by path ("Cabinet/Key Socket"), optionally shifted
+/// by a world offset, or a fixed world point.
+struct StepTarget {
+    std::string object;
+    std::optional<Vec3> point;
+    Vec3 offset{0.0f};
+    bool IsSet() const { return !object.empty() || point.has_value(); }
+    /// "Cabinet/Key Socket", "Cabinet/Key Socket + (0, 0.1, 0)" or "(1, 2, 3)".
+    std::string Describe() const;
+};
+
+enum class StepKind {
+    // actions
+    Wait,        ///< frames or seconds pass with the inputs as they are
+    Move,        ///< a hand (or the head) moves in a straight line to a target over `frames`
+    Point,       ///< a hand turns so that its ray points at a target, over `frames`
+    Click,       ///< point, then press and let go of the trigger (a ray click)
+    Grab,        ///< move the hand to an object, close the grip, and hold it
+    Release,     ///< open the grip
+    Put,         ///< move the hand (holding something) to a target, then open the grip
+    Press,       ///< press an input for `frames`, then let go
+    Hold,        ///< press an input and keep it pressed
+    Lift,        ///< let go of an input
+    Teleport,    ///< the rig moves so that the player stands at a target
+    Call,        ///< call a described public operation of a component
+    // expectations
+    ExpectLog,     ///< a line appears, after the previously expected one
+    ExpectNoLog,   ///< a line never appears from this step to the end of the run
+    ExpectField,   ///< a described field has a value
+    ExpectActive,  ///< a scene object's active flag has a value
+    ExpectNear,    ///< a scene object stands within `tolerance` of a target
+};
+
+const char* StepKindName(StepKind kind);
+
+struct PlaythroughStep {
+    StepKind kind = StepKind::Wait;
+    /// Position in the file for messages: "steps[12]".
+    std::string where;
+    /// Optional text shown with the step in traces and reports.
+    std::string note;
+
+    // Actions.
+    PlayerHand hand = PlayerHand::Right;
+    /// Move and Point: the head instead of a hand.
+    bool head = false;
+    StepTarget target;
+    int frames = 0;
+    /// Wait given in seconds: turned into frames at the script's frame rate.
+    std::optional<double> seconds;
+    ControllerInput input = ControllerInput::Trigger;
+    std::string component;
+    std::string operation;
+    nlohmann::json argument;
+
+    // Expectations.
+    std::string line;
+    /// ExpectLog/ExpectNoLog: match a part of the line instead of the whole line.
+    bool contains = false;
+    /// ExpectLog: frames to keep running until the expectation holds (-1: the script's default).
+    int within = -1;
+    std::string field;
+    nlohmann::json equals;
+    double tolerance = 1e-3;
+    /// ExpectActive: compare the active state in the hierarchy instead of the own flag.
+    bool inHierarchy = false;
+
+    bool IsExpectation() const { return kind >= StepKind::ExpectLog; }
+    /// One line describing the step: "grab right 'Key A' over 20 frames".
+    std::string Describe() const;
+};
+
+struct Playthrough {
+    std::string name;
+    std::string description;
+    /// Logical name of the scene the script was written for.
+    std::string scene;
+    /// Frames per simulated second; every frame lasts 1/frameRate seconds.
+    double frameRate = 60.0;
+    uint64_t seed = 1;
+    /// The run stops (failing) after this many frames.
+    int maxFrames = 20000;
+    /// Default `within` for expectations that wait.
+    int within = 120;
+    /// Frames run after the last step (never-expectations keep being checked).
+    int settleFrames = 10;
+    /// Error lines in the log are allowed (otherwise the first one fails the run).
+    bool allowErrors = false;
+    std::vector<PlaythroughStep> steps;
+
+    float FrameSeconds() const { return static_cast<float>(1.0 / frameRate); }
+};
+
+/// Result of reading a playthrough file: the script, or the problems found (each with the
+/// file and the JSON location).
+struct PlaythroughParse {
+    std::optional<Playthrough> playthrough;
+    std::vector<std::string> errors;
+    bool Ok() const { return playthrough.has_value(); }
+};
+
+/// Parses a playthrough from JSON text (comments allowed); `file` names it in messages.
+PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& file);
+/// Reads and parses a playthrough file.
+PlaythroughParse LoadPlaythrough(const std::string& path);
+
+}  // namespace keyhole

@@ -1,0 +1,84 @@
+#pragma once
+// Runs a playthrough against a loaded scene: drives the programmatic player step by step,
+// one engine frame at a time, checks the expectations, and writes the log (and with
+// tracing the trace and the steps) in the order things happened.
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "playthrough/Playthrough.h"
+
+namespace keyhole {
+
+struct RunOptions {
+    /// Also write trace entries and step lines.
+    bool trace = false;
+    /// Where the output goes, line by line as it happens; null keeps it in the result only.
+    std::ostream* out = nullptr;
+    /// Frame budget; 0 uses the playthrough's maxFrames.
+    int frameLimit = 0;
+};
+
+struct RunResult {
+    bool passed = false;
+    /// Empty when passed; otherwise the failure report (several lines).
+    std::string failure;
+    /// The whole output (log, and with tracing the trace and steps), one line each.
+    std::vector<std::string> output;
+    int64_t frames = 0;
+    double simulatedSeconds = 0.0;
+    int stepsRun = 0;
+    int expectationsHeld = 0;
+    /// The whole output joined with newlines.
+    std::string OutputText() const;
+};
+
+/// Runs one playthrough on `engine`, whose scene must already be installed (the engine's
+/// random source seeded with the playthrough's seed before loading). The engine must carry
+/// the physics, input and interaction systems the scene needs.
+class PlaythroughRunner {
+public:
+    PlaythroughRunner(Engine& engine, const Playthrough& playthrough, RunOptions options = {});
+    ~PlaythroughRunner();
+    PlaythroughRunner(const PlaythroughRunner&) = delete;
+    PlaythroughRunner& operator=(const PlaythroughRunner&) = delete;
+
+    /// Runs every step, then the settle frames; stops at the first failure.
+    RunResult Run();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+/// Everything `keyhole play` does around a run.
+struct PlayRequest {
+    std::filesystem::path scenesFolder;
+    std::string scene;
+    /// Empty: no playthrough, the scene just runs `frameLimit` frames (600 when 0).
+    std::filesystem::path playthroughFile;
+    RunOptions options;
+};
+
+struct PlayOutcome {
+    /// 0 passed, 1 an expectation failed, 2 bad usage or a scene or playthrough that did not load.
+    int exitCode = 2;
+    /// Loader or parser problems (exit code 2), one sentence each with its place.
+    std::vector<std::string> problems;
+    RunResult run;
+    /// Wall-clock seconds spent loading the scene.
+    double loadSeconds = 0.0;
+};
+
+/// Builds an engine with the standard systems and every registered type, applies the
+/// scenes folder's project file, seeds it, loads the scene by name and runs the playthrough.
+PlayOutcome Play(const PlayRequest& request);
+
+/// The scenes folder to use: `explicitDir` when given, else $KEYHOLE_SCENES, else the
+/// source tree's scenes folder compiled in.
+std::filesystem::path DefaultScenesFolder(const std::string& explicitDir = {});
+
+}  // namespace keyhole
