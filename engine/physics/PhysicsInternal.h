@@ -1,0 +1,228 @@
+#pragma once
+// Private state of the physics layer, shared by its sources. Only engine/physics and its
+// tests include this header; it is the one place where Bullet types meet keyhole types.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/physics/Physics.h"
+
+namespace keyhole {
+
+namespace physics {
+
+/// Contacts count while the closest points are at most this far apart (metres).
+inline constexpr float kContactOffset = 0.01f;
+
+/// Next creation serial (shared by colliders and bodies; single-threaded engine).
+uint64_t NextSerial();
+/// The physics world of the component's engine, or nullptr.
+PhysicsWorld* WorldOf(const Component& c);
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 FromBt(const btVector3& v) {
+    return Vec3(static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z()));
+}
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat FromBt(const btQuaternion& q) {
+    return Quat(static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()),
+                static_cast<float>(q.z()));
+}
+inline btTransform ToBt(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+/// What a Bullet collision object stands for (its user index).
+enum ObjectKind : int { kForeignObject = 0, kColliderObject = 1, kBodyObject = 2 };
+
+enum class ShapeType : uint8_t { None, Box, Sphere, Capsule };
+
+/// Everything a collider's Bullet shape is built from; a change means a rebuild.
+struct ShapeKey {
+    ShapeType type = ShapeType::None;
+    Vec3 size{0.0f};
+    float radius = 0.0f;
+    float height = 0.0f;
+    int direction = 1;
+    Vec3 center{0.0f};
+    bool isTrigger = false;
+    friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+};
+
+/// Pose of a shape frame: the object's world pose moved by the scaled centre.
+struct ShapeFrame {
+    Vec3 position{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace physics
+
+struct Collider::Impl {
+    explicit Impl(Collider& c);
+    ~Impl();
+    Collider& self;
+    /// Creation order; orders contacts, compound children and query results.
+    uint64_t serial;
+    PhysicsWorld::Impl* world = nullptr;
+    bool registered = false;
+    mutable physics::ShapeType type = physics::ShapeType::None;  ///< found on first use
+    physics::ShapeKey key;  ///< what `shape` was built from
+    Vec3 scale{1.0f};        ///< lossy scale `shape` was built for
+    std::unique_ptr<btCollisionShape> shape;
+    /// Own collision object: static colliders and triggers (also triggers that follow a body).
+    std::unique_ptr<btCollisionObject> object;
+    bool objectInWorld = false;
+    /// The body that moves this collider, or nullptr when static.
+    RigidBody::Impl* body = nullptr;
+    /// Pose of the shape frame in the body's frame (attached colliders).
+    btTransform local = btTransform::getIdentity();
+    uint64_t seenVersion = ~0ull;
+    uintptr_t chainSignature = 0;
+    int layer = 0;
+    bool shapeDirty = true;    ///< shape must be rebuilt
+    bool refresh = false;      ///< own object must re-enter the broadphase (filters changed)
+
+    physics::ShapeKey CurrentKey() const;
+    /// Builds `shape` from the component's fields and the object's lossy scale.
+    void BuildShape();
+    physics::ShapeFrame Frame() const;
+};
+
+struct RigidBody::Impl {
+    explicit Impl(RigidBody& b);
+    ~Impl();
+    RigidBody& self;
+    uint64_t serial;
+    PhysicsWorld::Impl* world = nullptr;
+    bool registered = false;
+    bool inWorld = false;
+    std::unique_ptr<btCompoundShape> compound;  ///< used unless one plain solid collider serves
+    std::unique_ptr<btRigidBody> body;
+    bool usesCompound = true;
+    /// Solid colliders forming the shape (compound child index = position) and trigger followers.
+    std::vector<Collider::Impl*> solids;
+    std::vector<Collider::Impl*> triggers;
+    bool structureDirty = true;
+    bool refresh = false;
+    bool settingsDirty = true;
+    uint64_t seenVersion = ~0ull;
+    // Settings as last applied.
+    float mass = -1.0f, drag = -1.0f, angularDrag = -1.0f;
+    bool kinematic = false, useGravity = true, detect = true;
+    CollisionDetectionMode mode = CollisionDetectionMode::Discrete;
+    // Kinematic move targets.
+    bool hasMovePosition = false, hasMoveRotation = false;
+    Vec3 movePosition{0.0f};
+    Quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    /// Linear velocity at the start of the last step (reported as contact velocity).
+    Vec3 preVelocity{0.0f};
+
+    /// Creates the Bullet body on first use.
+    btRigidBody& Body();
+    bool WantsKinematic() const { return self.isKinematic_; }
+    bool WantsGravity() const { return self.useGravity_; }
+    bool WantsDetect() const { return self.detectCollisions_; }
+    CollisionDetectionMode WantsMode() const { return self.mode_; }
+};
+
+struct PhysicsWorld::Impl {
+    Impl(PhysicsWorld& owner, Engine& engine);
+    ~Impl();
+
+    PhysicsWorld& owner;
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    struct Filter : btOverlapFilterCallback {
+        Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    } filter;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<Collider::Impl*> colliders;  ///< registered, in registration order
+    std::vector<RigidBody::Impl*> bodies;    ///< registered, in registration order
+    std::unordered_set<uint64_t> ignoredPairs;
+    uint32_t appliedLayers[32] = {};
+    Vec3 appliedGravity{0.0f, -9.81f, 0.0f};
+    bool attachmentsDirty = false;
+    bool structureChanged = true;  ///< something was rebuilt or re-filtered since the last contact pass
+    bool staticMoved = false;
+    bool anyAwake = false;  ///< a dynamic body was awake before or after the last step
+    size_t kinematicCount = 0, followerCount = 0;
+    std::vector<btCollisionObject*> wakeAround;
+
+    // Contacts: sorted by key (lower serial << 32 | higher serial).
+    struct Record {
+        uint64_t key = 0;
+        Collider::Impl* a = nullptr;
+        Collider::Impl* b = nullptr;
+        uint32_t first = 0, count = 0;
+        bool trigger = false;
+    };
+    std::vector<Record> current, next;
+    std::vector<ContactPoint> currentPoints, nextPoints;  ///< normals point towards `a`
+    struct Event {
+        bool began = false;
+        bool trigger = false;
+        bool cancelled = false;
+        uint64_t key = 0;
+        Ref<Collider> a, b;
+        std::vector<ContactPoint> points;
+        Vec3 velocityA{0.0f}, velocityB{0.0f};
+    };
+    std::vector<Event> events;
+    size_t deliverCursor = 0;
+    bool delivering = false;
+    uint64_t generation = 0;  ///< bumped when the world is cleared
+    std::vector<Component*> receivers;
+
+    // Registration.
+    void Register(Collider::Impl& c);
+    void Unregister(Collider::Impl& c);
+    void Register(RigidBody::Impl& b);
+    void Unregister(RigidBody::Impl& b);
+    void Clear();
+
+    // Filters.
+    bool LayersIgnored(int a, int b) const { return (appliedLayers[a] >> b) & 1u; }
+    bool PairIgnored(const Collider::Impl& a, const Collider::Impl& b) const;
+    bool CollidersMayTouch(const Collider::Impl& a, const Collider::Impl& b) const;
+    bool ShouldPair(const btCollisionObject* a, const btCollisionObject* b) const;
+    /// Collider of a Bullet object's point side (compound child index for bodies).
+    Collider::Impl* ColliderAt(const btCollisionObject* o, int index) const;
+
+    // Step.
+    void Sync(bool forStep);
+    void Step(float seconds);
+    void RecomputeAttachments();
+    RigidBody::Impl* FindBody(const Collider::Impl& c) const;
+    void Detach(Collider::Impl& c);
+    void RebuildBody(RigidBody::Impl& b);
+    bool BodySettingsChanged(const RigidBody::Impl& b) const;
+    void ApplyBodySettings(RigidBody::Impl& b);
+    void RebuildStatic(Collider::Impl& c);
+    void RemoveObject(Collider::Impl& c);
+    void AddObject(Collider::Impl& c);
+    void RemoveBody(RigidBody::Impl& b);
+    void AddBody(RigidBody::Impl& b);
+    void WakeTouching(const btCollisionObject* o);
+    void MarkRefresh(Collider::Impl& c);
+    btTransform BodyPose(const RigidBody::Impl& b) const;
+    void UpdateChildLocal(Collider::Impl& c);
+    void Pull();
+    bool ContactsMayChange() const;
+    void GatherContacts();
+    void DiffContacts();
+    void DeliverEvents();
+    void Deliver(Event& e);
+    void DeliverSide(Collider::Impl& self, Collider::Impl& other, const Event& e, bool selfIsA);
+    void EndContactsOf(Collider::Impl& c);
+
+    // Queries.
+    bool QueryAccepts(const Collider::Impl& c, uint32_t mask, bool includeTriggers) const;
+};
+
+}  // namespace keyhole
