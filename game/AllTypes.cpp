@@ -1,0 +1,18 @@
+#include "game/AllTypes.h"
+
+#include "engine/EngineTypes.h"
+#include "engine/Reflection.h"
+#include "engine/physics/Physics.h"
+#include "game/GameTypes.h"
+#include "xr/Interaction.h"
+
+namespace keyhole {
+
+void RegisterAllTypes(TypeRegistry& registry) {
+    RegisterEngineTypes(registry);
+    RegisterPhysicsTypes(registry);
+    RegisterXrTypes(registry);
+    RegisterGameTypes(registry);
+}
+
+}  // namespace keyhole

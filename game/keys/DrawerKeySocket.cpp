@@ -1,0 +1,34 @@
+#include "game/keys/DrawerKeySocket.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+#include "game/keys/VRKey.h"
+
+namespace keyhole {
+
+void DrawerKeySocket::Describe(TypeBuilder<DrawerKeySocket>& type) {
+    type.Field("drawer", &DrawerKeySocket::drawer).Group("References");
+    type.Field("socket", &DrawerKeySocket::socket).Group("References");
+    type.Field("unlocked", &DrawerKeySocket::unlocked).ReadOnly();
+}
+
+void DrawerKeySocket::OnEnabled() {
+    subscription_.Attach(
+        *socket, this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted", nullptr, nullptr);
+    if (socket->HasSelection()) EvaluateSocket();
+}
+
+void DrawerKeySocket::OnDisabled() { subscription_.Detach(); }
+
+void DrawerKeySocket::OnKeyInserted(const SelectEnterEventArgs&) { EvaluateSocket(); }
+
+void DrawerKeySocket::EvaluateSocket() {
+    if (unlocked || !drawer) return;
+    Interactable* held = socket->FirstInteractableSelected();
+    if (!held) return;
+    VRKey* key = held->Owner().GetComponent<VRKey>();
+    if (!key) return;
+    unlocked = drawer->Unlock(key->keyID);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,75 @@
+#include "game/keys/KeySocketUnlocker.h"
+
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+#include "engine/physics/Physics.h"
+#include "game/keys/VRKey.h"
+
+namespace keyhole {
+
+void LockKeyIn(Interactable& key, const Ref<SocketInteractor>& socket, const std::function<Transform&()>& parent) {
+    Transform& point = socket->GetAttachTransform();
+    Transform& keyTransform = key.GetTransform();
+    keyTransform.SetPositionAndRotation(point.Position(), point.Rotation());
+    key.SetEnabled(false);
+    if (auto* body = key.Owner().GetComponent<RigidBody>()) {
+        body->SetKinematic(true);
+        body->SetDetectCollisions(false);
+    }
+    keyTransform.SetParent(&parent(), true);
+    socket->SetEnabled(false);
+}
+
+void KeySocketUnlocker::Describe(TypeBuilder<KeySocketUnlocker>& type) {
+    type.Field("socket", &KeySocketUnlocker::socket).Group("References");
+    type.Field("lockable", &KeySocketUnlocker::lockable).Group("References");
+    type.Field("destroyKeyAfterUnlock", &KeySocketUnlocker::destroyKeyAfterUnlock).Group("Behavior");
+    type.Field("onCorrectKeyInserted", &KeySocketUnlocker::onCorrectKeyInserted).Group("Events");
+    type.Field("onWrongKeyInserted", &KeySocketUnlocker::onWrongKeyInserted).Group("Events");
+    type.Field("onKeyRemoved", &KeySocketUnlocker::onKeyRemoved).Group("Events");
+    type.Field("unlocked", &KeySocketUnlocker::unlocked).ReadOnly();
+    type.Field("ignoreAllRemovals", &KeySocketUnlocker::ignoreAllRemovals).ReadOnly();
+}
+
+void KeySocketUnlocker::OnEnabled() {
+    subscription_.Attach(
+        *socket, this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted",
+        [this](const SelectExitEventArgs& a) { OnKeyRemoved(a); }, "OnKeyRemoved");
+}
+
+void KeySocketUnlocker::OnDisabled() { subscription_.Detach(); }
+
+void KeySocketUnlocker::OnKeyInserted(const SelectEnterEventArgs& args) {
+    if (unlocked) return;
+    Interactable* interactable = args.interactableObject;
+    if (!interactable) return;
+    VRKey* key = interactable->Owner().GetComponent<VRKey>();
+    if (!key) return;
+    const Ref<Interactable> keyInteractable(interactable);
+    const Ref<VRKey> keyRef(key);
+    if (lockable->Unlock(key)) {
+        unlocked = true;
+        ignoreAllRemovals = true;
+        onCorrectKeyInserted.Invoke();
+        if (destroyKeyAfterUnlock) {
+            if (VRKey* k = keyRef.TryGet()) GetScene().Destroy(k->Owner());
+            return;
+        }
+        StartRoutine("LockKeyProperly", LockKeyProperly(keyInteractable));
+    } else {
+        onWrongKeyInserted.Invoke();
+    }
+}
+
+void KeySocketUnlocker::OnKeyRemoved(const SelectExitEventArgs&) {
+    if (ignoreAllRemovals) return;
+    onKeyRemoved.Invoke();
+}
+
+Routine KeySocketUnlocker::LockKeyProperly(Ref<Interactable> keyInteractable) {
+    co_await EndOfFrame{};
+    LockKeyIn(*keyInteractable, socket, [this]() -> Transform& { return lockable->GetTransform(); });
+}
+
+}  // namespace keyhole

@@ -1,0 +1,22 @@
+#include "game/power/DoorLock.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void DoorLock::Describe(TypeBuilder<DoorLock>& type) {
+    type.Field("doorHandle", &DoorLock::doorHandle);
+    type.Operation("UnlockDoor", &DoorLock::UnlockDoor);
+}
+
+void DoorLock::OnStarted() {
+    doorHandle->SetEnabled(false);
+    LogInfo("Door locked");
+}
+
+void DoorLock::UnlockDoor() {
+    LogInfo("UNLOCK DOOR CALLED");
+    doorHandle->SetEnabled(true);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,21 @@
+#include "game/power/DoorUnlockListener.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void DoorUnlockListener::Describe(TypeBuilder<DoorUnlockListener>& type) {
+    type.Field("door", &DoorUnlockListener::door).ReadOnly();
+    type.Field("lastState", &DoorUnlockListener::lastState).ReadOnly();
+}
+
+void DoorUnlockListener::OnCreated() { door = GetComponent<DoorLock>(); }
+
+void DoorUnlockListener::OnFrameTick() {
+    if (!door) return;
+    const bool enabled = door->doorHandle->IsEnabled();
+    if (enabled && !lastState) OnDoorUnlocked.Raise();
+    lastState = enabled;
+}
+
+}  // namespace keyhole

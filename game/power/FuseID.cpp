@@ -1,0 +1,11 @@
+#include "game/power/FuseID.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void FuseID::Describe(TypeBuilder<FuseID>& type) {
+    type.Field("isWorkingFuse", &FuseID::isWorkingFuse).Tooltip("True = working fuse, False = broken fuse");
+}
+
+}  // namespace keyhole

@@ -1,0 +1,9 @@
+#include "game/power/PlugID.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void PlugID::Describe(TypeBuilder<PlugID>& type) { type.Field("plugID", &PlugID::plugID); }
+
+}  // namespace keyhole

@@ -1,0 +1,25 @@
+#include "game/power/PlugPuzzleManager.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void PlugPuzzleManager::Describe(TypeBuilder<PlugPuzzleManager>& type) {
+    type.Field("electricPanel", &PlugPuzzleManager::electricPanel).Group("Power Dependency");
+    type.Field("slots", &PlugPuzzleManager::slots).Group("Plug Puzzle");
+    type.Field("doorLock", &PlugPuzzleManager::doorLock).Group("Plug Puzzle");
+    type.Field("unlocked", &PlugPuzzleManager::unlocked).ReadOnly();
+}
+
+void PlugPuzzleManager::OnFrameTick() {
+    if (!electricPanel || !electricPanel->IsPowered()) return;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]->isCorrect) return;
+    }
+    if (unlocked) return;
+    LogInfo("🔓 ALL PLUGS CORRECT AND PANEL POWERED — UNLOCKING DOOR");
+    doorLock->UnlockDoor();
+    unlocked = true;
+}
+
+}  // namespace keyhole
