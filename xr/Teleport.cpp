@@ -82,6 +82,7 @@ void BaseTeleportationInteractable::OnCreated() {
 bool BaseTeleportationInteractable::GenerateTeleportRequest(Interactor&, TeleportRequest&) { return false; }
 
 bool BaseTeleportationInteractable::SendTeleportRequest(Interactor& interactor) {
+    if (!teleportationProvider) teleportationProvider = GetScene().FindFirstComponent<TeleportationProvider>();
     TeleportationProvider* provider = teleportationProvider.TryGet();
     if (!provider) return false;
     TeleportRequest r;

@@ -58,7 +58,7 @@ enum class TeleportTrigger { OnSelectExited, OnSelectEntered, OnActivated, OnDea
 class BaseTeleportationInteractable : public Interactable {
     KEYHOLE_COMPONENT(BaseTeleportationInteractable)
 public:
-    /// Where requests go; empty at creation means the first provider in the scene.
+    /// Where requests go; when empty (at creation or when sending) the first provider in the scene.
     Ref<TeleportationProvider> teleportationProvider;
     MatchOrientation matchOrientation = MatchOrientation::WorldSpaceUp;
     TeleportTrigger teleportTrigger = TeleportTrigger::OnSelectExited;

@@ -194,7 +194,9 @@ TEST_F(GrabTest, DisablingASocketReleasesWithACancelledExitAndAcceptsNothing) {
     EXPECT_FALSE(plug.IsSelected());
     // Enabled again, it takes the next object let go inside it.
     socket.SetEnabled(true);
+    w.Step(60);
     Grab(Hand::Right, plug);
+    ASSERT_TRUE(rig->right.direct->IsSelecting(plug)) << plug.GetTransform().Position().y;
     p->MoveHand(Hand::Right, {0.0f, 1.0f, 0.8f}, 5);
     w.Step(5);
     p->Release(Hand::Right);

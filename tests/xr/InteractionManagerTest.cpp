@@ -93,9 +93,10 @@ protected:
         return *i;
     }
     // Records the signals of both sides into the shared log, and select exits separately.
-    void Watch(Interactor& i, Interactable& x) {
+    void Watch(Interactor& i, Interactable& x, bool interactable = true) {
         i.selectEntered.Subscribe([this, &i](const SelectEnterEventArgs&) { log.push_back(i.Owner().Name() + " selectEntered"); });
         i.selectExited.Subscribe([this, &i](const SelectExitEventArgs&) { log.push_back(i.Owner().Name() + " selectExited"); });
+        if (!interactable) return;
         x.selectEntered.Subscribe([this, &x](const SelectEnterEventArgs&) { log.push_back(x.Owner().Name() + " selectEntered"); });
         x.selectExited.Subscribe([this, &x](const SelectExitEventArgs& a) {
             log.push_back(x.Owner().Name() + " selectExited");
@@ -159,7 +160,7 @@ TEST_F(ManagerTest, SingleSelectHandsOverWithExitBeforeEnter) {
     ScriptedInteractor& right = MakeInteractor("Right");
     RecordingInteractable& a = MakeInteractable("A");
     Watch(left, a);
-    Watch(right, a);
+    Watch(right, a, false);
     w.manager->SelectEnter(left, a);
     log.clear();
     w.manager->SelectEnter(right, a);
