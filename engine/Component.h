@@ -111,6 +111,7 @@ private:
     bool destroying_ = false;
     uint8_t tickMask_ = 0;
     int32_t tickIndex_[3] = {-1, -1, -1};
+    uint32_t tickedPass_ = 0;  // serial of the last tick pass that ticked it
 };
 
 /// Tick flags of a component type, from which hooks it overrides.

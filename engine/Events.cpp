@@ -21,14 +21,26 @@ void SceneEventBase::InvokePersistent(const Argument* dynamicArg) {
         const PersistentListener& l = persistent_[i];
         EngineObject* target = l.target.TryGetBase();
         if (!target || !l.operation) continue;
-        const Argument& arg = (l.dynamicArgument && dynamicArg) ? *dynamicArg : l.fixed;
-        try {
-            l.operation->invoke(target, arg);
-        } catch (const EmptyReference& e) {
-            ReportCallFailure(target, l.operation->name.c_str(), &e, nullptr);
-        } catch (const std::exception& e) {
-            ReportCallFailure(target, l.operation->name.c_str(), nullptr, e.what());
+        // Copied out: a listener added while invoking may move persistent_.
+        const OperationInfo* op = l.operation;
+        const bool useDynamic = l.dynamicArgument && dynamicArg;
+        if (!useDynamic && l.fixed.kind == ValueKind::Object && l.fixed.object && !l.fixed.LiveObject()) {
+            // The fixed object was destroyed: the operation gets null rather than a dangling pointer.
+            Argument cleared = Argument::Object(nullptr);
+            CallOperation(target, op, cleared);
+            continue;
         }
+        CallOperation(target, op, useDynamic ? *dynamicArg : l.fixed);
+    }
+}
+
+void SceneEventBase::CallOperation(EngineObject* target, const OperationInfo* op, const Argument& arg) {
+    try {
+        op->invoke(target, arg);
+    } catch (const EmptyReference& e) {
+        ReportCallFailure(target, op->name.c_str(), &e, nullptr);
+    } catch (const std::exception& e) {
+        ReportCallFailure(target, op->name.c_str(), nullptr, e.what());
     }
 }
 

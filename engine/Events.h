@@ -48,10 +48,14 @@ public:
 
 protected:
     void InvokePersistent(const Argument* dynamicArg);
+    static void CallOperation(EngineObject* target, const OperationInfo* op, const Argument& arg);
     std::vector<PersistentListener> persistent_;
     struct RuntimeSlot {
         ListenerToken token;
         bool live;
+        RefBase owner;
+        bool hasOwner = false;
+        const char* operation = nullptr;
     };
     std::vector<RuntimeSlot> slots_;
     int invoking_ = 0;
@@ -104,10 +108,14 @@ public:
         return *this;
     }
 
-    ListenerToken AddListener(std::function<void(Args...)> fn) {
+    ListenerToken AddListener(std::function<void(Args...)> fn) { return AddListener(std::move(fn), nullptr, nullptr); }
+    /// Adds a run-time listener that belongs to `owner`: it is skipped once the owner is
+    /// destroyed, and a failure inside is logged against the owner and `operation`.
+    ListenerToken AddListener(std::function<void(Args...)> fn, EngineObject* owner, const char* operation) {
         const ListenerToken t = nextToken_++;
-        slots_.push_back({t, true});
-        fns_.push_back(std::move(fn));
+        slots_.push_back({t, true, RefBase(owner), owner != nullptr, operation});
+        // While invoking, the callable being run may live in fns_: never move it from under itself.
+        (invoking_ > 0 ? pendingFns_ : fns_).push_back(std::move(fn));
         return t;
     }
     void RemoveListener(ListenerToken t) {
@@ -136,15 +144,21 @@ public:
                 InvokePersistent(&a);
             }
         }
-        const size_t n = slots_.size();
+        // Listeners added while invoking (their callables wait in pendingFns_) are not in the snapshot.
+        const size_t n = fns_.size();
         for (size_t i = 0; i < n; ++i) {
             if (!slots_[i].live) continue;
+            EngineObject* owner = nullptr;
+            if (slots_[i].hasOwner) {
+                owner = slots_[i].owner.TryGetBase();
+                if (!owner) continue;
+            }
             try {
                 fns_[i](args...);
             } catch (const EmptyReference& e) {
-                ReportCallFailure(nullptr, "scene event listener", &e, nullptr);
+                ReportCallFailure(owner, OperationOf(i), &e, nullptr);
             } catch (const std::exception& e) {
-                ReportCallFailure(nullptr, "scene event listener", nullptr, e.what());
+                ReportCallFailure(owner, OperationOf(i), nullptr, e.what());
             }
         }
         --invoking_;
@@ -152,8 +166,16 @@ public:
     }
 
 private:
+    const char* OperationOf(size_t i) const {
+        return slots_[i].operation ? slots_[i].operation : "scene event listener";
+    }
     void Compact() {
-        if (invoking_ > 0 || !dirty_) return;
+        if (invoking_ > 0) return;
+        if (!pendingFns_.empty()) {
+            for (auto& f : pendingFns_) fns_.push_back(std::move(f));
+            pendingFns_.clear();
+        }
+        if (!dirty_) return;
         size_t w = 0;
         for (size_t r = 0; r < slots_.size(); ++r) {
             if (!slots_[r].live) continue;
@@ -168,6 +190,7 @@ private:
         dirty_ = false;
     }
     std::vector<std::function<void(Args...)>> fns_;
+    std::vector<std::function<void(Args...)>> pendingFns_;
 };
 
 /// A code-level multicast signal. Subscribers may name the component they belong to and
@@ -181,19 +204,24 @@ public:
 
     ListenerToken Subscribe(std::function<void(Args...)> fn, EngineObject* owner = nullptr, const char* operation = "callback") {
         const ListenerToken t = next_++;
-        subs_.push_back({t, true, RefBase(owner), owner != nullptr, operation, std::move(fn)});
+        // While raising, the subscriber being run lives in subs_: never move it from under itself.
+        (raising_ > 0 ? pending_ : subs_).push_back({t, true, RefBase(owner), owner != nullptr, operation, std::move(fn)});
         return t;
     }
     void Unsubscribe(ListenerToken t) {
-        for (auto& s : subs_) {
-            if (s.token == t) s.live = false;
+        for (auto* list : {&subs_, &pending_}) {
+            for (auto& s : *list) {
+                if (s.token == t) s.live = false;
+            }
         }
         dirty_ = true;
         Compact();
     }
     size_t SubscriberCount() const {
         size_t n = 0;
-        for (auto& s : subs_) n += s.live ? 1 : 0;
+        for (auto* list : {&subs_, &pending_}) {
+            for (auto& s : *list) n += s.live ? 1 : 0;
+        }
         return n;
     }
     /// Calls every subscriber present when raising starts; subscribers whose owner was
@@ -227,11 +255,17 @@ private:
         std::function<void(Args...)> fn;
     };
     void Compact() {
-        if (raising_ > 0 || !dirty_) return;
+        if (raising_ > 0) return;
+        if (!pending_.empty()) {
+            for (auto& s : pending_) subs_.push_back(std::move(s));
+            pending_.clear();
+        }
+        if (!dirty_) return;
         std::erase_if(subs_, [](const Sub& s) { return !s.live; });
         dirty_ = false;
     }
     std::vector<Sub> subs_;
+    std::vector<Sub> pending_;
     ListenerToken next_ = 1;
     int raising_ = 0;
     bool dirty_ = false;

@@ -356,6 +356,8 @@ namespace keyhole {
 
 template <class T>
 TypeInfo& TypeRegistry::Register() {
+    // Registering twice keeps the first description (others may already point into it).
+    if (auto it = types_.find(std::string_view(T::kTypeName)); it != types_.end()) return *it->second;
     auto info = std::make_unique<TypeInfo>();
     info->name = T::kTypeName;
     info->isComponent = true;

@@ -31,23 +31,23 @@ void Renderer::TraceList(const char* what) {
 
 void Renderer::SetSharedMaterials(std::vector<MaterialRef> list) {
     materials_ = std::move(list);
-    instanced_ = false;
+    own_.clear();
     TraceList("materials");
 }
 
 std::vector<MaterialRef> Renderer::Materials() {
-    if (!instanced_) {
-        for (auto& m : materials_) {
-            if (m) m = m->Instantiate();
-        }
-        instanced_ = true;
+    own_.resize(materials_.size(), false);
+    for (size_t i = 0; i < materials_.size(); ++i) {
+        if (own_[i]) continue;
+        if (materials_[i]) materials_[i] = materials_[i]->Instantiate();
+        own_[i] = true;
     }
     return materials_;
 }
 
 void Renderer::SetMaterials(std::vector<MaterialRef> list) {
     materials_ = std::move(list);
-    instanced_ = true;
+    own_.assign(materials_.size(), true);
     TraceList("materials");
 }
 
@@ -62,6 +62,8 @@ void Renderer::SetSharedMaterial(MaterialRef m) {
     } else {
         materials_[0] = std::move(m);
     }
+    own_.resize(materials_.size(), false);
+    own_[0] = false;
     TraceList("materials");
 }
 

@@ -33,7 +33,8 @@ public:
 private:
     void TraceList(const char* what);
     std::vector<MaterialRef> materials_;
-    bool instanced_ = false;
+    // Per slot: the material is this renderer's own (a copy, or set through SetMaterials).
+    std::vector<bool> own_;
 };
 
 enum class LightType { Spot, Directional, Point, Area };

@@ -54,7 +54,11 @@ void Scene::OnComponentAttached(Component* c, bool) {
 void Scene::InitializeNow(Component* c) {
     c->created_ = true;
     CallInto(c, "OnCreated", [c] { c->OnCreated(); });
-    if (!c->destroying_ && c->enabled_ && c->owner_->ActiveInHierarchy()) Enable(c);
+    if (CanEnable(c)) Enable(c);
+}
+
+bool Scene::CanEnable(const Component* c) const {
+    return !c->destroying_ && !c->owner_->destroying_ && c->enabled_ && c->owner_->ActiveInHierarchy();
 }
 
 void Scene::BeginBatch() { ++batchDepth_; }
@@ -69,7 +73,7 @@ void Scene::EndBatch() {
         CallInto(c, "OnCreated", [c] { c->OnCreated(); });
     }
     for (Component* c : batch) {
-        if (!c->destroying_ && c->enabled_ && c->owner_->ActiveInHierarchy()) Enable(c);
+        if (CanEnable(c)) Enable(c);
     }
 }
 
@@ -135,9 +139,13 @@ void Scene::CompactTicks(int list) {
 void Scene::RunTicks(int list, const char* operation, void (Component::*hook)()) {
     ++ticking_[list];
     auto& v = ticks_[list];
+    // A component disabled and re-enabled during the pass moves to the end of the list: the
+    // pass serial keeps it from being ticked twice.
+    const uint32_t pass = ++tickPass_;
     for (size_t i = 0; i < v.size(); ++i) {
         Component* c = v[i];
-        if (!c || !c->started_) continue;
+        if (!c || !c->started_ || c->tickedPass_ == pass) continue;
+        c->tickedPass_ = pass;
         try {
             (c->*hook)();
         } catch (const EmptyReference& e) {
@@ -200,9 +208,10 @@ void Scene::ApplyHierarchyState(SceneObject& root, bool) {
         for (auto& c : o->components_) comps.push_back(c.get());
         for (Component* c : comps) {
             if (c->destroying_ || !c->created_) continue;
+            // A handler may have changed the tree again: act on the state as it is now.
             if (now) {
                 if (c->enabled_ && o->activeInHierarchy_) Enable(c);
-            } else {
+            } else if (!o->activeInHierarchy_) {
                 routines_.StopAll(c);
                 Disable(c);
             }
@@ -224,21 +233,24 @@ void Scene::Destroy(Component& c, float delay) {
 }
 
 void Scene::ProcessDestroys() {
-    if (destroys_.empty()) return;
     const double now = engine_.time.time;
-    std::vector<PendingDestroy> due;
-    std::vector<PendingDestroy> later;
-    for (auto& d : destroys_) {
-        (d.dueTime <= now ? due : later).push_back(d);
-    }
-    destroys_.swap(later);
-    for (auto& d : due) {
-        EngineObject* t = d.target.TryGetBase();
-        if (!t) continue;
-        if (d.isObject) {
-            DestroyNow(*static_cast<SceneObject*>(t));
-        } else {
-            DestroyComponentNow(*static_cast<Component*>(t));
+    // Destroys requested by OnDisabled/OnDestroyed handlers and due now run in this frame too.
+    while (!destroys_.empty()) {
+        std::vector<PendingDestroy> due;
+        std::vector<PendingDestroy> later;
+        for (auto& d : destroys_) {
+            (d.dueTime <= now ? due : later).push_back(d);
+        }
+        destroys_.swap(later);
+        if (due.empty()) return;
+        for (auto& d : due) {
+            EngineObject* t = d.target.TryGetBase();
+            if (!t) continue;
+            if (d.isObject) {
+                DestroyNow(*static_cast<SceneObject*>(t));
+            } else {
+                DestroyComponentNow(*static_cast<Component*>(t));
+            }
         }
     }
 }
@@ -249,6 +261,7 @@ void Scene::DestroyComponentNow(Component& c) {
     Disable(&c);
     c.destroying_ = true;
     if (c.created_) CallInto(&c, "OnDestroyed", [&c] { c.OnDestroyed(); });
+    routines_.StopAll(&c);  // routines started by its own OnDisabled/OnDestroyed
     std::erase(pendingStart_, &c);
     std::erase(batch_, &c);
     for (int l = 0; l < 3; ++l) RemoveTick(&c, l);
@@ -262,15 +275,17 @@ void Scene::DestroyNow(SceneObject& root) {
     std::vector<SceneObject*> subtree;
     CollectSubtree(root, subtree);
     for (SceneObject* o : subtree) o->destroying_ = true;
+    // Index loops: handlers may add components to the objects being destroyed.
     for (SceneObject* o : subtree) {
-        for (auto& c : o->components_) {
-            routines_.StopAll(c.get());
-            Disable(c.get());
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* cp = o->components_[i].get();
+            routines_.StopAll(cp);
+            Disable(cp);
         }
     }
     for (SceneObject* o : subtree) {
-        for (auto& c : o->components_) {
-            Component* cp = c.get();
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* cp = o->components_[i].get();
             if (cp->destroying_) continue;
             cp->destroying_ = true;
             if (cp->created_) CallInto(cp, "OnDestroyed", [cp] { cp->OnDestroyed(); });
@@ -278,6 +293,7 @@ void Scene::DestroyNow(SceneObject& root) {
     }
     for (SceneObject* o : subtree) {
         for (auto& c : o->components_) {
+            routines_.StopAll(c.get());  // routines started by OnDisabled/OnDestroyed handlers
             std::erase(pendingStart_, c.get());
             std::erase(batch_, c.get());
             for (int l = 0; l < 3; ++l) RemoveTick(c.get(), l);
@@ -380,8 +396,8 @@ void RemapField(const FieldInfo& f, void* obj, const std::vector<std::pair<const
             RemapRef(l.target, map);
             if (l.fixed.kind == ValueKind::Object && l.fixed.object) {
                 for (const auto& [from, to] : map) {
-                    if (from == l.fixed.object) {
-                        l.fixed.object = to;
+                    if (from == l.fixed.LiveObject()) {
+                        l.fixed.SetObject(to);
                         break;
                     }
                 }

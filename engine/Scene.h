@@ -81,6 +81,7 @@ public:
 
 private:
     void InitializeNow(Component* c);
+    bool CanEnable(const Component* c) const;
     void Enable(Component* c);
     void Disable(Component* c);
     void AddTick(Component* c, int list);
@@ -100,6 +101,7 @@ private:
     std::vector<Component*> ticks_[3];
     bool ticksDirty_[3] = {false, false, false};
     int ticking_[3] = {0, 0, 0};
+    uint32_t tickPass_ = 0;
     std::vector<Component*> pendingStart_;
     int batchDepth_ = 0;
     std::vector<Component*> batch_;
@@ -117,7 +119,7 @@ template <class T>
 std::vector<T*> Scene::FindComponents(bool includeInactive) const {
     std::vector<T*> out;
     for (const auto& o : objects_) {
-        if (o->IsTemplate() || o->destroying_) continue;
+        if (!o || o->IsTemplate() || o->destroying_) continue;
         if (!includeInactive && !o->ActiveInHierarchy()) continue;
         for (T* t : o->GetComponents<T>()) out.push_back(t);
     }
@@ -127,7 +129,7 @@ std::vector<T*> Scene::FindComponents(bool includeInactive) const {
 template <class T>
 T* Scene::FindFirstComponent() const {
     for (const auto& o : objects_) {
-        if (o->IsTemplate() || !o->ActiveInHierarchy()) continue;
+        if (!o || o->IsTemplate() || o->destroying_ || !o->ActiveInHierarchy()) continue;
         for (T* t : o->GetComponents<T>()) {
             if (t->IsEnabled()) return t;
         }

@@ -27,6 +27,22 @@ struct Argument {
     EngineObject* object = nullptr;
     const void* opaque = nullptr;
     const std::type_info* opaqueType = nullptr;
+    /// Slot and generation of `object` when it was set through Object() or SetObject(); zero
+    /// when `object` was assigned directly (it is then trusted as it is).
+    uint32_t objectSlot = 0;
+    uint32_t objectGeneration = 0;
+
+    /// Stores an object argument together with its generation, so that a destroyed object reads as null.
+    void SetObject(EngineObject* x) {
+        object = x;
+        objectSlot = x ? x->SlotIndex() : 0;
+        objectGeneration = x ? x->Generation() : 0;
+    }
+    /// `object`, or nullptr when it was set with its generation and has been destroyed since.
+    EngineObject* LiveObject() const {
+        if (!object || objectGeneration == 0) return object;
+        return ObjectTable::Get().IsAlive(objectSlot, objectGeneration) ? object : nullptr;
+    }
 
     static Argument None() { return {}; }
     static Argument Bool(bool x) { Argument a; a.kind = ValueKind::Bool; a.b = x; return a; }
@@ -35,7 +51,7 @@ struct Argument {
     static Argument String(std::string x) { Argument a; a.kind = ValueKind::String; a.s = std::move(x); return a; }
     static Argument Vector(const Vec3& x) { Argument a; a.kind = ValueKind::Vec3; a.v = x; return a; }
     static Argument Colour(const Color& x) { Argument a; a.kind = ValueKind::Color; a.c = x; return a; }
-    static Argument Object(EngineObject* x) { Argument a; a.kind = ValueKind::Object; a.object = x; return a; }
+    static Argument Object(EngineObject* x) { Argument a; a.kind = ValueKind::Object; a.SetObject(x); return a; }
 };
 
 }  // namespace keyhole
