@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "playthrough/SceneQuery.h"
-#include "xr/GrabInteractable.h"
-#include "xr/Input.h"
 #include "xr/Interaction.h"
 #include "xr/Interactors.h"
+#include "xr/Player.h"
 #include "xr/RigOrigin.h"
+#include "xr/Teleport.h"
 
 namespace keyhole {
 
@@ -19,193 +19,107 @@ std::string Vec3Text(const Vec3& v) {
     return buf;
 }
 
-// The pose of a tracked object in its parent's frame (the tracking space) for a world pose.
-void WorldToTracking(const Transform& t, const Vec3& worldPos, const Quat& worldRot, Vec3& pos, Quat& rot) {
-    if (const Transform* parent = t.Parent()) {
-        pos = parent->InverseTransformPoint(worldPos);
-        rot = glm::inverse(parent->Rotation()) * worldRot;
-    } else {
-        pos = worldPos;
-        rot = worldRot;
-    }
-}
+Hand ToHand(PlayerHand h) { return h == PlayerHand::Left ? Hand::Left : Hand::Right; }
 
 }  // namespace
 
 struct PlayerDriver::Impl {
-    explicit Impl(Engine& e) : engine(e), input(InputSystem::Of(e)) {}
-
-    struct Tracked {
-        TrackedPoseDriver* driver = nullptr;  // empty when the scene has none for the node
-        XRNode node = XRNode::Head;
-        Vec3 position{0.0f};   // tracking space
-        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        bool grip = false, trigger = false, primary = false, secondary = false;
-    };
+    explicit Impl(Engine& e) : engine(e), player(e) {}
 
     Engine& engine;
-    InputSystem& input;
-    RigOrigin* rig = nullptr;
-    Tracked head, hands[2];
+    Player player;
 
-    Tracked& Hand(PlayerHand h) { return hands[h == PlayerHand::Left ? 0 : 1]; }
-    const Tracked& Hand(PlayerHand h) const { return hands[h == PlayerHand::Left ? 0 : 1]; }
-
-    void Find() {
-        Scene& scene = engine.GetScene();
-        auto rigs = scene.FindComponents<RigOrigin>(true);
-        rig = rigs.empty() ? nullptr : rigs.front();
-        head.node = XRNode::Head;
-        hands[0].node = XRNode::LeftHand;
-        hands[1].node = XRNode::RightHand;
-        for (TrackedPoseDriver* d : scene.FindComponents<TrackedPoseDriver>(true)) {
-            Tracked* slot = nullptr;
-            if (d->trackedNode == XRNode::LeftHand) slot = &hands[0];
-            else if (d->trackedNode == XRNode::RightHand) slot = &hands[1];
-            else if (d->trackedNode == XRNode::Head || d->trackedNode == XRNode::CenterEye) slot = &head;
-            if (!slot || slot->driver) continue;
-            slot->driver = d;
-            slot->node = d->trackedNode;
-            slot->position = d->GetTransform().LocalPosition();
-            slot->rotation = d->GetTransform().LocalRotation();
+    TrackedPoseDriver* DriverOf(PlayerHand h) const {
+        const XRNode node = Player::NodeOf(ToHand(h));
+        for (TrackedPoseDriver* d : engine.GetScene().FindComponents<TrackedPoseDriver>(true)) {
+            if (d->trackedNode == node && !d->IsBeingDestroyed()) return d;
         }
-        for (Tracked* t : {&head, &hands[0], &hands[1]}) {
-            if (t->driver) input.SetDeviceConnected(t->node, true);
-        }
+        return nullptr;
     }
 
-    void Write(const Tracked& t) {
-        if (!t.driver) return;
-        XRDeviceState& d = input.RawDevice(t.node);
-        d.connected = true;
-        d.tracked = true;
-        d.position = t.position;
-        d.rotation = t.rotation;
-        d.grip = t.grip ? 1.0f : 0.0f;
-        d.trigger = t.trigger ? 1.0f : 0.0f;
-        d.primaryButton = t.primary;
-        d.secondaryButton = t.secondary;
-    }
-
-    Transform* TransformOf(const Tracked& t) const { return t.driver ? &t.driver->GetTransform() : nullptr; }
-
-    // World pose the tracked object will have once its device pose is applied.
-    Vec3 WorldPosition(const Tracked& t) const {
-        const Transform* tr = TransformOf(t);
-        if (!tr) return Vec3(0.0f);
-        return tr->Parent() ? tr->Parent()->TransformPoint(t.position) : t.position;
-    }
-    Quat WorldRotation(const Tracked& t) const {
-        const Transform* tr = TransformOf(t);
-        if (!tr) return Quat(1.0f, 0.0f, 0.0f, 0.0f);
-        return tr->Parent() ? tr->Parent()->Rotation() * t.rotation : t.rotation;
-    }
-    void SetWorld(Tracked& t, const Vec3& pos, const Quat& rot) {
-        const Transform* tr = TransformOf(t);
-        if (!tr) return;
-        WorldToTracking(*tr, pos, rot, t.position, t.rotation);
-    }
-
-    std::vector<Interactor*> InteractorsOf(const Tracked& t) const {
+    // Active, enabled interactors on the hand's object and below it, depth first.
+    std::vector<Interactor*> InteractorsOf(PlayerHand h) const {
         std::vector<Interactor*> out;
-        if (!t.driver) return out;
-        std::vector<const Transform*> stack{&t.driver->GetTransform()};
+        TrackedPoseDriver* d = DriverOf(h);
+        if (!d) return out;
+        std::vector<const Transform*> stack{&d->GetTransform()};
         while (!stack.empty()) {
             const Transform* tr = stack.back();
             stack.pop_back();
             for (Interactor* i : tr->Owner().GetComponents<Interactor>()) {
                 if (i->IsActiveAndEnabled()) out.push_back(i);
             }
-            for (const Transform* c : tr->Children()) stack.push_back(c);
+            const auto& children = tr->Children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
         }
         return out;
     }
-    const Interactor* ActiveOf(const Tracked& t, bool ray) const {
-        for (Interactor* i : InteractorsOf(t)) {
-            const bool isRay = dynamic_cast<RayInteractor*>(i) != nullptr;
-            const bool isDirect = dynamic_cast<DirectInteractor*>(i) != nullptr;
-            if ((ray && isRay) || (!ray && isDirect)) return i;
+
+    DirectInteractor* DirectOf(PlayerHand h) const {
+        for (Interactor* i : InteractorsOf(h)) {
+            if (auto* d = dynamic_cast<DirectInteractor*>(i)) return d;
         }
         return nullptr;
     }
 };
 
-PlayerDriver::PlayerDriver(Engine& engine) : impl_(std::make_unique<Impl>(engine)) { impl_->Find(); }
+PlayerDriver::PlayerDriver(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 
 PlayerDriver::~PlayerDriver() = default;
 
 std::string PlayerDriver::Problem() const {
-    if (!impl_->hands[0].driver && !impl_->hands[1].driver) return "the scene has no hand controllers to drive";
+    if (!impl_->DriverOf(PlayerHand::Left) && !impl_->DriverOf(PlayerHand::Right)) {
+        return "the scene has no hand controllers to drive";
+    }
     return {};
 }
 
-void PlayerDriver::BeforeFrame() {
-    impl_->Write(impl_->head);
-    impl_->Write(impl_->hands[0]);
-    impl_->Write(impl_->hands[1]);
-}
+void PlayerDriver::BeforeFrame() {}
 
-Vec3 PlayerDriver::HandPosition(PlayerHand hand) const { return impl_->WorldPosition(impl_->Hand(hand)); }
+Vec3 PlayerDriver::HandPosition(PlayerHand hand) const { return impl_->player.HandPosition(ToHand(hand)); }
 
-void PlayerDriver::SetHandPosition(PlayerHand hand, const Vec3& world) {
-    Impl::Tracked& t = impl_->Hand(hand);
-    impl_->SetWorld(t, world, impl_->WorldRotation(t));
-}
+void PlayerDriver::SetHandPosition(PlayerHand hand, const Vec3& world) { impl_->player.MoveHand(ToHand(hand), world); }
 
-void PlayerDriver::AimHand(PlayerHand hand, const Vec3& world) {
-    Impl::Tracked& t = impl_->Hand(hand);
-    Transform* tr = impl_->TransformOf(t);
-    if (!tr) return;
-    // Aim the ray's attach point when the hand has one; it may sit off the hand's own axis,
-    // so the turn is refined twice.
-    const Interactor* ray = impl_->ActiveOf(t, true);
-    Transform* from = ray ? &const_cast<Interactor*>(ray)->GetAttachTransform() : tr;
-    const Vec3 handPos = impl_->WorldPosition(t);
-    Quat handRot = impl_->WorldRotation(t);
-    // The ray's pose relative to the hand stays fixed while the hand turns.
-    const Quat relRot = glm::inverse(tr->Rotation()) * from->Rotation();
-    const Vec3 relPos = tr->InverseTransformPoint(from->Position());
-    for (int i = 0; i < 3; ++i) {
-        const Vec3 origin = handPos + handRot * (relPos * tr->LossyScale());
-        const Vec3 dir = world - origin;
-        if (glm::length(dir) < 1e-5f) break;
-        handRot = LookRotation(glm::normalize(dir)) * glm::inverse(relRot);
-    }
-    impl_->SetWorld(t, handPos, handRot);
-}
+void PlayerDriver::AimHand(PlayerHand hand, const Vec3& world) { impl_->player.PointAt(ToHand(hand), world); }
 
-Vec3 PlayerDriver::HeadPosition() const { return impl_->WorldPosition(impl_->head); }
+Vec3 PlayerDriver::HeadPosition() const { return impl_->player.HeadPosition(); }
 
-void PlayerDriver::SetHeadPosition(const Vec3& world) {
-    impl_->SetWorld(impl_->head, world, impl_->WorldRotation(impl_->head));
-}
+void PlayerDriver::SetHeadPosition(const Vec3& world) { impl_->player.MoveHead(world); }
 
 void PlayerDriver::SetInput(PlayerHand hand, ControllerInput input, bool pressed) {
-    Impl::Tracked& t = impl_->Hand(hand);
+    const Hand h = ToHand(hand);
     switch (input) {
-        case ControllerInput::Grip: t.grip = pressed; break;
-        case ControllerInput::Trigger: t.trigger = pressed; break;
-        case ControllerInput::Primary: t.primary = pressed; break;
-        case ControllerInput::Secondary: t.secondary = pressed; break;
+        case ControllerInput::Grip: impl_->player.Grip(h, pressed); break;
+        case ControllerInput::Trigger: impl_->player.Trigger(h, pressed); break;
+        case ControllerInput::Primary: impl_->player.PrimaryButton(h, pressed); break;
+        case ControllerInput::Secondary: impl_->player.SecondaryButton(h, pressed); break;
     }
 }
 
 void PlayerDriver::Teleport(const Vec3& world) {
-    if (!impl_->rig) return;
-    Transform& rig = impl_->rig->GetTransform();
-    Vec3 feet = impl_->head.driver ? impl_->WorldPosition(impl_->head) : rig.Position();
-    feet.y = rig.Position().y;
-    rig.SetPosition(rig.Position() + (world - feet));
+    Scene& scene = impl_->engine.GetScene();
+    TeleportRequest request;
+    request.destinationPosition = world;
+    request.matchOrientation = MatchOrientation::None;
+    request.requestTime = static_cast<float>(impl_->engine.time.time);
+    if (TeleportationProvider* provider = scene.FindFirstComponent<TeleportationProvider>()) {
+        provider->PerformTeleport(request);
+        return;
+    }
+    auto rigs = scene.FindComponents<RigOrigin>();
+    if (rigs.empty() || !rigs.front()->camera) return;
+    Transform& rig = rigs.front()->GetTransform();
+    rig.SetPosition(rig.Position() + (world - rigs.front()->CameraFloorPosition()));
 }
 
 Vec3 PlayerDriver::GrabPoint(PlayerHand hand) const {
-    const Impl::Tracked& t = impl_->Hand(hand);
-    const Interactor* direct = impl_->ActiveOf(t, false);
-    if (!direct || !impl_->TransformOf(t)) return HandPosition(hand);
-    // The attach point as it will stand once the hand reaches its tracked pose.
-    Transform* tr = impl_->TransformOf(t);
-    const Vec3 local = tr->InverseTransformPoint(const_cast<Interactor*>(direct)->GetAttachTransform().Position());
-    return HandPosition(hand) + impl_->WorldRotation(t) * (local * tr->LossyScale());
+    DirectInteractor* direct = impl_->DirectOf(hand);
+    TrackedPoseDriver* d = impl_->DriverOf(hand);
+    if (!direct || !d) return HandPosition(hand);
+    // The attach point as it will stand once the hand reaches the pose the player gave it.
+    const Transform& h = d->GetTransform();
+    const Vec3 rel = glm::inverse(h.Rotation()) * (direct->GetAttachTransform().Position() - h.Position());
+    return HandPosition(hand) + impl_->player.Rotation(Player::NodeOf(ToHand(hand))) * rel;
 }
 
 Vec3 PlayerDriver::GrabTarget(const SceneObject& object) const {
@@ -214,14 +128,14 @@ Vec3 PlayerDriver::GrabTarget(const SceneObject& object) const {
 }
 
 Vec3 PlayerDriver::HeldPosition(PlayerHand hand) const {
-    for (Interactor* i : impl_->InteractorsOf(impl_->Hand(hand))) {
+    for (Interactor* i : impl_->InteractorsOf(hand)) {
         if (Interactable* held = i->FirstInteractableSelected()) return held->GetAttachTransform().Position();
     }
     return GrabPoint(hand);
 }
 
 bool PlayerDriver::Holds(PlayerHand hand, const SceneObject& object) const {
-    for (Interactor* i : impl_->InteractorsOf(impl_->Hand(hand))) {
+    for (Interactor* i : impl_->InteractorsOf(hand)) {
         for (Interactable* held : i->InteractablesSelected()) {
             if (&held->Owner() == &object) return true;
         }
@@ -230,11 +144,10 @@ bool PlayerDriver::Holds(PlayerHand hand, const SceneObject& object) const {
 }
 
 std::string PlayerDriver::Describe(PlayerHand hand) const {
-    const Impl::Tracked& t = impl_->Hand(hand);
-    if (!t.driver) return std::string("the scene has no ") + HandName(hand) + " hand controller";
+    if (!impl_->DriverOf(hand)) return std::string("the scene has no ") + HandName(hand) + " hand controller";
     std::string out = "hand at " + Vec3Text(HandPosition(hand));
     std::string hovered, held;
-    for (Interactor* i : impl_->InteractorsOf(t)) {
+    for (Interactor* i : impl_->InteractorsOf(hand)) {
         for (Interactable* h : i->InteractablesHovered()) hovered += (hovered.empty() ? "" : ", ") + PathOf(h->Owner());
         for (Interactable* h : i->InteractablesSelected()) held += (held.empty() ? "" : ", ") + PathOf(h->Owner());
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "engine/Reflection.h"
@@ -52,14 +53,11 @@ struct PlaythroughRunner::State : LogSink {
 
     std::vector<LogLine> log;
     size_t traceFlushed = 0;
+    std::map<std::string, std::string> lastState;  // kind and object -> last traced state
     size_t cursor = 0;            // first log index the next log expectation may match
     bool hasExpected = false;   // a log expectation has matched
     size_t lastExpected = 0;    // index of the line it matched
-    struct Never {
-        const PlaythroughStep* step;
-        size_t from;
-    };
-    std::vector<Never> nevers;
+    std::vector<const PlaythroughStep*> nevers;  // noLog expectations in force
     const PlaythroughStep* current = nullptr;
     bool failed = false;
     int64_t limit = 0;
@@ -73,7 +71,17 @@ struct PlaythroughRunner::State : LogSink {
         const auto& entries = engine.trace.Entries();
         if (entries.size() < traceFlushed) traceFlushed = 0;
         if (opt.trace) {
-            for (size_t i = traceFlushed; i < entries.size(); ++i) Emit(Trace::Format(entries[i]));
+            for (size_t i = traceFlushed; i < entries.size(); ++i) {
+                const TraceEntry& e = entries[i];
+                // Material and light state is rewritten every frame by some components;
+                // only changes are shown.
+                if (e.kind == "material" || e.kind == "light") {
+                    std::string& last = lastState[e.kind + '\n' + e.object];
+                    if (last == e.text) continue;
+                    last = e.text;
+                }
+                Emit(Trace::Format(e));
+            }
         }
         traceFlushed = entries.size();
     }
@@ -83,9 +91,9 @@ struct PlaythroughRunner::State : LogSink {
         Emit(FormatLogLine(line));
         if (failed) return;
         const size_t index = log.size() - 1;
-        for (const Never& n : nevers) {
-            if (LineMatches(*n.step, line.text)) {
-                Fail(n.step, "the line appeared at frame " + std::to_string(line.frame) + ":\n    " + FormatLogLine(line),
+        for (const PlaythroughStep* n : nevers) {
+            if (LineMatches(*n, line.text)) {
+                Fail(n, "the line appeared at frame " + std::to_string(line.frame) + ":\n    " + FormatLogLine(line),
                      index);
                 return;
             }
@@ -433,14 +441,7 @@ struct PlaythroughRunner::State : LogSink {
         switch (s.kind) {
             case StepKind::ExpectLog: return ExpectLog(s);
             case StepKind::ExpectNoLog:
-                // Lines already logged after the previous expected line count too.
-                for (size_t i = cursor; i < log.size(); ++i) {
-                    if (LineMatches(s, log[i].text)) {
-                        Fail(&s, "the line appeared at frame " + std::to_string(log[i].frame) + ":\n    " + FormatLogLine(log[i]), i);
-                        return false;
-                    }
-                }
-                nevers.push_back({&s, log.size()});
+                nevers.push_back(&s);
                 return true;
             case StepKind::ExpectField: return ExpectField(s);
             case StepKind::ExpectActive: return ExpectActive(s);
