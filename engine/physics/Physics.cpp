@@ -30,6 +30,24 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
     return c0->world->CollidersMayTouch(*c0, *c1);
 }
 
+void PrefetchObject(const SceneObject& o) {
+    const char* p = reinterpret_cast<const char*>(&o);
+    for (size_t off = 0; off < sizeof(SceneObject); off += 64) __builtin_prefetch(p + off);
+}
+
+void Prefetch(const Collider::Impl& c) {
+    __builtin_prefetch(&c.self);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c.self) + 64);
+    PrefetchObject(c.self.Owner());
+}
+
+void Prefetch(const RigidBody::Impl& b) {
+    __builtin_prefetch(&b.self);
+    __builtin_prefetch(reinterpret_cast<const char*>(&b.self) + 64);
+    if (b.body) __builtin_prefetch(&b.body->getLinearVelocity());
+    PrefetchObject(b.self.Owner());
+}
+
 uintptr_t ChainSignature(const Transform& t) {
     uintptr_t sig = 0;
     for (const Transform* p = t.Parent(); p; p = p->Parent()) sig = sig * 31u + reinterpret_cast<uintptr_t>(p);
@@ -457,7 +475,11 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
         for (RigidBody::Impl* b : bodies) b->settingsDirty = true;
     }
 
-    for (Collider::Impl* c : colliders) {
+    const size_t nc = colliders.size();
+    for (size_t ci = 0; ci < nc; ++ci) {
+        Collider::Impl* c = colliders[ci];
+        // The loop reads three scattered objects per collider; fetch a few ahead.
+        if (ci + 8 < nc) Prefetch(*colliders[ci + 8]);
         const Transform& t = c->self.GetTransform();
         const int layer = t.Owner().Layer();
         if (layer != c->layer || ((changedLayers >> layer) & 1u)) {
@@ -525,7 +547,10 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
 
     kinematicCount = 0;
     followerCount = 0;
-    for (RigidBody::Impl* b : bodies) {
+    const size_t nb = bodies.size();
+    for (size_t bi = 0; bi < nb; ++bi) {
+        RigidBody::Impl* b = bodies[bi];
+        if (bi + 8 < nb) Prefetch(*bodies[bi + 8]);
         if (b->structureDirty) {
             RebuildBody(*b);
         } else if (BodySettingsChanged(*b)) {

@@ -1,0 +1,3 @@
+add_executable(keyhole_physics_bench physics_bench.cpp)
+target_link_libraries(keyhole_physics_bench PRIVATE keyhole_physics benchmark::benchmark benchmark::benchmark_main
+                                                    keyhole_warnings)
