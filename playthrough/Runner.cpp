@@ -252,6 +252,8 @@ struct PlaythroughRunner::State : LogSink {
                 if (!Resolve(s.target, target)) return false;
                 const Vec3 from = player.HeldPosition(s.hand);
                 if (!MoveBy(false, s.hand, target - from, s.frames)) return false;
+                // One still frame first, so that the hand lets go without throwing.
+                if (!Frame()) return false;
                 player.SetInput(s.hand, ControllerInput::Grip, false);
                 return Frame();
             }
