@@ -1,0 +1,64 @@
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/Commands.h"
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "scenefile/SceneFile.h"
+
+namespace keyhole {
+
+int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+    TypeRegistry registry;
+    BuildTypeRegistry(registry);
+    nlohmann::ordered_json report = nlohmann::ordered_json::array();
+    size_t total = 0;
+    size_t bad = 0;
+    for (const std::string& file : options.files) {
+        Engine engine(&registry);
+        std::ostringstream projectErrors;
+        std::vector<SceneProblem> problems;
+        if (!SetUpProject(engine, options.project, file, projectErrors)) {
+            problems.push_back({file, 0, 0, "", "the project settings could not be read:\n" + projectErrors.str()});
+        } else {
+            problems = BuildSceneFile(engine, file).problems;
+        }
+        total += problems.size();
+        bad += problems.empty() ? 0 : 1;
+        if (options.json) {
+            nlohmann::ordered_json entry;
+            entry["file"] = file;
+            entry["ok"] = problems.empty();
+            entry["problems"] = nlohmann::ordered_json::array();
+            for (const SceneProblem& p : problems) {
+                entry["problems"].push_back(
+                    {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
+            }
+            report.push_back(std::move(entry));
+        } else if (problems.empty()) {
+            out << file << ": ok\n";
+        } else {
+            for (const SceneProblem& p : problems) out << FormatProblem(p) << "\n";
+        }
+    }
+    if (options.json) {
+        out << nlohmann::ordered_json{{"files", report}, {"problems", total}}.dump(2) << "\n";
+    } else if (bad > 0) {
+        err << bad << " of " << options.files.size() << " file(s) have problems (" << total << " in all)\n";
+    }
+    return bad > 0 ? kExitProblems : kExitOk;
+}
+
+void RegisterCheckCommand(CLI::App& app) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* cmd = app.add_subcommand("check", "Check scene files and list every problem with its location");
+    cmd->add_option("files", options->files, "Scene files to check")->required();
+    cmd->add_option("--project", options->project,
+                    "Project settings file (default: the project.json nearest to each scene file)");
+    cmd->add_flag("--json", options->json, "Print the problems as JSON");
+    cmd->callback([options] { SetExitCode(RunCheck(*options, std::cout, std::cerr)); });
+}
+
+}  // namespace keyhole

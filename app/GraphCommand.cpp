@@ -1,0 +1,46 @@
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+
+#include "app/Commands.h"
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "scenefile/SceneFile.h"
+#include "scenefile/WiringGraph.h"
+
+namespace keyhole {
+
+int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) {
+    TypeRegistry registry;
+    BuildTypeRegistry(registry);
+    Engine engine(&registry);
+    if (!SetUpProject(engine, options.project, options.file, err)) return kExitProblems;
+    SceneBuild build = BuildSceneFile(engine, options.file);
+    if (!build.Ok()) {
+        for (const SceneProblem& p : build.problems) err << FormatProblem(p) << "\n";
+        return kExitProblems;
+    }
+    const std::string text = WriteWiringGraph(*build.scene, registry);
+    if (options.output.empty()) {
+        out << text;
+        return kExitOk;
+    }
+    std::ofstream file(options.output, std::ios::binary);
+    file << text;
+    if (!file) {
+        err << options.output << ": cannot write the graph\n";
+        return kExitProblems;
+    }
+    return kExitOk;
+}
+
+void RegisterGraphCommand(CLI::App& app) {
+    auto options = std::make_shared<GraphOptions>();
+    CLI::App* cmd = app.add_subcommand("graph", "Print a scene's wiring (scene events and references) as a Graphviz dot graph");
+    cmd->add_option("file", options->file, "Scene file")->required();
+    cmd->add_option("--project", options->project, "Project settings file (default: the nearest project.json)");
+    cmd->add_option("-o,--output", options->output, "Write the graph to this file instead of printing it");
+    cmd->callback([options] { SetExitCode(RunGraph(*options, std::cout, std::cerr)); });
+}
+
+}  // namespace keyhole

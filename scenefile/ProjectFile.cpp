@@ -1,0 +1,194 @@
+#include <algorithm>
+#include <fstream>
+
+#include "scenefile/Json.h"
+#include "scenefile/SceneFile.h"
+#include "scenefile/SceneValues.h"
+
+namespace keyhole {
+
+namespace {
+
+class ProjectReader {
+public:
+    ProjectReader(std::string_view text, std::string file, std::vector<SceneProblem>& problems)
+        : text_(text), file_(std::move(file)), lines_(text), problems_(problems) {}
+
+    bool Run(ProjectFile& out) {
+        const size_t before = problems_.size();
+        JsonNode root;
+        std::vector<JsonProblem> parse;
+        const bool ok = ParseJson(text_, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, parse);
+        for (const JsonProblem& p : parse) Add(p.offset, p.pointer, p.message);
+        if (!ok) return false;
+        if (!root.IsObject()) {
+            Add(root.offset, "", "project settings hold an object");
+            return false;
+        }
+        ProjectFile p;
+        static const std::vector<std::string> kMembers{"$schema", "tags", "layers", "ignoredLayerPairs", "inputButtons",
+                                                       "fixedTimeStep"};
+        for (size_t i = 0; i < root.keys.size(); ++i) {
+            if (std::find(kMembers.begin(), kMembers.end(), root.keys[i]) != kMembers.end()) continue;
+            const std::string best = ClosestName(root.keys[i], kMembers);
+            Add(root.keyOffsets[i], "/" + JsonPointerToken(root.keys[i]),
+                "unknown member '" + root.keys[i] + "' in project settings" +
+                    (best.empty() ? "" : " — did you mean '" + best + "'?"));
+        }
+        if (const JsonNode* tags = root.Find("tags")) {
+            if (!StringList(*tags, "/tags", p.settings.tags)) p.settings.tags = {"Untagged"};
+            if (!p.settings.HasTag("Untagged")) p.settings.tags.insert(p.settings.tags.begin(), "Untagged");
+        }
+        if (const JsonNode* layers = root.Find("layers")) {
+            std::vector<std::string> names;
+            if (StringList(*layers, "/layers", names)) {
+                if (names.size() > 32) {
+                    Add(layers->offset, "/layers", "there are 32 physics layers; the list has " + std::to_string(names.size()));
+                }
+                for (size_t i = 0; i < 32; ++i) p.settings.layerNames[i] = i < names.size() ? names[i] : std::string();
+                for (size_t i = 0; i < names.size(); ++i) {
+                    for (size_t j = 0; j < i; ++j) {
+                        if (!names[i].empty() && names[i] == names[j]) {
+                            Add(layers->items[i].offset, "/layers/" + std::to_string(i),
+                                "layer name '" + names[i] + "' is used twice (layers " + std::to_string(j) + " and " +
+                                    std::to_string(i) + ")");
+                        }
+                    }
+                }
+            }
+        }
+        if (const JsonNode* pairs = root.Find("ignoredLayerPairs")) ReadPairs(*pairs, p.settings);
+        if (const JsonNode* buttons = root.Find("inputButtons")) ReadButtons(*buttons, p);
+        if (const JsonNode* step = root.Find("fixedTimeStep")) {
+            float v = 0.0f;
+            if (!ReadFloat(*step, v) || v <= 0.0f || v > 1.0f) {
+                Add(step->offset, "/fixedTimeStep", "'fixedTimeStep' expects seconds greater than 0 and at most 1");
+            } else {
+                p.fixedTimeStep = v;
+            }
+        }
+        if (problems_.size() != before) return false;
+        out = std::move(p);
+        return true;
+    }
+
+private:
+    void Add(size_t offset, const std::string& pointer, std::string message) {
+        const LineMap::Position pos = lines_.At(offset);
+        problems_.push_back({file_, pos.line, pos.column, pointer, std::move(message)});
+    }
+
+    bool StringList(const JsonNode& n, const std::string& pointer, std::vector<std::string>& out) {
+        if (!n.IsArray()) {
+            Add(n.offset, pointer, std::string("expects a list of strings, got ") + n.Describe());
+            return false;
+        }
+        out.clear();
+        for (size_t i = 0; i < n.items.size(); ++i) {
+            if (!n.items[i].IsString()) {
+                Add(n.items[i].offset, pointer + "/" + std::to_string(i),
+                    std::string("expects a string, got ") + n.items[i].Describe());
+                return false;
+            }
+            out.push_back(n.items[i].text);
+        }
+        return true;
+    }
+
+    void ReadPairs(const JsonNode& n, ProjectSettings& s) {
+        if (!n.IsArray()) {
+            Add(n.offset, "/ignoredLayerPairs", "'ignoredLayerPairs' expects a list of [layer, layer] pairs");
+            return;
+        }
+        for (size_t i = 0; i < n.items.size(); ++i) {
+            const JsonNode& pair = n.items[i];
+            const std::string pp = "/ignoredLayerPairs/" + std::to_string(i);
+            if (!pair.IsArray() || pair.items.size() != 2 || !pair.items[0].IsString() || !pair.items[1].IsString()) {
+                Add(pair.offset, pp, "a layer pair expects two layer names [\"A\", \"B\"]");
+                continue;
+            }
+            const int a = s.LayerByName(pair.items[0].text);
+            const int b = s.LayerByName(pair.items[1].text);
+            if (a < 0 || b < 0) {
+                const JsonNode& bad = a < 0 ? pair.items[0] : pair.items[1];
+                Add(bad.offset, pp + (a < 0 ? "/0" : "/1"), "unknown layer '" + bad.text + "' in a layer pair");
+                continue;
+            }
+            s.SetLayersIgnored(a, b, true);
+        }
+    }
+
+    void ReadButtons(const JsonNode& n, ProjectFile& p) {
+        if (!n.IsArray()) {
+            Add(n.offset, "/inputButtons", "'inputButtons' expects a list of {\"name\", \"keys\"}");
+            return;
+        }
+        for (size_t i = 0; i < n.items.size(); ++i) {
+            const JsonNode& b = n.items[i];
+            const std::string bp = "/inputButtons/" + std::to_string(i);
+            const JsonNode* name = b.Find("name");
+            if (!b.IsObject() || !name || !name->IsString() || name->text.empty()) {
+                Add(b.offset, bp, "an input button expects {\"name\": ..., \"keys\": [...]}");
+                continue;
+            }
+            InputButtonBinding binding;
+            binding.name = name->text;
+            if (const JsonNode* keys = b.Find("keys")) {
+                if (!StringList(*keys, bp + "/keys", binding.keys)) continue;
+            }
+            if (std::find(p.settings.inputButtons.begin(), p.settings.inputButtons.end(), binding.name) !=
+                p.settings.inputButtons.end()) {
+                Add(name->offset, bp + "/name", "input button '" + binding.name + "' is defined twice");
+                continue;
+            }
+            p.settings.inputButtons.push_back(binding.name);
+            p.inputButtons.push_back(std::move(binding));
+        }
+    }
+
+    std::string_view text_;
+    std::string file_;
+    LineMap lines_;
+    std::vector<SceneProblem>& problems_;
+};
+
+}  // namespace
+
+bool ParseProjectFile(std::string_view text, const std::string& fileName, ProjectFile& out,
+                      std::vector<SceneProblem>& problems) {
+    return ProjectReader(text, fileName, problems).Run(out);
+}
+
+bool LoadProjectFile(const std::filesystem::path& path, ProjectFile& out, std::vector<SceneProblem>& problems) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxSceneFileBytes) {
+        problems.push_back({path.string(), 0, 0, "", ec ? "cannot read the project settings file" : "project settings file is too large"});
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseProjectFile(text, path.string(), out, problems);
+}
+
+void ApplyProjectFile(Engine& engine, const ProjectFile& project) {
+    engine.settings = project.settings;
+    engine.time.fixedDeltaTime = project.fixedTimeStep;
+    GetSceneFileState(engine).project = project;
+}
+
+std::filesystem::path FindProjectFile(const std::filesystem::path& start) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(start, ec);
+    if (!std::filesystem::is_directory(dir, ec)) dir = dir.parent_path();
+    while (!dir.empty()) {
+        for (const auto& candidate : {dir / "project.json", dir / "scenes" / "project.json"}) {
+            if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+        }
+        if (dir == dir.root_path()) break;
+        dir = dir.parent_path();
+    }
+    return {};
+}
+
+}  // namespace keyhole

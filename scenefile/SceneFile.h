@@ -1,0 +1,144 @@
+#pragma once
+// Scene files: limits, the problems a load reports, the data a scene file carries besides
+// its objects, and loading (all-or-nothing) into a fresh Scene. The format is described in
+// docs/scene-format.md.
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Assets.h"
+#include "engine/Engine.h"
+
+namespace keyhole {
+
+class TypeRegistry;
+class Scene;
+class SceneObject;
+
+/// Largest scene or project file, in bytes.
+inline constexpr size_t kMaxSceneFileBytes = 4u * 1024u * 1024u;
+/// Deepest nesting of JSON arrays and objects (the top-level object is level 1).
+inline constexpr size_t kMaxSceneNestingDepth = 64;
+/// Most scene objects in one file, templates and children included.
+inline constexpr size_t kMaxSceneObjects = 50000;
+/// Longest string (value or member name), in bytes after unescaping.
+inline constexpr size_t kMaxSceneStringBytes = 64u * 1024u;
+/// Longest logical scene name.
+inline constexpr size_t kMaxSceneNameLength = 64;
+/// Scene files in the scenes folder are named "<logical name>" + kSceneFileSuffix.
+inline constexpr std::string_view kSceneFileSuffix = ".scene.json";
+
+/// One problem in a file: where it is and a plain sentence saying what is wrong.
+struct SceneProblem {
+    std::string file;
+    size_t line = 0;    ///< 1-based; 0 when the problem has no place in the file
+    size_t column = 0;  ///< 1-based, in characters
+    std::string pointer;  ///< JSON pointer of the value ("/objects/0/components/1/type")
+    std::string message;
+};
+
+/// "file:line:column: message (at /pointer)".
+std::string FormatProblem(const SceneProblem& p);
+
+/// One input action of the scene's input section; read by the input layer after loading.
+struct InputActionData {
+    std::string name;
+    /// "Button", "Value" or "PassThrough".
+    std::string type = "Button";
+    /// Binding paths as written ("<XRController>{LeftHand}/primaryButton").
+    std::vector<std::string> bindings;
+};
+
+/// What a scene file holds besides its objects.
+struct LoadedScene {
+    std::string name;
+    std::string file;
+    /// The "$schema" the file names, if any.
+    std::string schema;
+    std::vector<InputActionData> inputActions;
+    /// Assets by id, in file order.
+    std::vector<std::pair<std::string, std::shared_ptr<Asset>>> assets;
+    /// Ids given to scene objects in the file.
+    std::map<const SceneObject*, std::string> objectIds;
+    /// Template roots in file order.
+    std::vector<const SceneObject*> templates;
+
+    /// Asset with this id, or nullptr.
+    std::shared_ptr<Asset> FindAsset(std::string_view id) const;
+};
+
+/// Result of building a scene: the scene when there were no problems, else every problem.
+/// The scene's creation batch is still open: InstallScene (or FinishScene) ends it.
+struct SceneBuild {
+    std::unique_ptr<Scene> scene;
+    LoadedScene data;
+    std::vector<SceneProblem> problems;
+    bool Ok() const { return scene != nullptr && problems.empty(); }
+};
+
+/// Builds a scene from file text into a fresh Scene of `engine`, reading types from the
+/// engine's registry and names (tags, layers) from engine.settings. Nothing in the engine
+/// changes; on any problem no scene is returned. `fileName` is used in problems only.
+SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& fileName);
+/// Reads a file and builds it; a missing, unreadable or oversized file is a problem.
+SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path);
+/// Ends the creation batch of a built scene: every component gets OnCreated, then OnEnabled.
+void FinishScene(SceneBuild& build);
+/// Finishes a built scene and makes it the engine's scene (the old one is torn down).
+/// Also stores its LoadedScene in the engine's SceneFileState. Returns the new scene.
+Scene& InstallScene(Engine& engine, SceneBuild& build);
+
+/// True for a logical scene name: 1 to kMaxSceneNameLength letters, digits, '_' and '-'.
+bool IsValidSceneName(std::string_view name);
+/// Path of a scene in the scenes folder, or an error text in `error` for a bad name.
+std::filesystem::path SceneNamePath(const std::filesystem::path& scenesFolder, std::string_view name,
+                                    std::string& error);
+/// Loads a scene by logical name from the scenes folder into the engine. All-or-nothing:
+/// on any problem the current scene stays and the problems are returned.
+std::vector<SceneProblem> LoadSceneByName(Engine& engine, const std::filesystem::path& scenesFolder,
+                                          std::string_view name);
+/// Sets engine.sceneLoader to load logical names from `scenesFolder`.
+void InstallSceneLoader(Engine& engine, const std::filesystem::path& scenesFolder);
+
+/// One named input button of the project and the keys bound to it.
+struct InputButtonBinding {
+    std::string name;
+    std::vector<std::string> keys;
+};
+
+/// The project settings file (scenes/project.json).
+struct ProjectFile {
+    ProjectSettings settings;
+    std::vector<InputButtonBinding> inputButtons;
+    /// Seconds of scaled time per physics step.
+    float fixedTimeStep = 0.02f;
+};
+
+/// Parses project settings; problems are appended (the file name is used in them only).
+bool ParseProjectFile(std::string_view text, const std::string& fileName, ProjectFile& out,
+                      std::vector<SceneProblem>& problems);
+bool LoadProjectFile(const std::filesystem::path& path, ProjectFile& out, std::vector<SceneProblem>& problems);
+/// Copies the settings into engine.settings and the time step into engine.time, and keeps
+/// the button bindings in the engine's SceneFileState.
+void ApplyProjectFile(Engine& engine, const ProjectFile& project);
+/// project.json in `folder` or the nearest ancestor (also trying each ancestor's "scenes"
+/// folder); empty when none.
+std::filesystem::path FindProjectFile(const std::filesystem::path& start);
+
+/// Engine system holding what the scene file layer loaded: the project's button bindings
+/// and the current scene's extra data (input actions, assets, ids). The input layer reads
+/// `scene.inputActions` after each load (engine.sceneLoaded).
+class SceneFileState : public EngineSystem {
+public:
+    void OnStage(FrameStage) override {}
+    ProjectFile project;
+    LoadedScene scene;
+};
+/// The engine's SceneFileState, added when missing.
+SceneFileState& GetSceneFileState(Engine& engine);
+
+}  // namespace keyhole

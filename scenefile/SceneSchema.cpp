@@ -1,0 +1,367 @@
+#include "scenefile/SceneSchema.h"
+
+#include <algorithm>
+#include <regex>
+#include <set>
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "scenefile/Json.h"
+
+namespace keyhole {
+
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+ojson SchemaRef(const std::string& name) { return {{"$ref", "#/definitions/" + name}}; }
+
+ojson NumberArray(size_t lo, size_t hi) {
+    return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", lo}, {"maxItems", hi}};
+}
+
+ojson Vector() { return NumberArray(3, 3); }
+
+ojson Colour() {
+    return {{"anyOf",
+             {NumberArray(3, 4), {{"type", "string"}, {"pattern", "^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"}}}}};
+}
+
+ojson Rotation() {
+    ojson quat = {{"type", "object"},
+                  {"required", {"x", "y", "z", "w"}},
+                  {"additionalProperties", false},
+                  {"properties",
+                   {{"x", {{"type", "number"}}}, {"y", {{"type", "number"}}}, {"z", {{"type", "number"}}}, {"w", {{"type", "number"}}}}}};
+    return {{"anyOf", {Vector(), quat}}};
+}
+
+ojson Names(const std::vector<std::string>& names) { return {{"type", "string"}, {"enum", names}}; }
+
+ojson ValueSchema(FieldKind kind, const FieldInfo& f) {
+    ojson s;
+    switch (kind) {
+        case FieldKind::Bool: s = {{"type", "boolean"}}; break;
+        case FieldKind::Int:
+        case FieldKind::Float:
+            s = {{"type", kind == FieldKind::Int ? "integer" : "number"}};
+            if (f.range) {
+                s["minimum"] = f.range->first;
+                s["maximum"] = f.range->second;
+            }
+            break;
+        case FieldKind::String: s = {{"type", "string"}}; break;
+        case FieldKind::Vec3: s = Vector(); break;
+        case FieldKind::Quat: s = Rotation(); break;
+        case FieldKind::Color: s = Colour(); break;
+        case FieldKind::Enum:
+            if (f.enumNames.empty()) {
+                s = {{"type", "integer"}, {"minimum", 0}};
+            } else {
+                s = Names(f.enumNames);
+            }
+            break;
+        case FieldKind::LayerMask: s = SchemaRef("layerMask"); break;
+        case FieldKind::Ref:
+            s = {{"type", {"string", "null"}}, {"x-targetType", f.targetType}};
+            break;
+        case FieldKind::Asset:
+            s = {{"type", {"string", "null"}}, {"x-assetType", f.targetType}};
+            break;
+        case FieldKind::List:
+        case FieldKind::Event: break;
+    }
+    return s;
+}
+
+ojson FieldSchema(const FieldInfo& f) {
+    ojson s;
+    if (f.kind == FieldKind::List) {
+        s = {{"type", "array"}, {"items", ValueSchema(f.elementKind, f)}};
+    } else if (f.kind == FieldKind::Event) {
+        s = {{"type", "array"}, {"items", SchemaRef("listener")}, {"x-eventArgument", ValueKindName(f.eventArg)}};
+    } else {
+        s = ValueSchema(f.kind, f);
+    }
+    if (s.contains("$ref")) s = {{"allOf", {s}}};
+    s["x-kind"] = FieldKindName(f.kind);
+    if (!f.group.empty()) s["x-group"] = f.group;
+    if (!f.tooltip.empty()) s["description"] = f.tooltip;
+    return s;
+}
+
+ojson ComponentSchema(const TypeInfo& type) {
+    ojson props = ojson::object();
+    ojson nested = ojson::object();
+    props["type"] = {{"const", type.name}};
+    for (const FieldInfo& f : type.fields) {
+        if (f.readOnly) continue;
+        ojson fs = FieldSchema(f);
+        nested[f.name] = fs;
+        if (f.name != "type" && f.name != "fields") props[f.name] = std::move(fs);
+    }
+    props["fields"] = {{"type", "object"},
+                       {"description", "Fields whose names clash with \"type\" or \"fields\" (any field may go here)"},
+                       {"additionalProperties", false},
+                       {"properties", nested}};
+    ojson s = {{"type", "object"}, {"additionalProperties", false}, {"required", ojson::array({"type"})}, {"properties", props}};
+    std::vector<std::string> ops;
+    for (const auto& op : type.operations) ops.push_back(op.name);
+    if (!ops.empty()) s["x-operations"] = ops;
+    return s;
+}
+
+}  // namespace
+
+nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const ProjectSettings& settings) {
+    std::vector<std::string> layers;
+    for (const auto& l : settings.layerNames) {
+        if (!l.empty()) layers.push_back(l);
+    }
+    std::vector<std::string> componentTypes;
+    std::set<std::string> operations;
+    for (const TypeInfo* t : registry.Types()) {
+        if (t->isComponent) componentTypes.push_back(t->name);
+        for (const auto& op : t->operations) operations.insert(op.name);
+    }
+
+    ojson defs = ojson::object();
+    defs["layerMask"] = {{"anyOf",
+                          {{{"type", "array"}, {"items", Names(layers)}},
+                           {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295.0}},
+                           Names({"Everything", "Nothing"})}}};
+    defs["listener"] = {{"type", "object"},
+                        {"required", {"target", "operation"}},
+                        {"additionalProperties", false},
+                        {"properties",
+                         {{"target", {{"type", "string"}, {"description", "Path of the object, or 'path:Type' for a component"}}},
+                          {"operation", {{"type", "string"}, {"enum", std::vector<std::string>(operations.begin(), operations.end())}}},
+                          {"argument", {{"type", {"boolean", "number", "string", "array", "null"}}}},
+                          {"dynamic", {{"type", "boolean"}, {"description", "Pass the event's own argument"}}}}}};
+    defs["transform"] = {{"type", "object"},
+                         {"additionalProperties", false},
+                         {"properties", {{"position", Vector()}, {"rotation", Rotation()}, {"scale", Vector()}}}};
+
+    ojson cases = ojson::array();
+    for (const TypeInfo* t : registry.Types()) {
+        if (!t->isComponent) continue;
+        defs["component." + t->name] = ComponentSchema(*t);
+        cases.push_back({{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", ojson::array({"type"})}}},
+                         {"then", SchemaRef("component." + t->name)}});
+    }
+    defs["component"] = {{"type", "object"},
+                         {"required", ojson::array({"type"})},
+                         {"properties", {{"type", {{"type", "string"}, {"enum", componentTypes}}}}},
+                         {"allOf", cases}};
+    defs["object"] = {{"type", "object"},
+                      {"required", ojson::array({"name"})},
+                      {"additionalProperties", false},
+                      {"properties",
+                       {{"name", {{"type", "string"}, {"minLength", 1}}},
+                        {"id", {{"type", "string"}, {"pattern", "^[^:/]+$"}}},
+                        {"tag", Names(settings.tags)},
+                        {"layer", {{"anyOf", {Names(layers), {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}}},
+                        {"active", {{"type", "boolean"}}},
+                        {"transform", SchemaRef("transform")},
+                        {"components", {{"type", "array"}, {"items", SchemaRef("component")}}},
+                        {"children", {{"type", "array"}, {"items", SchemaRef("object")}}}}}};
+
+    auto asset = [](ojson extra) {
+        ojson props = {{"id", {{"type", "string"}, {"minLength", 1}}}, {"name", {{"type", "string"}}}};
+        for (auto& [k, v] : extra.items()) props[k] = v;
+        return ojson{{"type", "object"}, {"required", ojson::array({"id"})}, {"additionalProperties", false}, {"properties", props}};
+    };
+    const ojson file = {{"type", "string"}};
+    const ojson seconds = {{"type", "number"}, {"minimum", 0}};
+    const ojson size = {{"type", "integer"}, {"minimum", 0}};
+    defs["assets"] = {
+        {"type", "object"},
+        {"additionalProperties", false},
+        {"properties",
+         {{"textures", {{"type", "array"}, {"items", asset({{"file", file}, {"width", size}, {"height", size}})}}},
+          {"materials",
+           {{"type", "array"},
+            {"items", asset({{"shader", {{"type", "string"}}},
+                             {"color", Colour()},
+                             {"colors", {{"type", "object"}, {"additionalProperties", Colour()}}},
+                             {"floats", {{"type", "object"}, {"additionalProperties", {{"type", "number"}}}}},
+                             {"texture", {{"type", "string"}}},
+                             {"keywords", {{"type", "array"}, {"items", {{"type", "string"}}}}}})}}},
+          {"sounds",
+           {{"type", "array"},
+            {"items", asset({{"file", file}, {"length", seconds}, {"frequency", size}, {"channels", size}})}}},
+          {"videos",
+           {{"type", "array"},
+            {"items", asset({{"file", file}, {"length", seconds}, {"width", size}, {"height", size}})}}}}}};
+    defs["inputAction"] = {{"type", "object"},
+                           {"required", ojson::array({"name"})},
+                           {"additionalProperties", false},
+                           {"properties",
+                            {{"name", {{"type", "string"}, {"minLength", 1}}},
+                             {"type", Names({"Button", "Value", "PassThrough"})},
+                             {"bindings", {{"type", "array"}, {"items", {{"type", "string"}}}}}}}};
+
+    ojson schema;
+    schema["$schema"] = "http://json-schema.org/draft-07/schema#";
+    schema["title"] = "keyhole scene file";
+    schema["type"] = "object";
+    schema["additionalProperties"] = false;
+    schema["properties"] = {{"$schema", {{"type", "string"}}},
+                            {"name", {{"type", "string"}}},
+                            {"assets", SchemaRef("assets")},
+                            {"objects", {{"type", "array"}, {"items", SchemaRef("object")}}},
+                            {"templates", {{"type", "array"}, {"items", SchemaRef("object")}}},
+                            {"inputActions", {{"type", "array"}, {"items", SchemaRef("inputAction")}}}};
+    schema["definitions"] = std::move(defs);
+    return schema;
+}
+
+namespace {
+
+class Validator {
+public:
+    explicit Validator(const nlohmann::json& root) : root_(root) {}
+
+    void Check(const nlohmann::json& doc, const nlohmann::json& schema, const std::string& pointer,
+               std::vector<SchemaViolation>& out, int depth = 0) {
+        if (depth > 200) {
+            out.push_back({pointer, "schema references nest too deeply"});
+            return;
+        }
+        if (schema.is_boolean()) {
+            if (!schema.get<bool>()) out.push_back({pointer, "no value is allowed here"});
+            return;
+        }
+        if (!schema.is_object()) return;
+        if (auto it = schema.find("$ref"); it != schema.end() && it->is_string()) {
+            const std::string ref = it->get<std::string>();
+            if (ref.rfind("#", 0) != 0) {
+                out.push_back({pointer, "cannot follow the reference " + ref});
+            } else {
+                try {
+                    Check(doc, root_.at(nlohmann::json::json_pointer(ref.substr(1))), pointer, out, depth + 1);
+                } catch (const std::exception&) {
+                    out.push_back({pointer, "schema reference " + ref + " does not exist"});
+                }
+            }
+        }
+        if (auto it = schema.find("type"); it != schema.end()) {
+            bool ok = false;
+            if (it->is_string()) {
+                ok = IsType(doc, it->get<std::string>());
+            } else if (it->is_array()) {
+                for (const auto& t : *it) ok = ok || (t.is_string() && IsType(doc, t.get<std::string>()));
+            }
+            if (!ok) {
+                out.push_back({pointer, "expected type " + it->dump() + ", got " + std::string(doc.type_name())});
+                return;
+            }
+        }
+        if (auto it = schema.find("enum"); it != schema.end() && it->is_array()) {
+            if (std::find(it->begin(), it->end(), doc) == it->end()) out.push_back({pointer, doc.dump() + " is not one of the allowed values"});
+        }
+        if (auto it = schema.find("const"); it != schema.end() && doc != *it) {
+            out.push_back({pointer, "expected " + it->dump() + ", got " + doc.dump()});
+        }
+        if (doc.is_number()) {
+            const double v = doc.get<double>();
+            if (auto it = schema.find("minimum"); it != schema.end() && it->is_number() && v < it->get<double>())
+                out.push_back({pointer, doc.dump() + " is less than the minimum " + it->dump()});
+            if (auto it = schema.find("maximum"); it != schema.end() && it->is_number() && v > it->get<double>())
+                out.push_back({pointer, doc.dump() + " is more than the maximum " + it->dump()});
+        }
+        if (doc.is_string()) {
+            const std::string& s = doc.get_ref<const std::string&>();
+            if (auto it = schema.find("pattern"); it != schema.end() && it->is_string()) {
+                if (!std::regex_search(s, std::regex(it->get<std::string>(), std::regex::ECMAScript)))
+                    out.push_back({pointer, doc.dump() + " does not match " + it->get<std::string>()});
+            }
+            if (auto it = schema.find("minLength"); it != schema.end() && it->is_number_unsigned() && s.size() < it->get<size_t>())
+                out.push_back({pointer, doc.dump() + " is too short"});
+        }
+        if (doc.is_array()) {
+            if (auto it = schema.find("minItems"); it != schema.end() && doc.size() < it->get<size_t>())
+                out.push_back({pointer, "list has fewer than " + it->dump() + " items"});
+            if (auto it = schema.find("maxItems"); it != schema.end() && doc.size() > it->get<size_t>())
+                out.push_back({pointer, "list has more than " + it->dump() + " items"});
+            if (auto it = schema.find("items"); it != schema.end()) {
+                for (size_t i = 0; i < doc.size(); ++i) Check(doc[i], *it, pointer + "/" + std::to_string(i), out, depth + 1);
+            }
+        }
+        if (doc.is_object()) {
+            const auto props = schema.find("properties");
+            if (auto it = schema.find("required"); it != schema.end() && it->is_array()) {
+                for (const auto& r : *it) {
+                    if (r.is_string() && !doc.contains(r.get<std::string>()))
+                        out.push_back({pointer, "missing required member '" + r.get<std::string>() + "'"});
+                }
+            }
+            const auto extra = schema.find("additionalProperties");
+            for (auto& [k, v] : doc.items()) {
+                const std::string p = pointer + "/" + JsonPointerToken(k);
+                if (props != schema.end() && props->contains(k)) {
+                    Check(v, (*props)[k], p, out, depth + 1);
+                } else if (extra != schema.end()) {
+                    if (extra->is_boolean() && !extra->get<bool>()) {
+                        out.push_back({p, "member '" + k + "' is not allowed here"});
+                    } else if (extra->is_object()) {
+                        Check(v, *extra, p, out, depth + 1);
+                    }
+                }
+            }
+        }
+        if (auto it = schema.find("allOf"); it != schema.end() && it->is_array()) {
+            for (const auto& s : *it) Check(doc, s, pointer, out, depth + 1);
+        }
+        if (auto it = schema.find("anyOf"); it != schema.end() && it->is_array()) {
+            bool any = false;
+            for (const auto& s : *it) {
+                std::vector<SchemaViolation> tmp;
+                Check(doc, s, pointer, tmp, depth + 1);
+                if (tmp.empty()) {
+                    any = true;
+                    break;
+                }
+            }
+            if (!any) out.push_back({pointer, doc.dump() + " matches none of the allowed forms"});
+        }
+        if (auto it = schema.find("oneOf"); it != schema.end() && it->is_array()) {
+            int matches = 0;
+            for (const auto& s : *it) {
+                std::vector<SchemaViolation> tmp;
+                Check(doc, s, pointer, tmp, depth + 1);
+                matches += tmp.empty() ? 1 : 0;
+            }
+            if (matches != 1) out.push_back({pointer, "value must match exactly one of the allowed forms"});
+        }
+        if (auto it = schema.find("if"); it != schema.end()) {
+            std::vector<SchemaViolation> tmp;
+            Check(doc, *it, pointer, tmp, depth + 1);
+            const char* branch = tmp.empty() ? "then" : "else";
+            if (auto b = schema.find(branch); b != schema.end()) Check(doc, *b, pointer, out, depth + 1);
+        }
+    }
+
+private:
+    static bool IsType(const nlohmann::json& doc, const std::string& t) {
+        if (t == "object") return doc.is_object();
+        if (t == "array") return doc.is_array();
+        if (t == "string") return doc.is_string();
+        if (t == "boolean") return doc.is_boolean();
+        if (t == "null") return doc.is_null();
+        if (t == "integer") return doc.is_number_integer();
+        if (t == "number") return doc.is_number();
+        return false;
+    }
+    const nlohmann::json& root_;
+};
+
+}  // namespace
+
+std::vector<SchemaViolation> ValidateAgainstSchema(const nlohmann::json& document, const nlohmann::json& schema) {
+    std::vector<SchemaViolation> out;
+    Validator(schema).Check(document, schema, "", out);
+    return out;
+}
+
+}  // namespace keyhole

@@ -1,0 +1,62 @@
+#pragma once
+// Shared set-up of the scene file tests: a registry with the test types, an engine with the
+// bundled project settings, and a temporary scenes folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "scenefile/SceneFile.h"
+#include "tests/scenefile/TestTypes.h"
+
+namespace keyhole::test {
+
+inline std::filesystem::path SourceDir() { return KEYHOLE_SOURCE_DIR; }
+inline std::filesystem::path DataDir() { return SourceDir() / "tests/scenefile/data"; }
+
+inline std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+class SceneFileTest : public ::testing::Test {
+protected:
+    SceneFileTest() : engine(&registry) {}
+
+    void SetUp() override {
+        RegisterTestTypes(registry);
+        ProjectFile project;
+        std::vector<SceneProblem> problems;
+        ASSERT_TRUE(LoadProjectFile(SourceDir() / "scenes/project.json", project, problems))
+            << (problems.empty() ? "" : FormatProblem(problems[0]));
+        ApplyProjectFile(engine, project);
+        static std::atomic<int> counter{0};
+        scenes = std::filesystem::temp_directory_path() /
+                 ("keyhole-scenefile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(scenes);
+        LifecycleLog().clear();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(scenes, ec);
+    }
+
+    SceneBuild Build(const std::string& text, const std::string& file = "test.scene.json") {
+        return BuildScene(engine, text, file);
+    }
+
+    TypeRegistry registry;
+    Engine engine;
+    std::filesystem::path scenes;
+};
+
+}  // namespace keyhole::test
