@@ -17,12 +17,6 @@ void RoutineHandle::await_suspend(std::coroutine_handle<Routine::promise_type> h
     s.awaited = state_;
 }
 
-void NextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
-    RoutineState& s = StateOf(h);
-    s.wait = RoutineWait::NextFrame;
-    s.waitFrame = s.scheduler->GetTime().frameCount;
-}
-
 void EndOfFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
     StateOf(h).wait = RoutineWait::EndOfFrame;
 }
@@ -54,10 +48,15 @@ RoutineHandle RoutineScheduler::Start(Component* owner, std::string name, Routin
     return RoutineHandle(s);
 }
 
-void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
+void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) { ResumeState(s.get()); }
+
+// Raw pointer: the caller keeps the state alive (running_ holds it; Reap waits for iterating_).
+void RoutineScheduler::ResumeState(RoutineState* s) {
     if (s->done || !s->handle) return;
     s->wait = RoutineWait::None;
-    s->awaited.reset();
+    // Stamped here so that awaiting NextFrame needs no trip to the clock.
+    s->waitFrame = time_.frameCount;
+    if (s->awaited) s->awaited.reset();
     s->running = true;
     s->handle.resume();
     s->running = false;
@@ -77,7 +76,9 @@ void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
     if (s->done) Finish(s);
 }
 
-void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) {
+void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) { Finish(s.get()); }
+
+void RoutineScheduler::Finish(RoutineState* s) {
     s->done = true;
     if (s->handle) {
         s->handle.destroy();
@@ -87,8 +88,8 @@ void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) {
     // Wake the routines that waited for this one.
     ++iterating_;
     for (size_t i = 0; i < running_.size(); ++i) {
-        auto w = running_[i];
-        if (!w->done && w->wait == RoutineWait::Routine && w->awaited == s) Resume(w);
+        RoutineState* w = running_[i].get();
+        if (!w->done && w->wait == RoutineWait::Routine && w->awaited.get() == s) ResumeState(w);
     }
     --iterating_;
     Reap();
@@ -131,8 +132,7 @@ void RoutineScheduler::RunFrameWaits() {
         if (s->done) continue;
         if ((s->wait == RoutineWait::NextFrame && s->waitFrame < frame) ||
             (s->wait == RoutineWait::Seconds && s->waitFrame < frame && now >= s->resumeAt)) {
-            auto keep = running_[i];
-            Resume(keep);
+            ResumeState(s);
         }
     }
     --iterating_;
@@ -143,10 +143,8 @@ void RoutineScheduler::RunEndOfFrame() {
     ++iterating_;
     const size_t n = running_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (!running_[i]->done && running_[i]->wait == RoutineWait::EndOfFrame) {
-            auto keep = running_[i];
-            Resume(keep);
-        }
+        RoutineState* s = running_[i].get();
+        if (!s->done && s->wait == RoutineWait::EndOfFrame) ResumeState(s);
     }
     --iterating_;
     Reap();

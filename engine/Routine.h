@@ -24,7 +24,7 @@ struct RoutineState {
     std::string name;
     bool done = false;
     RoutineWait wait = RoutineWait::None;
-    int64_t waitFrame = 0;       ///< frame in which it suspended (NextFrame)
+    int64_t waitFrame = 0;       ///< frame in which it last resumed, so suspended (NextFrame, Seconds)
     double resumeAt = 0.0;       ///< scaled time to resume at (Seconds)
     std::shared_ptr<RoutineState> awaited;
     std::exception_ptr failure;
@@ -85,7 +85,10 @@ private:
 /// Resume after the next frame's frame ticks.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    // The scheduler stamps waitFrame with the current frame before every resume.
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+        h.promise().state->wait = RoutineWait::NextFrame;
+    }
     void await_resume() const noexcept {}
 };
 
@@ -123,7 +126,9 @@ public:
 private:
     friend class RoutineHandle;
     void Resume(const std::shared_ptr<RoutineState>& s);
+    void ResumeState(RoutineState* s);
     void Finish(const std::shared_ptr<RoutineState>& s);
+    void Finish(RoutineState* s);
     void Reap();
     const Time& time_;
     std::vector<std::shared_ptr<RoutineState>> running_;
