@@ -25,21 +25,26 @@ void GrabInteractable::Describe(TypeBuilder<GrabInteractable>& type) {
         .Tooltip("Follow speed while held (1/s); 0 snaps at once");
 }
 
-RigidBody* GrabInteractable::Body() const { return GetComponent<RigidBody>(); }
+RigidBody* GrabInteractable::Body() const {
+    return GetComponent<RigidBody>();
+}
 
 void GrabInteractable::TargetPose(Vec3& position, Quat& rotation) {
     Transform& self = GetTransform();
     position = self.Position();
     rotation = self.Rotation();
     Interactor* selector = FirstInteractorSelecting();
-    if (!selector) return;
+    if (!selector)
+        return;
     Transform& attach = selector->GetAttachTransform();
     Transform& own = GetAttachTransform();
     const Quat inv = glm::inverse(rotation);
     const Vec3 offsetPos = inv * (own.Position() - position);
     const Quat offsetRot = inv * own.Rotation();
-    if (trackRotation) rotation = attach.Rotation() * glm::inverse(offsetRot);
-    if (trackPosition) position = attach.Position() - rotation * offsetPos;
+    if (trackRotation)
+        rotation = attach.Rotation() * glm::inverse(offsetRot);
+    if (trackPosition)
+        position = attach.Position() - rotation * offsetPos;
 }
 
 void GrabInteractable::Follow(bool snap) {
@@ -57,18 +62,22 @@ void GrabInteractable::Follow(bool snap) {
 
 void GrabInteractable::ProcessInteractable(UpdatePhase phase) {
     Interactable::ProcessInteractable(phase);
-    if (!IsSelected()) return;
+    if (!IsSelected())
+        return;
     RigidBody* body = Body();
     switch (phase) {
         case UpdatePhase::Fixed: {
-            if (!body) break;
+            if (!body)
+                break;
             Vec3 p;
             Quat q;
             TargetPose(p, q);
             if (movementType == MovementType::VelocityTracking) {
                 const float dt = GetTime().deltaTime;
-                if (dt > 0.0f) body->SetVelocity((p - GetTransform().Position()) / dt);
-                if (trackRotation) GetTransform().SetRotation(q);
+                if (dt > 0.0f)
+                    body->SetVelocity((p - GetTransform().Position()) / dt);
+                if (trackRotation)
+                    GetTransform().SetRotation(q);
             } else if (movementType == MovementType::Kinematic) {
                 body->MovePosition(p);
                 body->MoveRotation(q);
@@ -76,7 +85,8 @@ void GrabInteractable::ProcessInteractable(UpdatePhase phase) {
             break;
         }
         case UpdatePhase::Dynamic: {
-            if (movementType != MovementType::VelocityTracking) Follow(false);
+            if (movementType != MovementType::VelocityTracking)
+                Follow(false);
             const Vec3 now = GetTransform().Position();
             const float dt = GetTime().deltaTime;
             velocity_ = dt > 0.0f ? (now - lastPosition_) / dt : Vec3{0.0f};
@@ -84,15 +94,18 @@ void GrabInteractable::ProcessInteractable(UpdatePhase phase) {
             break;
         }
         case UpdatePhase::OnBeforeRender:
-            if (movementType != MovementType::VelocityTracking) Follow(smoothing <= 0.0f);
+            if (movementType != MovementType::VelocityTracking)
+                Follow(smoothing <= 0.0f);
             break;
-        case UpdatePhase::Late: break;
+        case UpdatePhase::Late:
+            break;
     }
 }
 
 void GrabInteractable::OnSelectEntering(const SelectEnterEventArgs& args) {
     Interactable::OnSelectEntering(args);
-    if (InteractorsSelecting().size() != 1) return;
+    if (InteractorsSelecting().size() != 1)
+        return;
     if (RigidBody* body = Body(); body && !saved_.valid) {
         saved_ = {true, body->IsKinematic(), body->UseGravity()};
         if (movementType == MovementType::VelocityTracking) {
@@ -103,14 +116,16 @@ void GrabInteractable::OnSelectEntering(const SelectEnterEventArgs& args) {
             body->SetKinematic(true);
         }
     }
-    if (movementType != MovementType::VelocityTracking && smoothing <= 0.0f) Follow(true);
+    if (movementType != MovementType::VelocityTracking && smoothing <= 0.0f)
+        Follow(true);
     lastPosition_ = GetTransform().Position();
     velocity_ = Vec3{0.0f};
 }
 
 void GrabInteractable::OnSelectExiting(const SelectExitEventArgs& args) {
     Interactable::OnSelectExiting(args);
-    if (InteractorsSelecting().size() != 1) return;
+    if (InteractorsSelecting().size() != 1)
+        return;
     RigidBody* body = Body();
     if (body && saved_.valid) {
         body->SetKinematic(saved_.kinematic);

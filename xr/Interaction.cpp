@@ -16,9 +16,12 @@ bool Contains(const std::vector<T*>& v, const T* x) {
 }
 
 void GatherColliders(SceneObject& o, bool root, std::vector<Ref<Collider>>& out) {
-    if (!root && o.GetComponent<Interactable>()) return;  // a nested interactable keeps its own
-    for (Collider* c : o.GetComponents<Collider>()) out.emplace_back(c);
-    for (Transform* child : o.GetTransform().Children()) GatherColliders(child->Owner(), false, out);
+    if (!root && o.GetComponent<Interactable>())
+        return;  // a nested interactable keeps its own
+    for (Collider* c : o.GetComponents<Collider>())
+        out.emplace_back(c);
+    for (Transform* child : o.GetTransform().Children())
+        GatherColliders(child->Owner(), false, out);
 }
 
 }  // namespace
@@ -49,7 +52,8 @@ void Interactable::Describe(TypeBuilder<Interactable>& type) {
 }
 
 Interactable::~Interactable() {
-    if (manager_) manager_->Forget(*this);
+    if (manager_)
+        manager_->Forget(*this);
 }
 
 Interactor* Interactable::FirstInteractorSelecting() const {
@@ -57,7 +61,8 @@ Interactor* Interactable::FirstInteractorSelecting() const {
 }
 
 Transform& Interactable::GetAttachTransform() {
-    if (Transform* t = attachTransform.TryGet()) return *t;
+    if (Transform* t = attachTransform.TryGet())
+        return *t;
     return GetTransform();
 }
 
@@ -66,7 +71,8 @@ float Interactable::DistanceTo(const Vec3& p) const {
     bool any = false;
     for (const Ref<Collider>& r : colliders) {
         Collider* c = r.TryGet();
-        if (!c || !c->IsActiveAndEnabled()) continue;
+        if (!c || !c->IsActiveAndEnabled())
+            continue;
         any = true;
         best = std::min(best, glm::length(c->ClosestPoint(p) - p));
     }
@@ -113,13 +119,17 @@ void Interactable::OnDeactivated(const DeactivateEventArgs& args) {
 }
 
 void Interactable::OnCreated() {
-    if (colliders.empty()) GatherColliders(Owner(), true, colliders);
+    if (colliders.empty())
+        GatherColliders(Owner(), true, colliders);
 }
 
-void Interactable::OnEnabled() { InteractionManager::Of(GetEngine()).RegisterInteractable(*this); }
+void Interactable::OnEnabled() {
+    InteractionManager::Of(GetEngine()).RegisterInteractable(*this);
+}
 
 void Interactable::OnDisabled() {
-    if (manager_) manager_->UnregisterInteractable(*this);
+    if (manager_)
+        manager_->UnregisterInteractable(*this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -142,23 +152,37 @@ void Interactor::Describe(TypeBuilder<Interactor>& type) {
 }
 
 Interactor::~Interactor() {
-    if (manager_) manager_->Forget(*this);
+    if (manager_)
+        manager_->Forget(*this);
 }
 
-bool Interactor::IsSelecting(const Interactable& i) const { return Contains(selected_, &i); }
-bool Interactor::IsHovering(const Interactable& i) const { return Contains(hovered_, &i); }
+bool Interactor::IsSelecting(const Interactable& i) const {
+    return Contains(selected_, &i);
+}
+bool Interactor::IsHovering(const Interactable& i) const {
+    return Contains(hovered_, &i);
+}
 
 Transform& Interactor::GetAttachTransform() {
-    if (Transform* t = attachTransform.TryGet()) return *t;
+    if (Transform* t = attachTransform.TryGet())
+        return *t;
     return GetTransform();
 }
 
-InteractionManager& Interactor::Manager() { return manager_ ? *manager_ : InteractionManager::Of(GetEngine()); }
+InteractionManager& Interactor::Manager() {
+    return manager_ ? *manager_ : InteractionManager::Of(GetEngine());
+}
 
-void Interactor::GetValidTargets(std::vector<Interactable*>& out) { out.clear(); }
+void Interactor::GetValidTargets(std::vector<Interactable*>& out) {
+    out.clear();
+}
 
-bool Interactor::CanSelect(const Interactable& i) const { return interactionLayers.Overlaps(i.interactionLayers); }
-bool Interactor::CanHover(const Interactable& i) const { return interactionLayers.Overlaps(i.interactionLayers); }
+bool Interactor::CanSelect(const Interactable& i) const {
+    return interactionLayers.Overlaps(i.interactionLayers);
+}
+bool Interactor::CanHover(const Interactable& i) const {
+    return interactionLayers.Overlaps(i.interactionLayers);
+}
 
 void Interactor::ProcessInteractor(UpdatePhase) {}
 
@@ -179,10 +203,13 @@ void Interactor::OnSelectExited(const SelectExitEventArgs& args) {
     onSelectExited.Invoke();
 }
 
-void Interactor::OnEnabled() { InteractionManager::Of(GetEngine()).RegisterInteractor(*this); }
+void Interactor::OnEnabled() {
+    InteractionManager::Of(GetEngine()).RegisterInteractor(*this);
+}
 
 void Interactor::OnDisabled() {
-    if (manager_) manager_->UnregisterInteractor(*this);
+    if (manager_)
+        manager_->UnregisterInteractor(*this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -204,7 +231,8 @@ InteractionManager::~InteractionManager() {
 }
 
 InteractionManager& InteractionManager::Of(Engine& engine) {
-    if (auto* m = engine.GetSystem<InteractionManager>()) return *m;
+    if (auto* m = engine.GetSystem<InteractionManager>())
+        return *m;
     return engine.AddSystem<InteractionManager>(engine);
 }
 
@@ -212,29 +240,44 @@ bool InteractionManager::Silent(const Component& c) const {
     return unloading_ != nullptr && &c.GetScene() == unloading_;
 }
 
-void InteractionManager::OnSceneUnloading(Scene& scene) { unloading_ = &scene; }
+void InteractionManager::OnSceneUnloading(Scene& scene) {
+    unloading_ = &scene;
+}
 
 void InteractionManager::OnStage(FrameStage stage) {
     unloading_ = nullptr;
     switch (stage) {
-        case FrameStage::FixedUpdate: ProcessPhase(UpdatePhase::Fixed); break;
-        case FrameStage::DynamicUpdate: ProcessPhase(UpdatePhase::Dynamic); break;
-        case FrameStage::LateUpdate: ProcessPhase(UpdatePhase::Late); break;
-        case FrameStage::BeforeRender: ProcessPhase(UpdatePhase::OnBeforeRender); break;
-        default: break;
+        case FrameStage::FixedUpdate:
+            ProcessPhase(UpdatePhase::Fixed);
+            break;
+        case FrameStage::DynamicUpdate:
+            ProcessPhase(UpdatePhase::Dynamic);
+            break;
+        case FrameStage::LateUpdate:
+            ProcessPhase(UpdatePhase::Late);
+            break;
+        case FrameStage::BeforeRender:
+            ProcessPhase(UpdatePhase::OnBeforeRender);
+            break;
+        default:
+            break;
     }
 }
 
 void InteractionManager::RegisterInteractor(Interactor& i) {
-    if (i.manager_ == this) return;
-    if (i.manager_) i.manager_->UnregisterInteractor(i);
+    if (i.manager_ == this)
+        return;
+    if (i.manager_)
+        i.manager_->UnregisterInteractor(i);
     interactors_.push_back(&i);
     i.manager_ = this;
 }
 
 void InteractionManager::UnregisterInteractor(Interactor& i) {
-    if (i.manager_ != this) return;
-    if (Silent(i)) return Forget(i);
+    if (i.manager_ != this)
+        return;
+    if (Silent(i))
+        return Forget(i);
     CancelInteractorSelection(i);
     CancelInteractorHover(i);
     std::erase(interactors_, &i);
@@ -242,8 +285,10 @@ void InteractionManager::UnregisterInteractor(Interactor& i) {
 }
 
 void InteractionManager::Forget(Interactor& i) {
-    for (Interactable* x : i.selected_) std::erase(x->selectingInteractors_, &i);
-    for (Interactable* x : i.hovered_) std::erase(x->hoveringInteractors_, &i);
+    for (Interactable* x : i.selected_)
+        std::erase(x->selectingInteractors_, &i);
+    for (Interactable* x : i.hovered_)
+        std::erase(x->hoveringInteractors_, &i);
     i.selected_.clear();
     i.hovered_.clear();
     std::erase(interactors_, &i);
@@ -251,15 +296,19 @@ void InteractionManager::Forget(Interactor& i) {
 }
 
 void InteractionManager::RegisterInteractable(Interactable& i) {
-    if (i.manager_ == this) return;
-    if (i.manager_) i.manager_->UnregisterInteractable(i);
+    if (i.manager_ == this)
+        return;
+    if (i.manager_)
+        i.manager_->UnregisterInteractable(i);
     interactables_.push_back(&i);
     i.manager_ = this;
 }
 
 void InteractionManager::UnregisterInteractable(Interactable& i) {
-    if (i.manager_ != this) return;
-    if (Silent(i)) return Forget(i);
+    if (i.manager_ != this)
+        return;
+    if (Silent(i))
+        return Forget(i);
     CancelInteractableSelection(i);
     CancelInteractableHover(i);
     std::erase(interactables_, &i);
@@ -267,8 +316,10 @@ void InteractionManager::UnregisterInteractable(Interactable& i) {
 }
 
 void InteractionManager::Forget(Interactable& i) {
-    for (Interactor* x : i.selectingInteractors_) std::erase(x->selected_, &i);
-    for (Interactor* x : i.hoveringInteractors_) std::erase(x->hovered_, &i);
+    for (Interactor* x : i.selectingInteractors_)
+        std::erase(x->selected_, &i);
+    for (Interactor* x : i.hoveringInteractors_)
+        std::erase(x->hovered_, &i);
     i.selectingInteractors_.clear();
     i.hoveringInteractors_.clear();
     std::erase(interactables_, &i);
@@ -276,13 +327,18 @@ void InteractionManager::Forget(Interactable& i) {
 }
 
 void InteractionManager::SelectEnter(Interactor& interactor, Interactable& interactable) {
-    if (interactor.manager_ != this || interactable.manager_ != this) return;
-    if (interactor.IsSelecting(interactable)) return;
+    if (interactor.manager_ != this || interactable.manager_ != this)
+        return;
+    if (interactor.IsSelecting(interactable))
+        return;
     if (interactable.selectMode == Interactable::SelectMode::Single) {
         const std::vector<Interactor*> others = interactable.selectingInteractors_;
-        for (Interactor* o : others) SelectExitImpl(*o, interactable, false);
-        if (interactor.manager_ != this || interactable.manager_ != this) return;
-        if (interactor.IsSelecting(interactable) || !interactable.selectingInteractors_.empty()) return;
+        for (Interactor* o : others)
+            SelectExitImpl(*o, interactable, false);
+        if (interactor.manager_ != this || interactable.manager_ != this)
+            return;
+        if (interactor.IsSelecting(interactable) || !interactable.selectingInteractors_.empty())
+            return;
     }
     interactor.selected_.push_back(&interactable);
     interactable.selectingInteractors_.push_back(&interactor);
@@ -297,7 +353,8 @@ void InteractionManager::SelectExit(Interactor& interactor, Interactable& intera
 }
 
 void InteractionManager::SelectExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
-    if (!interactor.IsSelecting(interactable)) return;
+    if (!interactor.IsSelecting(interactable))
+        return;
     const SelectExitEventArgs args{&interactor, &interactable, canceled};
     CallInto(&interactable, "OnSelectExiting", [&] { interactable.OnSelectExiting(args); });
     std::erase(interactor.selected_, &interactable);
@@ -307,8 +364,10 @@ void InteractionManager::SelectExitImpl(Interactor& interactor, Interactable& in
 }
 
 void InteractionManager::HoverEnter(Interactor& interactor, Interactable& interactable) {
-    if (interactor.manager_ != this || interactable.manager_ != this) return;
-    if (interactor.IsHovering(interactable)) return;
+    if (interactor.manager_ != this || interactable.manager_ != this)
+        return;
+    if (interactor.IsHovering(interactable))
+        return;
     interactor.hovered_.push_back(&interactable);
     interactable.hoveringInteractors_.push_back(&interactor);
     const HoverEnterEventArgs args{&interactor, &interactable};
@@ -322,7 +381,8 @@ void InteractionManager::HoverExit(Interactor& interactor, Interactable& interac
 }
 
 void InteractionManager::HoverExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
-    if (!interactor.IsHovering(interactable)) return;
+    if (!interactor.IsHovering(interactable))
+        return;
     const HoverExitEventArgs args{&interactor, &interactable, canceled};
     CallInto(&interactable, "OnHoverExiting", [&] { interactable.OnHoverExiting(args); });
     std::erase(interactor.hovered_, &interactable);
@@ -332,43 +392,51 @@ void InteractionManager::HoverExitImpl(Interactor& interactor, Interactable& int
 }
 
 void InteractionManager::Activate(Interactor& interactor, Interactable& interactable) {
-    if (interactable.manager_ != this) return;
+    if (interactable.manager_ != this)
+        return;
     const ActivateEventArgs args{&interactor, &interactable};
     CallInto(&interactable, "OnActivated", [&] { interactable.OnActivated(args); });
 }
 
 void InteractionManager::Deactivate(Interactor& interactor, Interactable& interactable) {
-    if (interactable.manager_ != this) return;
+    if (interactable.manager_ != this)
+        return;
     const DeactivateEventArgs args{&interactor, &interactable};
     CallInto(&interactable, "OnDeactivated", [&] { interactable.OnDeactivated(args); });
 }
 
 void InteractionManager::CancelInteractableSelection(Interactable& interactable) {
     const std::vector<Interactor*> v = interactable.selectingInteractors_;
-    for (Interactor* i : v) SelectExitImpl(*i, interactable, true);
+    for (Interactor* i : v)
+        SelectExitImpl(*i, interactable, true);
 }
 void InteractionManager::CancelInteractorSelection(Interactor& interactor) {
     const std::vector<Interactable*> v = interactor.selected_;
-    for (Interactable* i : v) SelectExitImpl(interactor, *i, true);
+    for (Interactable* i : v)
+        SelectExitImpl(interactor, *i, true);
 }
 void InteractionManager::CancelInteractableHover(Interactable& interactable) {
     const std::vector<Interactor*> v = interactable.hoveringInteractors_;
-    for (Interactor* i : v) HoverExitImpl(*i, interactable, true);
+    for (Interactor* i : v)
+        HoverExitImpl(*i, interactable, true);
 }
 void InteractionManager::CancelInteractorHover(Interactor& interactor) {
     const std::vector<Interactable*> v = interactor.hovered_;
-    for (Interactable* i : v) HoverExitImpl(interactor, *i, true);
+    for (Interactable* i : v)
+        HoverExitImpl(interactor, *i, true);
 }
 
 Interactable* InteractionManager::InteractableForCollider(const Collider& collider) const {
     for (Interactable* i : interactables_) {
         for (const Ref<Collider>& c : i->colliders) {
-            if (c.TryGet() == &collider) return i;
+            if (c.TryGet() == &collider)
+                return i;
         }
     }
     for (const Transform* t = &collider.Owner().GetTransform(); t; t = t->Parent()) {
         for (Interactable* i : t->Owner().GetComponents<Interactable>()) {
-            if (i->manager_ == this) return i;
+            if (i->manager_ == this)
+                return i;
         }
     }
     return nullptr;
@@ -379,15 +447,18 @@ void InteractionManager::ProcessPhase(UpdatePhase phase) {
         std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
         for (const Ref<Interactor>& r : snapshot) {
             Interactor* i = r.TryGet();
-            if (!i || i->manager_ != this) continue;
+            if (!i || i->manager_ != this)
+                continue;
             CallInto(i, "ProcessInteractor", [&] { i->ProcessInteractor(phase); });
         }
     }
-    if (phase == UpdatePhase::Dynamic) ResolveInteractions();
+    if (phase == UpdatePhase::Dynamic)
+        ResolveInteractions();
     std::vector<Ref<Interactable>> snapshot(interactables_.begin(), interactables_.end());
     for (const Ref<Interactable>& r : snapshot) {
         Interactable* i = r.TryGet();
-        if (!i || i->manager_ != this) continue;
+        if (!i || i->manager_ != this)
+            continue;
         CallInto(i, "ProcessInteractable", [&] { i->ProcessInteractable(phase); });
     }
 }
@@ -397,7 +468,8 @@ void InteractionManager::ResolveInteractions() {
     std::vector<Interactable*> targets;
     for (const Ref<Interactor>& r : snapshot) {
         Interactor* ip = r.TryGet();
-        if (!ip || ip->manager_ != this) continue;
+        if (!ip || ip->manager_ != this)
+            continue;
         Interactor& i = *ip;
         targets.clear();
         CallInto(&i, "GetValidTargets", [&] { i.GetValidTargets(targets); });
@@ -406,20 +478,28 @@ void InteractionManager::ResolveInteractions() {
         // End selections and hovers that are no longer wanted.
         const std::vector<Interactable*> selected = i.selected_;
         for (Interactable* s : selected) {
-            if (i.manager_ != this) break;
-            if (!i.IsSelecting(*s)) continue;
+            if (i.manager_ != this)
+                break;
+            if (!i.IsSelecting(*s))
+                continue;
             const bool keep = i.IsSelectActive() && i.CanSelect(*s) && s->IsSelectableBy(i) &&
                               (i.keepSelectedTargetValid || Contains(targets, s));
-            if (!keep) SelectExitImpl(i, *s, false);
+            if (!keep)
+                SelectExitImpl(i, *s, false);
         }
         const std::vector<Interactable*> hovered = i.hovered_;
         for (Interactable* h : hovered) {
-            if (i.manager_ != this) break;
-            if (!i.IsHovering(*h)) continue;
-            const bool keep = i.IsHoverActive() && i.CanHover(*h) && h->IsHoverableBy(i) && Contains(targets, h);
-            if (!keep) HoverExitImpl(i, *h, false);
+            if (i.manager_ != this)
+                break;
+            if (!i.IsHovering(*h))
+                continue;
+            const bool keep =
+                i.IsHoverActive() && i.CanHover(*h) && h->IsHoverableBy(i) && Contains(targets, h);
+            if (!keep)
+                HoverExitImpl(i, *h, false);
         }
-        if (i.manager_ != this) continue;
+        if (i.manager_ != this)
+            continue;
         std::erase_if(targets, [this](Interactable* t) { return t->manager_ != this; });
 
         // Start a selection with the best target, then hover every valid target.
@@ -431,10 +511,13 @@ void InteractionManager::ResolveInteractions() {
                 }
             }
         }
-        if (i.manager_ != this || !i.IsHoverActive()) continue;
+        if (i.manager_ != this || !i.IsHoverActive())
+            continue;
         for (Interactable* t : targets) {
-            if (i.manager_ != this) break;
-            if (t->manager_ == this && !i.IsHovering(*t) && i.CanHover(*t) && t->IsHoverableBy(i)) HoverEnter(i, *t);
+            if (i.manager_ != this)
+                break;
+            if (t->manager_ == this && !i.IsHovering(*t) && i.CanHover(*t) && t->IsHoverableBy(i))
+                HoverEnter(i, *t);
         }
     }
 }

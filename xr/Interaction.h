@@ -162,7 +162,9 @@ public:
     const std::vector<Interactable*>& InteractablesSelected() const { return selected_; }
     const std::vector<Interactable*>& InteractablesHovered() const { return hovered_; }
     /// The first interactable selected, or nullptr.
-    Interactable* FirstInteractableSelected() const { return selected_.empty() ? nullptr : selected_.front(); }
+    Interactable* FirstInteractableSelected() const {
+        return selected_.empty() ? nullptr : selected_.front();
+    }
     bool IsSelecting(const Interactable& i) const;
     bool IsHovering(const Interactable& i) const;
     bool IsRegistered() const { return manager_ != nullptr; }

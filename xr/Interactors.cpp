@@ -17,7 +17,8 @@ constexpr float kInsideEpsilon = 1e-4f;
 
 Collider* OwnTrigger(const Component& c) {
     for (Collider* col : c.Owner().GetComponents<Collider>()) {
-        if (col->isTrigger && col->IsActiveAndEnabled()) return col;
+        if (col->isTrigger && col->IsActiveAndEnabled())
+            return col;
     }
     return nullptr;
 }
@@ -40,27 +41,33 @@ bool Touches(const Collider* volume, const Vec3& center, float radius, const Int
     bool any = false;
     for (const Ref<Collider>& ref : target.colliders) {
         Collider* other = ref.TryGet();
-        if (!other || other == volume || !other->IsActiveAndEnabled()) continue;
+        if (!other || other == volume || !other->IsActiveAndEnabled())
+            continue;
         any = true;
         if (volume && !sphere) {
             const Vec3 q = other->ClosestPoint(volume->WorldBounds().Center());
-            if (glm::length(volume->ClosestPoint(q) - q) <= kInsideEpsilon) return true;
+            if (glm::length(volume->ClosestPoint(q) - q) <= kInsideEpsilon)
+                return true;
         } else if (glm::length(other->ClosestPoint(c) - c) <= r) {
             return true;
         }
     }
-    if (any) return false;
+    if (any)
+        return false;
     const Vec3 p = target.GetTransform().Position();
-    if (volume && !sphere) return glm::length(volume->ClosestPoint(p) - p) <= kInsideEpsilon;
+    if (volume && !sphere)
+        return glm::length(volume->ClosestPoint(p) - p) <= kInsideEpsilon;
     return glm::length(p - c) <= r;
 }
 
 void SortNearest(std::vector<Interactable*>& out, const Vec3& from) {
     std::vector<std::pair<float, Interactable*>> d;
     d.reserve(out.size());
-    for (Interactable* i : out) d.emplace_back(i->DistanceTo(from), i);
+    for (Interactable* i : out)
+        d.emplace_back(i->DistanceTo(from), i);
     std::stable_sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t k = 0; k < d.size(); ++k) out[k] = d[k].second;
+    for (size_t k = 0; k < d.size(); ++k)
+        out[k] = d[k].second;
 }
 
 }  // namespace
@@ -81,7 +88,8 @@ void ControllerInteractor::Describe(TypeBuilder<ControllerInteractor>& type) {
 
 void ControllerInteractor::OnCreated() {
     Interactor::OnCreated();
-    if (!controller) controller = Owner().GetComponentInParent<XRController>();
+    if (!controller)
+        controller = Owner().GetComponentInParent<XRController>();
 }
 
 void ControllerInteractor::OnDisabled() {
@@ -92,9 +100,12 @@ void ControllerInteractor::OnDisabled() {
 
 bool ControllerInteractor::IsSelectActive() const {
     switch (decision_) {
-        case Decision::On: return true;
-        case Decision::Off: return false;
-        case Decision::KeepCurrent: return HasSelection();
+        case Decision::On:
+            return true;
+        case Decision::Off:
+            return false;
+        case Decision::KeepCurrent:
+            return HasSelection();
     }
     return false;
 }
@@ -105,8 +116,10 @@ void ControllerInteractor::UpdateInput() {
     pressed_ = c && c->SelectPressed();
     const bool down = pressed_ && !was;
     const bool up = !pressed_ && was;
-    if (!pressed_) blockedUntilRelease_ = false;
-    if (!HasSelection()) stickyArmed_ = false;
+    if (!pressed_)
+        blockedUntilRelease_ = false;
+    if (!HasSelection())
+        stickyArmed_ = false;
     switch (selectActionTrigger) {
         case SelectActionTrigger::State:
             decision_ = pressed_ && !blockedUntilRelease_ ? Decision::On : Decision::Off;
@@ -149,13 +162,15 @@ void ControllerInteractor::UpdateInput() {
 
 void ControllerInteractor::ProcessInteractor(UpdatePhase phase) {
     Interactor::ProcessInteractor(phase);
-    if (phase == UpdatePhase::Dynamic) UpdateInput();
+    if (phase == UpdatePhase::Dynamic)
+        UpdateInput();
 }
 
 void ControllerInteractor::OnSelectExited(const SelectExitEventArgs& args) {
     Interactor::OnSelectExited(args);
     // Taken away (or ended by code) while the hand still grips: wait for a fresh press.
-    if (selectActionTrigger == SelectActionTrigger::State && pressed_) blockedUntilRelease_ = true;
+    if (selectActionTrigger == SelectActionTrigger::State && pressed_)
+        blockedUntilRelease_ = true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -171,12 +186,15 @@ void DirectInteractor::Describe(TypeBuilder<DirectInteractor>& type) {
 
 void DirectInteractor::GetValidTargets(std::vector<Interactable*>& out) {
     out.clear();
-    if (!IsRegistered()) return;
+    if (!IsRegistered())
+        return;
     const Collider* volume = OwnTrigger(*this);
     const Vec3 center = GetAttachTransform().Position();
     for (Interactable* i : Manager().Interactables()) {
-        if (&i->Owner() == &Owner()) continue;
-        if (Touches(volume, center, touchRadius, *i)) out.push_back(i);
+        if (&i->Owner() == &Owner())
+            continue;
+        if (Touches(volume, center, touchRadius, *i))
+            out.push_back(i);
     }
     SortNearest(out, center);
 }
@@ -190,7 +208,9 @@ void RayInteractor::Describe(TypeBuilder<RayInteractor>& type) {
         .Group("Raycast")
         .Range(0.0, 1000.0)
         .Tooltip("Length of the ray (m)");
-    type.Field("raycastMask", &RayInteractor::raycastMask).Group("Raycast").Tooltip("Physics layers the ray hits");
+    type.Field("raycastMask", &RayInteractor::raycastMask)
+        .Group("Raycast")
+        .Tooltip("Physics layers the ray hits");
     type.Field("hitTriggers", &RayInteractor::hitTriggers).Group("Raycast");
     type.Field("enableUIInteraction", &RayInteractor::enableUIInteraction)
         .Group("Raycast")
@@ -210,16 +230,20 @@ void RayInteractor::UpdateRay() {
     if (enableUIInteraction) {
         float best = hit_ ? hit_->distance : maxRaycastDistance;
         for (Button* b : GetScene().FindComponents<Button>()) {
-            if (!b->IsActiveAndEnabled()) continue;
+            if (!b->IsActiveAndEnabled())
+                continue;
             const Transform& t = b->GetTransform();
             const Vec3 n = t.Forward();
             const float denom = glm::dot(dir, n);
-            if (std::abs(denom) < 1e-6f) continue;
+            if (std::abs(denom) < 1e-6f)
+                continue;
             const float d = glm::dot(t.Position() - origin, n) / denom;
-            if (d < 0.0f || d > best) continue;
+            if (d < 0.0f || d > best)
+                continue;
             const Vec3 p = origin + dir * d;
             const Vec3 local = t.InverseTransformPoint(p);
-            if (std::abs(local.x) > b->size.x * 0.5f || std::abs(local.y) > b->size.y * 0.5f) continue;
+            if (std::abs(local.x) > b->size.x * 0.5f || std::abs(local.y) > b->size.y * 0.5f)
+                continue;
             best = d;
             hoveredButton_.Reset(b);
             hit_ = RaycastHit{nullptr, p, denom < 0.0f ? n : -n, d};
@@ -232,19 +256,22 @@ void RayInteractor::UpdateRay() {
 
 void RayInteractor::GetValidTargets(std::vector<Interactable*>& out) {
     out.clear();
-    if (Interactable* i = hitInteractable_.TryGet(); i && i->IsRegistered()) out.push_back(i);
+    if (Interactable* i = hitInteractable_.TryGet(); i && i->IsRegistered())
+        out.push_back(i);
 }
 
 void RayInteractor::ProcessInteractor(UpdatePhase phase) {
     ControllerInteractor::ProcessInteractor(phase);
-    if (phase != UpdatePhase::Dynamic) return;
+    if (phase != UpdatePhase::Dynamic)
+        return;
     UpdateRay();
     XRController* c = controller.TryGet();
     const bool press = c && (c->UIPressPressed() || c->SelectPressed());
     const bool down = press && !uiPressHeld_;
     uiPressHeld_ = press;
     if (down) {
-        if (Button* b = hoveredButton_.TryGet()) b->Click();
+        if (Button* b = hoveredButton_.TryGet())
+            b->Click();
     }
 }
 
@@ -264,7 +291,9 @@ void SocketInteractor::Describe(TypeBuilder<SocketInteractor>& type) {
     type.Field("startingSelectedInteractable", &SocketInteractor::startingSelectedInteractable)
         .Group("Socket")
         .Tooltip("Held from the start");
-    type.Field("socketActive", &SocketInteractor::socketActive).Group("Socket").Tooltip("Whether the socket takes objects");
+    type.Field("socketActive", &SocketInteractor::socketActive)
+        .Group("Socket")
+        .Tooltip("Whether the socket takes objects");
     type.Field("recycleDelayTime", &SocketInteractor::recycleDelayTime)
         .Group("Socket")
         .Range(0.0, 60.0)
@@ -275,36 +304,48 @@ void SocketInteractor::Describe(TypeBuilder<SocketInteractor>& type) {
         .Tooltip("Reach of the socket when it has no trigger collider (m)");
 }
 
-bool SocketInteractor::IsSelectActive() const { return socketActive && IsActiveAndEnabled(); }
+bool SocketInteractor::IsSelectActive() const {
+    return socketActive && IsActiveAndEnabled();
+}
 
 bool SocketInteractor::IsRefusing(const Interactable& i) const {
-    return lastRemoved_.TryGet() == &i && GetTime().time - lastRemoveTime_ < static_cast<double>(recycleDelayTime);
+    return lastRemoved_.TryGet() == &i &&
+           GetTime().time - lastRemoveTime_ < static_cast<double>(recycleDelayTime);
 }
 
 bool SocketInteractor::CanSelect(const Interactable& i) const {
-    if (!Interactor::CanSelect(i)) return false;
-    if (IsSelecting(i)) return true;
+    if (!Interactor::CanSelect(i))
+        return false;
+    if (IsSelecting(i))
+        return true;
     return !HasSelection() && !i.IsSelected() && !IsRefusing(i);
 }
 
 bool SocketInteractor::CanHover(const Interactable& i) const {
-    if (!Interactor::CanHover(i)) return false;
-    if (IsSelecting(i)) return true;
-    if (HasSelection() || IsRefusing(i) || !socketActive) return false;
+    if (!Interactor::CanHover(i))
+        return false;
+    if (IsSelecting(i))
+        return true;
+    if (HasSelection() || IsRefusing(i) || !socketActive)
+        return false;
     for (const Interactor* holder : i.InteractorsSelecting()) {
-        if (!dynamic_cast<const SocketInteractor*>(holder)) return true;
+        if (!dynamic_cast<const SocketInteractor*>(holder))
+            return true;
     }
     return false;
 }
 
 void SocketInteractor::GetValidTargets(std::vector<Interactable*>& out) {
     out.clear();
-    if (!IsRegistered()) return;
+    if (!IsRegistered())
+        return;
     const Collider* volume = OwnTrigger(*this);
     const Vec3 center = GetAttachTransform().Position();
     for (Interactable* i : Manager().Interactables()) {
-        if (&i->Owner() == &Owner()) continue;
-        if (IsSelecting(*i) || Touches(volume, center, socketRadius, *i)) out.push_back(i);
+        if (&i->Owner() == &Owner())
+            continue;
+        if (IsSelecting(*i) || Touches(volume, center, socketRadius, *i))
+            out.push_back(i);
     }
     SortNearest(out, center);
 }
@@ -318,7 +359,8 @@ void SocketInteractor::OnSelectExited(const SelectExitEventArgs& args) {
 void SocketInteractor::OnStarted() {
     Interactor::OnStarted();
     GrabInteractable* g = startingSelectedInteractable.TryGet();
-    if (g && IsRegistered() && g->IsRegistered()) Manager().SelectEnter(*this, *g);
+    if (g && IsRegistered() && g->IsRegistered())
+        Manager().SelectEnter(*this, *g);
 }
 
 }  // namespace keyhole

@@ -9,14 +9,18 @@ namespace keyhole {
 Player::Player(Engine& engine) : engine_(engine), input_(InputSystem::Of(engine)) {
     token_ = input_.beforeUpdate.Subscribe([this] { Advance(); });
     Sync();
-    for (int i = 0; i < 3; ++i) input_.SetDeviceConnected(NodeAt(i), true);
+    for (int i = 0; i < 3; ++i)
+        input_.SetDeviceConnected(NodeAt(i), true);
 }
 
-Player::~Player() { input_.beforeUpdate.Unsubscribe(token_); }
+Player::~Player() {
+    input_.beforeUpdate.Unsubscribe(token_);
+}
 
 TrackedPoseDriver* Player::DriverFor(XRNode node) const {
     for (TrackedPoseDriver* d : engine_.GetScene().FindComponents<TrackedPoseDriver>(true)) {
-        if (d->trackedNode == node && !d->IsBeingDestroyed()) return d;
+        if (d->trackedNode == node && !d->IsBeingDestroyed())
+            return d;
     }
     return nullptr;
 }
@@ -62,7 +66,8 @@ void Player::SetWorldRotation(XRNode node, const Quat& q) {
 void Player::Advance() {
     for (int i = 0; i < 3; ++i) {
         Motion& m = motions_[i];
-        if (m.framesLeft <= 0) continue;
+        if (m.framesLeft <= 0)
+            continue;
         const Vec3 from = Position(NodeAt(i));
         SetWorldPosition(NodeAt(i), from + (m.target - from) / static_cast<float>(m.framesLeft));
         --m.framesLeft;
@@ -71,7 +76,8 @@ void Player::Advance() {
 
 bool Player::IsMoving() const {
     for (const Motion& m : motions_) {
-        if (m.framesLeft > 0) return true;
+        if (m.framesLeft > 0)
+            return true;
     }
     return false;
 }
@@ -79,23 +85,30 @@ bool Player::IsMoving() const {
 void Player::MoveHead(const Vec3& p, int frames) {
     Motion& m = motions_[Index(XRNode::Head)];
     m = {p, frames > 0 ? frames : 0};
-    if (frames <= 0) SetWorldPosition(XRNode::Head, p);
+    if (frames <= 0)
+        SetWorldPosition(XRNode::Head, p);
 }
 
-void Player::TurnHead(const Quat& q) { SetWorldRotation(XRNode::Head, q); }
+void Player::TurnHead(const Quat& q) {
+    SetWorldRotation(XRNode::Head, q);
+}
 
 void Player::LookAt(const Vec3& worldPoint) {
     const Vec3 d = worldPoint - Position(XRNode::Head);
-    if (glm::length(d) > 1e-6f) TurnHead(LookRotation(glm::normalize(d)));
+    if (glm::length(d) > 1e-6f)
+        TurnHead(LookRotation(glm::normalize(d)));
 }
 
 void Player::MoveHand(Hand hand, const Vec3& p, int frames) {
     Motion& m = motions_[Index(NodeOf(hand))];
     m = {p, frames > 0 ? frames : 0};
-    if (frames <= 0) SetWorldPosition(NodeOf(hand), p);
+    if (frames <= 0)
+        SetWorldPosition(NodeOf(hand), p);
 }
 
-void Player::TurnHand(Hand hand, const Quat& q) { SetWorldRotation(NodeOf(hand), q); }
+void Player::TurnHand(Hand hand, const Quat& q) {
+    SetWorldRotation(NodeOf(hand), q);
+}
 
 void Player::MoveHandsBy(const Vec3& delta, int frames) {
     MoveHand(Hand::Left, HandPosition(Hand::Left) + delta, frames);
@@ -119,18 +132,33 @@ void Player::PointAt(Hand hand, const Vec3& target) {
     Quat handRot = Rotation(node);
     for (int k = 0; k < 4; ++k) {
         const Vec3 dir = target - (handPos + handRot * relPos);
-        if (glm::length(dir) < 1e-6f) return;
+        if (glm::length(dir) < 1e-6f)
+            return;
         handRot = LookRotation(glm::normalize(dir)) * glm::inverse(relRot);
     }
     SetWorldRotation(node, handRot);
 }
 
-void Player::SetGrip(Hand hand, float v) { input_.RawDevice(NodeOf(hand)).grip = glm::clamp(v, 0.0f, 1.0f); }
-void Player::SetTrigger(Hand hand, float v) { input_.RawDevice(NodeOf(hand)).trigger = glm::clamp(v, 0.0f, 1.0f); }
-void Player::PrimaryButton(Hand hand, bool pressed) { input_.RawDevice(NodeOf(hand)).primaryButton = pressed; }
-void Player::SecondaryButton(Hand hand, bool pressed) { input_.RawDevice(NodeOf(hand)).secondaryButton = pressed; }
-void Player::Thumbstick(Hand hand, const Vec2& v) { input_.RawDevice(NodeOf(hand)).primary2DAxis = v; }
-void Player::Key(KeyCode key, bool down) { input_.SetKey(key, down); }
-void Player::SetConnected(XRNode node, bool connected) { input_.SetDeviceConnected(node, connected); }
+void Player::SetGrip(Hand hand, float v) {
+    input_.RawDevice(NodeOf(hand)).grip = glm::clamp(v, 0.0f, 1.0f);
+}
+void Player::SetTrigger(Hand hand, float v) {
+    input_.RawDevice(NodeOf(hand)).trigger = glm::clamp(v, 0.0f, 1.0f);
+}
+void Player::PrimaryButton(Hand hand, bool pressed) {
+    input_.RawDevice(NodeOf(hand)).primaryButton = pressed;
+}
+void Player::SecondaryButton(Hand hand, bool pressed) {
+    input_.RawDevice(NodeOf(hand)).secondaryButton = pressed;
+}
+void Player::Thumbstick(Hand hand, const Vec2& v) {
+    input_.RawDevice(NodeOf(hand)).primary2DAxis = v;
+}
+void Player::Key(KeyCode key, bool down) {
+    input_.SetKey(key, down);
+}
+void Player::SetConnected(XRNode node, bool connected) {
+    input_.SetDeviceConnected(node, connected);
+}
 
 }  // namespace keyhole

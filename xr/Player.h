@@ -80,7 +80,9 @@ private:
     void SetWorldRotation(XRNode node, const Quat& q);
     void Advance();
     static int Index(XRNode n) { return n == XRNode::Head ? 0 : n == XRNode::LeftHand ? 1 : 2; }
-    static XRNode NodeAt(int i) { return i == 0 ? XRNode::Head : i == 1 ? XRNode::LeftHand : XRNode::RightHand; }
+    static XRNode NodeAt(int i) {
+        return i == 0 ? XRNode::Head : i == 1 ? XRNode::LeftHand : XRNode::RightHand;
+    }
     Engine& engine_;
     InputSystem& input_;
     std::array<Motion, 3> motions_{};

@@ -21,7 +21,8 @@ void RigOrigin::MoveCameraToWorldLocation(const Vec3& worldPosition) {
 }
 
 void RigOrigin::RotateAroundCameraPosition(const Vec3& axis, float degrees) {
-    if (glm::length(axis) < 1e-6f) return;
+    if (glm::length(axis) < 1e-6f)
+        return;
     Transform& rig = GetTransform();
     const Vec3 pivot = camera->GetTransform().Position();
     const Quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
@@ -30,14 +31,17 @@ void RigOrigin::RotateAroundCameraPosition(const Vec3& axis, float degrees) {
 }
 
 void RigOrigin::MatchOriginUp(const Vec3& up) {
-    if (glm::length(up) < 1e-6f) return;
+    if (glm::length(up) < 1e-6f)
+        return;
     Transform& rig = GetTransform();
     const Vec3 from = rig.Up();
     const Vec3 to = glm::normalize(up);
     const float cosAngle = glm::clamp(glm::dot(from, to), -1.0f, 1.0f);
-    if (cosAngle > 1.0f - 1e-6f) return;
+    if (cosAngle > 1.0f - 1e-6f)
+        return;
     Vec3 axis = glm::cross(from, to);
-    if (glm::length(axis) < 1e-6f) axis = rig.Right();  // upside down: turn about any horizontal axis
+    if (glm::length(axis) < 1e-6f)
+        axis = rig.Right();  // upside down: turn about any horizontal axis
     const Vec3 pivot = camera->GetTransform().Position();
     const Quat q = glm::angleAxis(std::acos(cosAngle), glm::normalize(axis));
     const Vec3 pos = pivot + q * (rig.Position() - pivot);
@@ -50,7 +54,8 @@ void RigOrigin::MatchOriginUpCameraForward(const Vec3& up, const Vec3& forward) 
     const Vec3 n = glm::normalize(up);
     const Vec3 camFlat = cam.Forward() - n * glm::dot(cam.Forward(), n);
     const Vec3 wantFlat = forward - n * glm::dot(forward, n);
-    if (glm::length(camFlat) < 1e-6f || glm::length(wantFlat) < 1e-6f) return;
+    if (glm::length(camFlat) < 1e-6f || glm::length(wantFlat) < 1e-6f)
+        return;
     RotateAroundCameraPosition(n, SignedAngle(camFlat, wantFlat, n));
 }
 

@@ -21,12 +21,15 @@ void TeleportationProvider::Describe(TypeBuilder<TeleportationProvider>& type) {
 }
 
 void TeleportationProvider::OnCreated() {
-    if (!system) system = Owner().GetComponentInParent<RigOrigin>();
-    if (!system) system = GetScene().FindFirstComponent<RigOrigin>();
+    if (!system)
+        system = Owner().GetComponentInParent<RigOrigin>();
+    if (!system)
+        system = GetScene().FindFirstComponent<RigOrigin>();
 }
 
 bool TeleportationProvider::QueueTeleportRequest(const TeleportRequest& request) {
-    if (!IsActiveAndEnabled()) return false;
+    if (!IsActiveAndEnabled())
+        return false;
     pending_.push_back(request);
     return true;
 }
@@ -35,10 +38,17 @@ void TeleportationProvider::PerformTeleport(const TeleportRequest& r) {
     RigOrigin& rig = *system;
     const Quat q = r.destinationRotation;
     switch (r.matchOrientation) {
-        case MatchOrientation::WorldSpaceUp: rig.MatchOriginUp(kVecUp); break;
-        case MatchOrientation::TargetUp: rig.MatchOriginUp(q * kVecUp); break;
-        case MatchOrientation::TargetUpAndForward: rig.MatchOriginUpCameraForward(q * kVecUp, q * kVecForward); break;
-        case MatchOrientation::None: break;
+        case MatchOrientation::WorldSpaceUp:
+            rig.MatchOriginUp(kVecUp);
+            break;
+        case MatchOrientation::TargetUp:
+            rig.MatchOriginUp(q * kVecUp);
+            break;
+        case MatchOrientation::TargetUpAndForward:
+            rig.MatchOriginUpCameraForward(q * kVecUp, q * kVecForward);
+            break;
+        case MatchOrientation::None:
+            break;
     }
     const float height = rig.CameraHeight();
     rig.MoveCameraToWorldLocation(r.destinationPosition + rig.GetTransform().Up() * height);
@@ -53,8 +63,12 @@ void TeleportationProvider::ProcessPending() {
     }
 }
 
-void TeleportationProvider::OnFrameTick() { ProcessPending(); }
-void TeleportationProvider::OnLateTick() { ProcessPending(); }
+void TeleportationProvider::OnFrameTick() {
+    ProcessPending();
+}
+void TeleportationProvider::OnLateTick() {
+    ProcessPending();
+}
 
 // ---------------------------------------------------------------------------------------
 // BaseTeleportationInteractable
@@ -76,24 +90,31 @@ void BaseTeleportationInteractable::Describe(TypeBuilder<BaseTeleportationIntera
 
 void BaseTeleportationInteractable::OnCreated() {
     Interactable::OnCreated();
-    if (!teleportationProvider) teleportationProvider = GetScene().FindFirstComponent<TeleportationProvider>();
+    if (!teleportationProvider)
+        teleportationProvider = GetScene().FindFirstComponent<TeleportationProvider>();
 }
 
-bool BaseTeleportationInteractable::GenerateTeleportRequest(Interactor&, TeleportRequest&) { return false; }
+bool BaseTeleportationInteractable::GenerateTeleportRequest(Interactor&, TeleportRequest&) {
+    return false;
+}
 
 bool BaseTeleportationInteractable::SendTeleportRequest(Interactor& interactor) {
-    if (!teleportationProvider) teleportationProvider = GetScene().FindFirstComponent<TeleportationProvider>();
+    if (!teleportationProvider)
+        teleportationProvider = GetScene().FindFirstComponent<TeleportationProvider>();
     TeleportationProvider* provider = teleportationProvider.TryGet();
-    if (!provider) return false;
+    if (!provider)
+        return false;
     TeleportRequest r;
     r.requestTime = static_cast<float>(GetTime().time);
     r.matchOrientation = matchOrientation;
-    if (!GenerateTeleportRequest(interactor, r)) return false;
+    if (!GenerateTeleportRequest(interactor, r))
+        return false;
     return provider->QueueTeleportRequest(r);
 }
 
 void BaseTeleportationInteractable::OnSelectEntered(const SelectEnterEventArgs& args) {
-    if (teleportTrigger == TeleportTrigger::OnSelectEntered && args.interactorObject) SendTeleportRequest(*args.interactorObject);
+    if (teleportTrigger == TeleportTrigger::OnSelectEntered && args.interactorObject)
+        SendTeleportRequest(*args.interactorObject);
     Interactable::OnSelectEntered(args);
 }
 
@@ -104,12 +125,14 @@ void BaseTeleportationInteractable::OnSelectExited(const SelectExitEventArgs& ar
 }
 
 void BaseTeleportationInteractable::OnActivated(const ActivateEventArgs& args) {
-    if (teleportTrigger == TeleportTrigger::OnActivated && args.interactorObject) SendTeleportRequest(*args.interactorObject);
+    if (teleportTrigger == TeleportTrigger::OnActivated && args.interactorObject)
+        SendTeleportRequest(*args.interactorObject);
     Interactable::OnActivated(args);
 }
 
 void BaseTeleportationInteractable::OnDeactivated(const DeactivateEventArgs& args) {
-    if (teleportTrigger == TeleportTrigger::OnDeactivated && args.interactorObject) SendTeleportRequest(*args.interactorObject);
+    if (teleportTrigger == TeleportTrigger::OnDeactivated && args.interactorObject)
+        SendTeleportRequest(*args.interactorObject);
     Interactable::OnDeactivated(args);
 }
 
@@ -125,7 +148,8 @@ void TeleportationAnchor::Describe(TypeBuilder<TeleportationAnchor>& type) {
 
 void TeleportationAnchor::OnCreated() {
     BaseTeleportationInteractable::OnCreated();
-    if (!teleportAnchorTransform) teleportAnchorTransform = &GetTransform();
+    if (!teleportAnchorTransform)
+        teleportAnchorTransform = &GetTransform();
 }
 
 bool TeleportationAnchor::GenerateTeleportRequest(Interactor&, TeleportRequest& r) {
@@ -135,18 +159,23 @@ bool TeleportationAnchor::GenerateTeleportRequest(Interactor&, TeleportRequest& 
     return true;
 }
 
-void TeleportationArea::Describe(TypeBuilder<TeleportationArea>& type) { type.Base<BaseTeleportationInteractable>(); }
+void TeleportationArea::Describe(TypeBuilder<TeleportationArea>& type) {
+    type.Base<BaseTeleportationInteractable>();
+}
 
 bool TeleportationArea::GenerateTeleportRequest(Interactor& interactor, TeleportRequest& r) {
     auto* ray = dynamic_cast<RayInteractor*>(&interactor);
-    if (!ray) return false;
+    if (!ray)
+        return false;
     const auto hit = ray->CurrentHit();
-    if (!hit || !hit->collider || ray->HitInteractable() != this) return false;
+    if (!hit || !hit->collider || ray->HitInteractable() != this)
+        return false;
     const Vec3 n = glm::length(hit->normal) > 1e-6f ? glm::normalize(hit->normal) : kVecUp;
     Vec3 f = ray->GetAttachTransform().Forward();
     f -= n * glm::dot(f, n);
     r.destinationPosition = hit->point;
-    r.destinationRotation = glm::length(f) > 1e-6f ? LookRotation(glm::normalize(f), n) : LookRotation(kVecForward, n);
+    r.destinationRotation =
+        glm::length(f) > 1e-6f ? LookRotation(glm::normalize(f), n) : LookRotation(kVecForward, n);
     return true;
 }
 

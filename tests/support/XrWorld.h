@@ -71,7 +71,8 @@ public:
 
     /// Runs `frames` frames of 1/60 s.
     void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine.Step(kFrame);
+        for (int i = 0; i < frames; ++i)
+            engine.Step(kFrame);
     }
 
     /// A rig at `position`: head at kHeadHeight looking along +Z, the left hand at

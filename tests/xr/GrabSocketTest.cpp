@@ -8,7 +8,9 @@ namespace {
 
 using test::XrWorld;
 
-float Dist(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float Dist(const Vec3& a, const Vec3& b) {
+    return glm::length(a - b);
+}
 
 struct Counts {
     int entered = 0, exited = 0, canceled = 0;

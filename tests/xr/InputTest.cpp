@@ -47,8 +47,8 @@ TEST(InputKeys, NamedButtonsFollowTheirKeys) {
         bool fires;
     };
     for (const Case c : {Case{"Fire1", KeyCode::Mouse0, true}, Case{"Fire1", KeyCode::LeftControl, true},
-                         Case{"Fire1", KeyCode::F, false}, Case{"Use", KeyCode::Mouse1, true}, Case{"Use", KeyCode::E, true},
-                         Case{"Unknown", KeyCode::E, false}}) {
+                         Case{"Fire1", KeyCode::F, false}, Case{"Use", KeyCode::Mouse1, true},
+                         Case{"Use", KeyCode::E, true}, Case{"Unknown", KeyCode::E, false}}) {
         SCOPED_TRACE(std::string(c.button) + " " + KeyCodeName(c.key));
         p.Key(c.key);
         w.Step();
@@ -133,7 +133,8 @@ TEST(InputActions, ButtonActionReportsStartedPerformedCanceledOncePerPress) {
 TEST(InputActions, ValueAndTwoAxisActionsReadTheirControls) {
     XrWorld w;
     Player p(w.engine);
-    auto trigger = MakeInputAction("Trigger", InputAction::Type::Value, {"<XRController>{RightHand}/trigger"});
+    auto trigger =
+        MakeInputAction("Trigger", InputAction::Type::Value, {"<XRController>{RightHand}/trigger"});
     auto move = MakeInputAction("Move", InputAction::Type::TwoAxis,
                                 {"<XRController>{LeftHand}/primary2DAxis",
                                  "2DVector(<Keyboard>/w,<Keyboard>/s,<Keyboard>/a,<Keyboard>/d)"});
@@ -180,7 +181,8 @@ TEST(InputTracking, ControllersFollowTheirDevicesInRigSpace) {
     test::XrRig& rig = w.MakeRig({2.0f, 0.0f, 0.0f});
     Player& p = w.GetPlayer();
     w.Step();
-    EXPECT_NEAR(glm::length(rig.left.object->GetTransform().Position() - Vec3{1.8f, 1.2f, 0.3f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(rig.left.object->GetTransform().Position() - Vec3{1.8f, 1.2f, 0.3f}), 0.0f,
+                1e-5f);
     p.MoveHand(Hand::Right, {2.5f, 1.0f, 0.5f}, 4);
     w.Step(2);
     EXPECT_TRUE(p.IsMoving());
@@ -188,7 +190,8 @@ TEST(InputTracking, ControllersFollowTheirDevicesInRigSpace) {
     EXPECT_NEAR(halfway.x, 2.2f + 0.3f * 0.5f, 1e-4f);
     w.Step(2);
     EXPECT_FALSE(p.IsMoving());
-    EXPECT_NEAR(glm::length(rig.right.object->GetTransform().Position() - Vec3{2.5f, 1.0f, 0.5f}), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(rig.right.object->GetTransform().Position() - Vec3{2.5f, 1.0f, 0.5f}), 0.0f,
+                1e-5f);
     // Moving the rig carries the tracked hands with it.
     rig.root->GetTransform().SetPosition({5.0f, 0.0f, 0.0f});
     w.Step();

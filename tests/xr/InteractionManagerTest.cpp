@@ -22,11 +22,13 @@ public:
     void GetValidTargets(std::vector<Interactable*>& out) override { out = targets; }
     bool IsSelectActive() const override { return wantSelect; }
     void OnSelectEntered(const SelectEnterEventArgs& a) override {
-        if (log) log->push_back(Owner().Name() + " OnSelectEntered");
+        if (log)
+            log->push_back(Owner().Name() + " OnSelectEntered");
         Interactor::OnSelectEntered(a);
     }
     void OnSelectExited(const SelectExitEventArgs& a) override {
-        if (log) log->push_back(Owner().Name() + " OnSelectExited");
+        if (log)
+            log->push_back(Owner().Name() + " OnSelectExited");
         Interactor::OnSelectExited(a);
     }
 };
@@ -40,22 +42,27 @@ public:
     void ProcessInteractable(UpdatePhase p) override {
         Interactable::ProcessInteractable(p);
         phases.push_back(p);
-        if (log && p != UpdatePhase::Fixed) log->push_back("phase");
+        if (log && p != UpdatePhase::Fixed)
+            log->push_back("phase");
     }
     void OnSelectEntering(const SelectEnterEventArgs& a) override {
-        if (log) log->push_back(Owner().Name() + " OnSelectEntering");
+        if (log)
+            log->push_back(Owner().Name() + " OnSelectEntering");
         Interactable::OnSelectEntering(a);
     }
     void OnSelectEntered(const SelectEnterEventArgs& a) override {
-        if (log) log->push_back(Owner().Name() + " OnSelectEntered");
+        if (log)
+            log->push_back(Owner().Name() + " OnSelectEntered");
         Interactable::OnSelectEntered(a);
     }
     void OnSelectExiting(const SelectExitEventArgs& a) override {
-        if (log) log->push_back(Owner().Name() + " OnSelectExiting");
+        if (log)
+            log->push_back(Owner().Name() + " OnSelectExiting");
         Interactable::OnSelectExiting(a);
     }
     void OnSelectExited(const SelectExitEventArgs& a) override {
-        if (log) log->push_back(Owner().Name() + " OnSelectExited");
+        if (log)
+            log->push_back(Owner().Name() + " OnSelectExited");
         Interactable::OnSelectExited(a);
     }
 };
@@ -94,10 +101,14 @@ protected:
     }
     // Records the signals of both sides into the shared log, and select exits separately.
     void Watch(Interactor& i, Interactable& x, bool interactable = true) {
-        i.selectEntered.Subscribe([this, &i](const SelectEnterEventArgs&) { log.push_back(i.Owner().Name() + " selectEntered"); });
-        i.selectExited.Subscribe([this, &i](const SelectExitEventArgs&) { log.push_back(i.Owner().Name() + " selectExited"); });
-        if (!interactable) return;
-        x.selectEntered.Subscribe([this, &x](const SelectEnterEventArgs&) { log.push_back(x.Owner().Name() + " selectEntered"); });
+        i.selectEntered.Subscribe(
+            [this, &i](const SelectEnterEventArgs&) { log.push_back(i.Owner().Name() + " selectEntered"); });
+        i.selectExited.Subscribe(
+            [this, &i](const SelectExitEventArgs&) { log.push_back(i.Owner().Name() + " selectExited"); });
+        if (!interactable)
+            return;
+        x.selectEntered.Subscribe(
+            [this, &x](const SelectEnterEventArgs&) { log.push_back(x.Owner().Name() + " selectEntered"); });
         x.selectExited.Subscribe([this, &x](const SelectExitEventArgs& a) {
             log.push_back(x.Owner().Name() + " selectExited");
             exits.push_back({a.interactorObject->Owner().Name(), a.isCanceled});
@@ -119,8 +130,8 @@ TEST_F(ManagerTest, SelectsTheBestTargetOnceWithHandlersThenSignalsInOrder) {
     hand.wantSelect = true;
     w.Step();
     ClearLog();
-    EXPECT_EQ(log, (Log{"A OnSelectEntering", "Hand OnSelectEntered", "Hand selectEntered", "A OnSelectEntered",
-                        "A selectEntered"}));
+    EXPECT_EQ(log, (Log{"A OnSelectEntering", "Hand OnSelectEntered", "Hand selectEntered",
+                        "A OnSelectEntered", "A selectEntered"}));
     EXPECT_EQ(hand.InteractablesSelected(), (std::vector<Interactable*>{&a}));
     EXPECT_EQ(a.FirstInteractorSelecting(), &hand);
     EXPECT_FALSE(b.IsSelected());
@@ -165,8 +176,8 @@ TEST_F(ManagerTest, SingleSelectHandsOverWithExitBeforeEnter) {
     log.clear();
     w.manager->SelectEnter(right, a);
     EXPECT_EQ(log, (Log{"A OnSelectExiting", "Left OnSelectExited", "Left selectExited", "A OnSelectExited",
-                        "A selectExited", "A OnSelectEntering", "Right OnSelectEntered", "Right selectEntered",
-                        "A OnSelectEntered", "A selectEntered"}));
+                        "A selectExited", "A OnSelectEntering", "Right OnSelectEntered",
+                        "Right selectEntered", "A OnSelectEntered", "A selectEntered"}));
     EXPECT_FALSE(left.HasSelection());
     EXPECT_EQ(a.InteractorsSelecting(), (std::vector<Interactor*>{&right}));
     EXPECT_FALSE(exits.at(0).canceled);
@@ -189,8 +200,9 @@ TEST_F(ManagerTest, DisablingOrDestroyingEitherSideCancelsItsSelections) {
         bool interactorSide;
         bool destroy;
     };
-    for (const Case c : {Case{"disable interactable", false, false}, Case{"destroy interactable", false, true},
-                         Case{"disable interactor", true, false}, Case{"destroy interactor", true, true}}) {
+    for (const Case c :
+         {Case{"disable interactable", false, false}, Case{"destroy interactable", false, true},
+          Case{"disable interactor", true, false}, Case{"destroy interactor", true, true}}) {
         SCOPED_TRACE(c.what);
         exits.clear();
         ScriptedInteractor& hand = MakeInteractor("Hand");
@@ -203,6 +215,8 @@ TEST_F(ManagerTest, DisablingOrDestroyingEitherSideCancelsItsSelections) {
         Component& victim = c.interactorSide ? static_cast<Component&>(hand) : a;
         if (c.destroy) {
             w.GetScene().Destroy(victim.Owner());
+            if (!c.interactorSide)
+                hand.targets.clear();  // the scripted list holds raw pointers
         } else {
             victim.SetEnabled(false);
         }
@@ -217,8 +231,10 @@ TEST_F(ManagerTest, DisablingOrDestroyingEitherSideCancelsItsSelections) {
             EXPECT_EQ(exits.size(), 1u);
             EXPECT_FALSE(hand.HasSelection());
         }
-        w.GetScene().Destroy(hand.Owner());
-        w.GetScene().Destroy(a.Owner());
+        if (!c.destroy || !c.interactorSide)
+            w.GetScene().Destroy(hand.Owner());
+        if (!c.destroy || c.interactorSide)
+            w.GetScene().Destroy(a.Owner());
         w.Step();
     }
 }
@@ -228,8 +244,8 @@ TEST_F(ManagerTest, LayerMasksFilterHoverAndSelect) {
         uint32_t interactorBits, interactableBits;
         bool interacts;
     };
-    for (const Case c : {Case{0xffffffffu, 1u, true}, Case{2u, 1u, false}, Case{6u, 4u, true}, Case{0u, 0xffffffffu, false},
-                         Case{1u << 31, 1u << 31, true}}) {
+    for (const Case c : {Case{0xffffffffu, 1u, true}, Case{2u, 1u, false}, Case{6u, 4u, true},
+                         Case{0u, 0xffffffffu, false}, Case{1u << 31, 1u << 31, true}}) {
         SCOPED_TRACE(testing::Message() << c.interactorBits << " vs " << c.interactableBits);
         ScriptedInteractor& hand = MakeInteractor("Hand");
         RecordingInteractable& a = MakeInteractable("A");
@@ -289,9 +305,11 @@ TEST_F(ManagerTest, PhasesRunEveryRegisteredInteractableInFrameOrder) {
     w.Step();
     std::vector<UpdatePhase> perFrame;
     for (UpdatePhase p : a.phases) {
-        if (p != UpdatePhase::Fixed) perFrame.push_back(p);
+        if (p != UpdatePhase::Fixed)
+            perFrame.push_back(p);
     }
-    EXPECT_EQ(perFrame, (std::vector<UpdatePhase>{UpdatePhase::Dynamic, UpdatePhase::Late, UpdatePhase::OnBeforeRender}));
+    EXPECT_EQ(perFrame, (std::vector<UpdatePhase>{UpdatePhase::Dynamic, UpdatePhase::Late,
+                                                  UpdatePhase::OnBeforeRender}));
     EXPECT_EQ(log, (Log{"frame tick", "phase", "late tick", "phase", "phase"}));
     a.SetEnabled(false);
     a.phases.clear();

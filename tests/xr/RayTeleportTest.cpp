@@ -8,7 +8,9 @@ namespace {
 
 using test::XrWorld;
 
-float Dist(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float Dist(const Vec3& a, const Vec3& b) {
+    return glm::length(a - b);
+}
 
 class RayTest : public ::testing::Test {
 protected:
@@ -122,15 +124,20 @@ TEST_P(AnchorTest, TheRayTeleportsTheCameraOntoTheAnchor) {
     EXPECT_LT(Dist(glm::normalize(f), GetParam().expectedForward), 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Matching, AnchorTest,
-    ::testing::Values(AnchorCase{"UpAndForward", MatchOrientation::TargetUpAndForward, TeleportTrigger::OnSelectExited,
-                                 {1.0f, 0.0f, 0.0f}},
-                      AnchorCase{"WorldUp", MatchOrientation::WorldSpaceUp, TeleportTrigger::OnSelectExited,
-                                 {0.0f, 0.0f, 1.0f}},
-                      AnchorCase{"OnEnter", MatchOrientation::TargetUpAndForward, TeleportTrigger::OnSelectEntered,
-                                 {1.0f, 0.0f, 0.0f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Matching, AnchorTest,
+                         ::testing::Values(AnchorCase{"UpAndForward",
+                                                      MatchOrientation::TargetUpAndForward,
+                                                      TeleportTrigger::OnSelectExited,
+                                                      {1.0f, 0.0f, 0.0f}},
+                                           AnchorCase{"WorldUp",
+                                                      MatchOrientation::WorldSpaceUp,
+                                                      TeleportTrigger::OnSelectExited,
+                                                      {0.0f, 0.0f, 1.0f}},
+                                           AnchorCase{"OnEnter",
+                                                      MatchOrientation::TargetUpAndForward,
+                                                      TeleportTrigger::OnSelectEntered,
+                                                      {1.0f, 0.0f, 0.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Teleport, ACancelledSelectionDoesNotTeleport) {
     XrWorld w;

@@ -8,7 +8,9 @@ namespace {
 
 using test::XrWorld;
 
-float Dist(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float Dist(const Vec3& a, const Vec3& b) {
+    return glm::length(a - b);
+}
 
 struct StartCase {
     const char* name;
@@ -50,11 +52,17 @@ TEST_P(RigOriginTest, MoveThenMatchPutsTheCameraOnTheTargetFacingForward) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, RigOriginTest,
-    ::testing::Values(StartCase{"Plain", {0, 0, 0}, {0, 0, 0}, {0, 1.6f, 0}, {0, 0, 0}, {2, 1.7f, 3}, {1, 0, 0}},
-                      StartCase{"RaisedTargetTurnedHead", {1, 0, -2}, {0, 30, 0}, {0.3f, 1.5f, -0.2f}, {10, 120, 0},
-                                {-4, 2.5f, 1}, {0, 0, -1}},
-                      StartCase{"TiltedRig", {0, 0.5f, 0}, {20, 45, 10}, {0.1f, 1.4f, 0.4f}, {0, -60, 5}, {5, 1, 5},
-                                {-1, 0, 1}}),
+    ::testing::Values(
+        StartCase{"Plain", {0, 0, 0}, {0, 0, 0}, {0, 1.6f, 0}, {0, 0, 0}, {2, 1.7f, 3}, {1, 0, 0}},
+        StartCase{"RaisedTargetTurnedHead",
+                  {1, 0, -2},
+                  {0, 30, 0},
+                  {0.3f, 1.5f, -0.2f},
+                  {10, 120, 0},
+                  {-4, 2.5f, 1},
+                  {0, 0, -1}},
+        StartCase{
+            "TiltedRig", {0, 0.5f, 0}, {20, 45, 10}, {0.1f, 1.4f, 0.4f}, {0, -60, 5}, {5, 1, 5}, {-1, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RigOrigin, TurningAboutTheCameraKeepsItInPlace) {

@@ -46,22 +46,31 @@ TEST_P(SelectTriggerTest, GripFramesGiveTheExpectedSelections) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, SelectTriggerTest,
     ::testing::Values(
-        ModeCase{"State", SelectActionTrigger::State,
+        ModeCase{"State",
+                 SelectActionTrigger::State,
                  {{true, true, true}, {true, true, true}, {false, true, false}, {true, true, true}}},
-        ModeCase{"StateEntersWhileHeld", SelectActionTrigger::State, {{true, false, false}, {true, true, true}}},
-        ModeCase{"StateChange", SelectActionTrigger::StateChange,
+        ModeCase{
+            "StateEntersWhileHeld", SelectActionTrigger::State, {{true, false, false}, {true, true, true}}},
+        ModeCase{"StateChange",
+                 SelectActionTrigger::StateChange,
                  {{true, false, false},
                   {true, true, false},  // held before touching: no fresh press, no selection
                   {false, true, false},
                   {true, true, true},
                   {true, true, true},
                   {false, true, false}}},
-        ModeCase{"Toggle", SelectActionTrigger::Toggle,
-                 {{true, true, true}, {false, true, true}, {true, true, false}, {false, true, false}, {true, true, true}}},
-        ModeCase{"Sticky", SelectActionTrigger::Sticky,
+        ModeCase{"Toggle",
+                 SelectActionTrigger::Toggle,
                  {{true, true, true},
                   {false, true, true},
-                  {true, true, true},  // the second press keeps it ...
+                  {true, true, false},
+                  {false, true, false},
+                  {true, true, true}}},
+        ModeCase{"Sticky",
+                 SelectActionTrigger::Sticky,
+                 {{true, true, true},
+                  {false, true, true},
+                  {true, true, true},    // the second press keeps it ...
                   {false, true, false},  // ... until that press is released
                   {false, true, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -73,8 +82,9 @@ TEST(SelectTriggerManual, CodeSelectionSurvivesOnlyWithoutStateMode) {
         SelectActionTrigger mode;
         bool keptAfterFrames;
     };
-    for (const Case c : {Case{SelectActionTrigger::StateChange, true}, Case{SelectActionTrigger::State, false},
-                         Case{SelectActionTrigger::Toggle, true}, Case{SelectActionTrigger::Sticky, true}}) {
+    for (const Case c :
+         {Case{SelectActionTrigger::StateChange, true}, Case{SelectActionTrigger::State, false},
+          Case{SelectActionTrigger::Toggle, true}, Case{SelectActionTrigger::Sticky, true}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         XrWorld w;
         test::XrRig& rig = w.MakeRig();
@@ -87,7 +97,8 @@ TEST(SelectTriggerManual, CodeSelectionSurvivesOnlyWithoutStateMode) {
         w.Step(5);
         EXPECT_EQ(rig.left.direct->IsSelecting(box), c.keptAfterFrames);
         if (c.keptAfterFrames) {
-            EXPECT_LT(glm::length(box.GetTransform().Position() - rig.left.object->GetTransform().Position()), 1e-4f);
+            EXPECT_LT(glm::length(box.GetTransform().Position() - rig.left.object->GetTransform().Position()),
+                      1e-4f);
             w.manager->SelectExit(*rig.left.direct, box);
             EXPECT_FALSE(box.IsSelected());
             w.Step();
