@@ -119,7 +119,7 @@ void Scene::RemoveTick(Component* c, int list) {
     ticks_[list][static_cast<size_t>(i)] = nullptr;
     c->tickIndex_[list] = -1;
     ticksDirty_[list] = true;
-    if (ticking_[list] == 0) CompactTicks(list);
+    if (ticking_[list] == 0 && !tearingDown_) CompactTicks(list);
 }
 
 void Scene::CompactTicks(int list) {
@@ -294,6 +294,7 @@ void Scene::DestroyNow(SceneObject& root) {
     for (SceneObject* o : subtree) {
         for (auto& c : o->components_) {
             routines_.StopAll(c.get());  // routines started by OnDisabled/OnDestroyed handlers
+            if (tearingDown_) continue;  // the lists go with the scene
             std::erase(pendingStart_, c.get());
             std::erase(batch_, c.get());
             for (int l = 0; l < 3; ++l) RemoveTick(c.get(), l);
@@ -304,6 +305,7 @@ void Scene::DestroyNow(SceneObject& root) {
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         SceneObject* o = *it;
         o->components_.clear();
+        if (tearingDown_) continue;  // the destructor frees every object at once
         auto pos = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
         if (pos != objects_.end()) {
             if (!tearingDown_) {
