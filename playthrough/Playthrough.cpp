@@ -49,6 +49,7 @@ const std::map<std::string, StepSpec>& Expectations() {
         {"field", {StepKind::ExpectField, {"object", "component", "field", "equals", "tolerance", "within"}}},
         {"active", {StepKind::ExpectActive, {"object", "equals", "inHierarchy", "within"}}},
         {"near", {StepKind::ExpectNear, {"object", "to", "offset", "tolerance", "within"}}},
+        {"trace", {StepKind::ExpectTrace, {"kind", "object", "contains", "within"}}},
     };
     return specs;
 }
@@ -328,6 +329,13 @@ private:
                 s.inHierarchy = Bool(o, "inHierarchy", where, false);
                 s.within = Int(o, "within", where, 0, 0);
                 break;
+            case StepKind::ExpectTrace:
+                s.traceKind = Required(o, "kind", where);
+                s.target.object = String(o, "object", where, "");
+                s.contains = true;
+                s.line = String(o, "contains", where, "");
+                s.within = Int(o, "within", where, -1, 0);
+                break;
             case StepKind::ExpectNear:
                 if (!o.contains("object")) Error(where, "\"object\" is required");
                 else s.target.object = Required(o, "object", where);
@@ -396,6 +404,7 @@ const char* StepKindName(StepKind kind) {
         case StepKind::ExpectField: return "expect field";
         case StepKind::ExpectActive: return "expect active";
         case StepKind::ExpectNear: return "expect near";
+        case StepKind::ExpectTrace: return "expect trace";
     }
     return "?";
 }
@@ -438,6 +447,10 @@ std::string PlaythroughStep::Describe() const {
             d = "expect " + target.object + (inHierarchy ? " active in hierarchy == " : " active == ") + equals.dump();
             break;
         case StepKind::ExpectNear: d = "expect " + target.object + " near " + equals.dump(); break;
+        case StepKind::ExpectTrace:
+            d = "expect trace " + traceKind + (target.object.empty() ? "" : " on '" + target.object + "'") +
+                (line.empty() ? "" : " containing \"" + line + "\"");
+            break;
     }
     if (!note.empty()) d += " — " + note;
     return d;

@@ -52,6 +52,7 @@ enum class StepKind {
     ExpectField,   ///< a described field has a value
     ExpectActive,  ///< a scene object's active flag has a value
     ExpectNear,    ///< a scene object stands within `tolerance` of a target
+    ExpectTrace,   ///< a trace entry appears, after the previously expected one
 };
 
 const char* StepKindName(StepKind kind);
@@ -77,6 +78,8 @@ struct PlaythroughStep {
     nlohmann::json argument;
 
     // Expectations.
+    /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when empty).
+    std::string traceKind;
     std::string line;
     /// ExpectLog/ExpectNoLog: match a part of the line instead of the whole line.
     bool contains = false;

@@ -53,6 +53,7 @@ struct PlaythroughRunner::State : LogSink {
 
     std::vector<LogLine> log;
     size_t traceFlushed = 0;
+    size_t traceCursor = 0;  // first trace index the next trace expectation may match
     std::map<std::string, std::string> lastState;  // kind and object -> last traced state
     size_t cursor = 0;            // first log index the next log expectation may match
     bool hasExpected = false;   // a log expectation has matched
@@ -439,6 +440,41 @@ struct PlaythroughRunner::State : LogSink {
         });
     }
 
+    bool TraceMatches(const PlaythroughStep& s, const TraceEntry& e) const {
+        if (e.kind != s.traceKind) return false;
+        if (!s.target.object.empty() && e.object != s.target.object) return false;
+        return e.text.find(s.line) != std::string::npos;
+    }
+
+    bool ExpectTrace(const PlaythroughStep& s) {
+        const int within = s.within >= 0 ? s.within : p.within;
+        const int64_t startFrame = engine.time.frameCount;
+        const auto& entries = engine.trace.Entries();
+        for (int f = 0;; ++f) {
+            for (size_t i = traceCursor; i < entries.size(); ++i) {
+                if (TraceMatches(s, entries[i])) {
+                    traceCursor = i + 1;
+                    return true;
+                }
+            }
+            if (f == within) break;
+            if (!Frame()) return false;
+        }
+        std::string r = "no such trace entry within " + std::to_string(within) + " frames (frames " +
+                        std::to_string(startFrame) + " to " + std::to_string(engine.time.frameCount) + ")\n";
+        std::string seen;
+        int shown = 0;
+        for (size_t i = entries.size(); i > traceCursor && shown < 8; --i) {
+            if (entries[i - 1].kind != s.traceKind) continue;
+            seen = "    " + Trace::Format(entries[i - 1]) + "\n" + seen;
+            ++shown;
+        }
+        r += seen.empty() ? "  no " + s.traceKind + " entries since the previous expected one\n"
+                          : "  latest " + s.traceKind + " entries since the previous expected one:\n" + seen;
+        Fail(&s, r);
+        return false;
+    }
+
     bool RunExpectation(const PlaythroughStep& s) {
         switch (s.kind) {
             case StepKind::ExpectLog: return ExpectLog(s);
@@ -448,6 +484,7 @@ struct PlaythroughRunner::State : LogSink {
             case StepKind::ExpectField: return ExpectField(s);
             case StepKind::ExpectActive: return ExpectActive(s);
             case StepKind::ExpectNear: return ExpectNear(s);
+            case StepKind::ExpectTrace: return ExpectTrace(s);
             default: return true;
         }
     }

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "playthrough/Runner.h"
 
@@ -35,11 +38,74 @@ TEST_P(ShippedPlaythrough, Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Room, ShippedPlaythrough,
-                         ::testing::Values("solve.json"),
+                         ::testing::Values("solve.json", "wrong_key.json", "broken_fuse.json", "non_fuse.json",
+                                           "wrong_plug.json", "power_cut.json"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
                          });
+
+TEST(RoomPlaythrough, SolveEndsWithTheDoorOpen) {
+    const PlayOutcome o = PlayRoom("solve.json");
+    ASSERT_EQ(o.exitCode, 0) << Problems(o) << o.run.failure;
+    const std::string out = o.run.OutputText();
+    const size_t unlock = out.find("INFO 🔓 ALL PLUGS CORRECT AND PANEL POWERED — UNLOCKING DOOR\n");
+    const size_t called = out.find("INFO UNLOCK DOOR CALLED\n");
+    const size_t raised = out.find("INFO [playthrough] Door: OnDoorUnlocked raised\n");
+    ASSERT_NE(unlock, std::string::npos) << out;
+    ASSERT_NE(called, std::string::npos) << out;
+    ASSERT_NE(raised, std::string::npos) << out;
+    EXPECT_LT(unlock, called);
+    EXPECT_LT(called, raised);
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
+TEST(RoomPlaythrough, TheSameSolveGivesTheSameOutputByteForByte) {
+    const PlayOutcome first = PlayRoom("solve.json", /*trace=*/true);
+    const PlayOutcome second = PlayRoom("solve.json", /*trace=*/true);
+    ASSERT_EQ(first.exitCode, 0) << first.run.failure;
+    ASSERT_EQ(second.exitCode, 0) << second.run.failure;
+    EXPECT_GT(first.run.output.size(), 100u) << "the trace is part of the comparison";
+    EXPECT_EQ(first.run.OutputText(), second.run.OutputText());
+    EXPECT_EQ(first.run.frames, second.run.frames);
+}
+
+TEST(RoomPlaythrough, AFailingExpectationReportsWhatTheLogShowed) {
+    // The solve with its last plug left out: the door never opens.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "keyhole_unfinished_solve.json";
+    {
+        nlohmann::json j = nlohmann::json::parse(std::ifstream((Scenes() / "playthroughs" / "solve.json").string()), nullptr, true, true);
+        nlohmann::json steps = nlohmann::json::array();
+        for (const auto& s : j["steps"]) {
+            if (s.value("object", "") == "Plug P3") break;
+            steps.push_back(s);
+        }
+        steps.push_back({{"expect", "log"}, {"line", "UNLOCK DOOR CALLED"}, {"within", 60}});
+        j["steps"] = steps;
+        std::ofstream(file) << j.dump(2);
+    }
+    PlayRequest request;
+    request.scenesFolder = Scenes();
+    request.scene = "escape_room";
+    request.playthroughFile = file;
+    const PlayOutcome o = Play(request);
+    std::filesystem::remove(file);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.run.failure.find("(expect log \"UNLOCK DOOR CALLED\"): not seen within 60 frames"), std::string::npos)
+        << o.run.failure;
+    EXPECT_NE(o.run.failure.find("after the previous expected line \"Plug Socket B: ✅ CORRECT PLUG (P2)\""), std::string::npos)
+        << o.run.failure;
+}
+
+TEST(RoomPlaythrough, ASceneThatDoesNotLoadIsExitCodeTwoWithTheLoadersMessages) {
+    PlayRequest request;
+    request.scenesFolder = Scenes();
+    request.scene = "no_such_room";
+    const PlayOutcome o = Play(request);
+    EXPECT_EQ(o.exitCode, 2);
+    ASSERT_FALSE(o.problems.empty());
+    EXPECT_NE(o.problems.front().find("no_such_room"), std::string::npos) << o.problems.front();
+}
 
 }  // namespace
 }  // namespace keyhole
