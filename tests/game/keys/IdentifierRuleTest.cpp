@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "game/keys/DrawerKeySocket.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/LockableObject.h"
@@ -14,15 +17,25 @@ namespace {
 
 // Keys, drawer keys and plugs share one rule: whole strings, case-sensitive, no trimming.
 struct IdCase {
+    const char* name;
     const char* carried;
     const char* required;
     bool fits;
 };
 
+void PrintTo(const IdCase& c, std::ostream* os) { *os << '"' << c.carried << "\" for \"" << c.required << '"'; }
+
 const IdCase kIdCases[] = {
-    {"A", "A", true},   {"A", "a", false},    {"A", "A ", false}, {" A", "A", false},
-    {"", "", true},     {"", "A", false},     {"A", "", false},   {"key-1", "key-1", true},
-    {"ÄÖ", "äö", false}, {"P1", "P1\n", false},
+    {"Same", "A", "A", true},
+    {"CaseDiffers", "A", "a", false},
+    {"TrailingSpace", "A", "A ", false},
+    {"LeadingSpace", " A", "A", false},
+    {"BothEmpty", "", "", true},
+    {"EmptyKey", "", "A", false},
+    {"EmptyRequirement", "A", "", false},
+    {"Punctuation", "key-1", "key-1", true},
+    {"NonAsciiCase", "ÄÖ", "äö", false},
+    {"TrailingNewline", "P1", "P1\n", false},
 };
 
 class IdentifierRuleTest : public GameWorld, public ::testing::WithParamInterface<IdCase> {};
@@ -78,7 +91,8 @@ TEST_P(IdentifierRuleTest, PlugSlotIsCorrectOnlyOnAnExactMatch) {
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{expected}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IdentifierRuleTest, ::testing::ValuesIn(kIdCases));
+INSTANTIATE_TEST_SUITE_P(Cases, IdentifierRuleTest, ::testing::ValuesIn(kIdCases),
+                         [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace keyhole::testing

@@ -386,6 +386,18 @@ TEST_F(PuzzleFeedbackTest, KeySocketEventsWiredToTheKeySounds) {
     EXPECT_EQ(Played(), (std::vector<std::string>{"key_wrong", "key_remove", "key_unlock"}));
 }
 
+TEST_F(PuzzleFeedbackTest, SocketListenersFallSilentOnceTheFeedbackIsDestroyed) {
+    Build();
+    Step(2);
+    GetScene().Destroy(feedback->Owner());
+    Step();
+    GrabInteractable& fuse = Fuse("F1", true);
+    Insert(*fuseSockets[0], fuse);
+    Remove(*fuseSockets[0], fuse);
+    EXPECT_EQ(Count("Fuse Slot 1: ✅ WORKING FUSE INSERTED"), 1);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(PuzzleFeedbackTest, EverythingEmptyIsQuiet) {
     PuzzleFeedbackManager* bare = Make("Bare Feedback").AddComponent<PuzzleFeedbackManager>();
     bare->fuseSlots = {nullptr};
