@@ -40,7 +40,7 @@ int RunPlay(const PlayOptions& o) {
     request.scenesFolder = DefaultScenesFolder(o.scenes);
     if (!std::filesystem::is_directory(request.scenesFolder)) {
         std::cerr << "keyhole play: the scenes folder '" << request.scenesFolder.string() << "' does not exist\n";
-        return 2;
+        return kExitUsage;
     }
     request.scene = o.scene;
     if (!o.playthrough.empty()) {
@@ -59,18 +59,18 @@ int RunPlay(const PlayOptions& o) {
         if (!request.scene.empty()) std::cerr << " scene '" << request.scene << "'";
         std::cerr << ":\n";
         for (const auto& p : outcome.problems) std::cerr << "  " << p << "\n";
-        return 2;
+        return kExitUsage;
     }
     const RunResult& r = outcome.run;
     if (r.passed) {
         std::cout << "PASSED " << (request.playthroughFile.empty() ? "idle run" : request.playthroughFile.filename().string())
                   << ": " << r.stepsRun << " steps, " << r.expectationsHeld << " expectations held, " << r.frames
                   << " frames, " << r.simulatedSeconds << " s simulated\n";
-        return 0;
+        return kExitOk;
     }
     std::cout << r.failure << "\n";
     std::cerr << "keyhole play: " << request.playthroughFile.filename().string() << " failed (see above)\n";
-    return 1;
+    return kExitProblems;
 }
 
 }  // namespace
@@ -90,10 +90,7 @@ void RegisterPlayCommand(CLI::App& app) {
         ->check(CLI::PositiveNumber);
     play->add_flag("--trace", options->trace, "Also print the trace (sounds, materials, lights, active flags) and the steps");
     play->add_option("--scenes", options->scenes, "Scenes folder (default: $KEYHOLE_SCENES, else the source tree's scenes)");
-    play->callback([options] {
-        const int code = RunPlay(*options);
-        if (code != 0) throw CLI::RuntimeError(code);
-    });
+    play->callback([options] { SetExitCode(RunPlay(*options)); });
 }
 
 }  // namespace keyhole
