@@ -37,7 +37,15 @@ constexpr JsonLimits kSceneLimits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMa
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates) {
-    const std::string best = ClosestName(name, candidates);
+    // Edit distance is quadratic in the lengths: long names get no suggestion.
+    constexpr size_t kLongest = 200;
+    if (name.size() > kLongest) return {};
+    std::vector<std::string> close;
+    for (const std::string& c : candidates) {
+        const size_t d = c.size() > name.size() ? c.size() - name.size() : name.size() - c.size();
+        if (c.size() <= kLongest && d <= std::max<size_t>(2, name.size() / 3)) close.push_back(c);
+    }
+    const std::string best = ClosestName(name, close);
     return best.empty() ? std::string() : " — did you mean " + Quoted(best) + "?";
 }
 
@@ -167,7 +175,6 @@ private:
         const TypeInfo* type;
         const JsonNode* node;
         std::string pointer;
-        std::string objectPath;
     };
 
     // ---- problems -------------------------------------------------------------------
@@ -425,7 +432,7 @@ private:
             return;
         }
         for (size_t i = 0; i < list.items.size(); ++i) {
-            SceneObject* o = ReadObject(list.items[i], Child(pointer, i), nullptr, "");
+            SceneObject* o = ReadObject(list.items[i], Child(pointer, i), nullptr);
             if (o && templates) {
                 scene_->MarkTemplate(*o);
                 data_.templates.push_back(o);
@@ -433,7 +440,7 @@ private:
         }
     }
 
-    SceneObject* ReadObject(const JsonNode& n, const std::string& pointer, SceneObject* parent, const std::string& parentPath) {
+    SceneObject* ReadObject(const JsonNode& n, const std::string& pointer, SceneObject* parent) {
         if (!n.IsObject()) {
             Add(n, pointer, std::string("a scene object expects an object, got ") + n.Describe());
             return nullptr;
@@ -450,9 +457,7 @@ private:
             name = nameNode->text;
         }
         SceneObject& o = scene_->CreateObject(name, parent ? &parent->GetTransform() : nullptr);
-        const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-        paths_[path].push_back(&o);
-        objectPaths_[&o] = path;
+        children_[ChildKey{parent, o.Name()}].push_back(&o);
 
         if (const JsonNode* id = n.Find("id")) {
             const std::string ip = Child(pointer, "id");
@@ -497,7 +502,7 @@ private:
             if (!comps->IsArray()) {
                 Add(*comps, cp, std::string("'components' expects a list, got ") + comps->Describe());
             } else {
-                for (size_t i = 0; i < comps->items.size(); ++i) CreateComponent(o, comps->items[i], Child(cp, i), path);
+                for (size_t i = 0; i < comps->items.size(); ++i) CreateComponent(o, comps->items[i], Child(cp, i));
             }
         }
         if (const JsonNode* children = n.Find("children")) {
@@ -505,7 +510,7 @@ private:
             if (!children->IsArray()) {
                 Add(*children, chp, std::string("'children' expects a list, got ") + children->Describe());
             } else {
-                for (size_t i = 0; i < children->items.size(); ++i) ReadObject(children->items[i], Child(chp, i), &o, path);
+                for (size_t i = 0; i < children->items.size(); ++i) ReadObject(children->items[i], Child(chp, i), &o);
             }
         }
         return &o;
@@ -575,7 +580,7 @@ private:
         return names;
     }
 
-    void CreateComponent(SceneObject& o, const JsonNode& n, const std::string& pointer, const std::string& path) {
+    void CreateComponent(SceneObject& o, const JsonNode& n, const std::string& pointer) {
         if (!n.IsObject()) {
             Add(n, pointer, std::string("a component expects an object, got ") + n.Describe());
             return;
@@ -609,7 +614,7 @@ private:
             return;
         }
         Component* c = scene_->AddComponent(o, *type);
-        components_.push_back({c, type, &n, pointer, path});
+        components_.push_back({c, type, &n, pointer});
     }
 
     // ---- fields ---------------------------------------------------------------------
@@ -848,27 +853,62 @@ private:
             auto it = ids_.find(ref.substr(1));
             if (it != ids_.end()) return it->second.first;
             std::vector<std::string> ids;
-            for (const auto& [k, v] : ids_) ids.push_back(k);
+            if (pathSuggestionsLeft_ > 0) {
+                --pathSuggestionsLeft_;
+                for (const auto& [k, v] : ids_) ids.push_back(k);
+            }
             Add(n, pointer, "reference " + Quoted(n.text) + " not found: no scene object has id " + Quoted(ref.substr(1)) +
                                 DidYouMean(ref.substr(1), ids));
             return nullptr;
         }
-        auto it = paths_.find(ref);
-        if (it == paths_.end()) {
-            std::vector<std::string> all;
-            all.reserve(paths_.size());
-            for (const auto& [k, v] : paths_) all.push_back(k);
-            std::sort(all.begin(), all.end());
+        // Walk the path one name at a time from the roots, keeping every match.
+        std::vector<SceneObject*> level{nullptr};
+        size_t start = 0;
+        while (true) {
+            const size_t slash = ref.find('/', start);
+            const std::string_view name = std::string_view(ref).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            std::vector<SceneObject*> next;
+            for (SceneObject* parent : level) {
+                auto it = children_.find(ChildKey{parent, name});
+                if (it != children_.end()) next.insert(next.end(), it->second.begin(), it->second.end());
+            }
+            level.swap(next);
+            if (level.empty() || slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        if (level.empty()) {
             Add(n, pointer, "reference " + Quoted(n.text) + " not found: no scene object has the path " + Quoted(ref) +
-                                DidYouMean(ref, all));
+                                PathSuggestion(ref));
             return nullptr;
         }
-        if (it->second.size() > 1) {
-            Add(n, pointer, "reference " + Quoted(n.text) + " is ambiguous: " + std::to_string(it->second.size()) +
+        if (level.size() > 1) {
+            Add(n, pointer, "reference " + Quoted(n.text) + " is ambiguous: " + std::to_string(level.size()) +
                                 " scene objects have the path " + Quoted(ref) + "; give one an \"id\" and use '#id'");
             return nullptr;
         }
-        return it->second.front();
+        return level.front();
+    }
+
+    // Path of an object for messages, shortened when very long.
+    static std::string PathOf(const SceneObject& o) {
+        std::string p = o.Name();
+        for (const SceneObject* a = o.Parent(); a && p.size() <= kMaxShownPath; a = a->Parent()) p = a->Name() + "/" + p;
+        if (p.size() > kMaxShownPath) p = "..." + p.substr(p.size() - kMaxShownPath);
+        return p;
+    }
+
+    // "Did you mean" over every object path; only for the first few misses, since it
+    // compares against the whole scene.
+    std::string PathSuggestion(const std::string& ref) {
+        if (pathSuggestionsLeft_ == 0 || ref.size() > kMaxShownPath) return "";
+        --pathSuggestionsLeft_;
+        std::vector<std::string> all;
+        for (const auto& o : scene_->Objects()) {
+            std::string p = PathOf(*o);
+            if (p.size() <= kMaxShownPath) all.push_back(std::move(p));
+        }
+        std::sort(all.begin(), all.end());
+        return DidYouMean(ref, all);
     }
 
     bool IsOfType(const EngineObject* o, std::string_view type) const {
@@ -900,7 +940,7 @@ private:
             Add(n, pointer, "reference of the wrong type: " + what + " takes a " + f.targetType + ", but " + Quoted(n.text) +
                                 " is a " + candidates.front()->TypeName());
         } else if (!typePart.empty()) {
-            Add(n, pointer, "reference of the wrong type: " + Quoted(objectPaths_[o]) + " has no " + typePart +
+            Add(n, pointer, "reference of the wrong type: " + Quoted(PathOf(*o)) + " has no " + typePart +
                                 " component (" + what + " takes a " + f.targetType + ")");
         } else {
             Add(n, pointer, "reference of the wrong type: " + what + " takes a " + f.targetType + ", but " + Quoted(n.text) +
@@ -969,7 +1009,7 @@ private:
             }
             if (!target) {
                 Add(*targetNode, Child(pointer, "target"),
-                    "listener target " + Quoted(targetNode->text) + " not found: " + Quoted(objectPaths_[o]) + " has no " + typePart);
+                    "listener target " + Quoted(targetNode->text) + " not found: " + Quoted(PathOf(*o)) + " has no " + typePart);
                 return false;
             }
             if (const TypeInfo* t = registry_.TypeOf(*target)) {
@@ -1012,7 +1052,7 @@ private:
         out.target.Reset(target);
         out.operation = op;
         out.dynamicArgument = dynamic;
-        std::string desc = objectPaths_[o];
+        std::string desc = PathOf(*o);
         if (auto* c = dynamic_cast<Component*>(target)) desc += std::string("/") + c->TypeName();
         out.description = desc + "." + opName;
 
@@ -1186,8 +1226,19 @@ private:
     LoadedScene data_;
     std::unordered_map<std::string, std::shared_ptr<Asset>> assets_;
     std::unordered_map<std::string, size_t> assetOffsets_;
-    std::unordered_map<std::string, std::vector<SceneObject*>> paths_;
-    std::unordered_map<const SceneObject*, std::string> objectPaths_;
+    struct ChildKey {
+        const SceneObject* parent;
+        std::string_view name;  // points into the object's own name
+        bool operator==(const ChildKey&) const = default;
+    };
+    struct ChildKeyHash {
+        size_t operator()(const ChildKey& k) const {
+            return std::hash<std::string_view>()(k.name) ^ (std::hash<const void*>()(k.parent) * 31u);
+        }
+    };
+    static constexpr size_t kMaxShownPath = 200;
+    std::unordered_map<ChildKey, std::vector<SceneObject*>, ChildKeyHash> children_;
+    size_t pathSuggestionsLeft_ = 20;
     std::unordered_map<std::string, std::pair<SceneObject*, size_t>> ids_;
     std::vector<ComponentRecord> components_;
 };
