@@ -14,20 +14,29 @@ void DrawerKeySocket::Describe(TypeBuilder<DrawerKeySocket>& type) {
 
 void DrawerKeySocket::OnEnabled() {
     subscription_.Attach(
-        *socket, this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted", nullptr, nullptr);
-    if (socket->HasSelection()) EvaluateSocket();
+        *socket, this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted", nullptr,
+        nullptr);
+    if (socket->HasSelection())
+        EvaluateSocket();
 }
 
-void DrawerKeySocket::OnDisabled() { subscription_.Detach(); }
+void DrawerKeySocket::OnDisabled() {
+    subscription_.Detach();
+}
 
-void DrawerKeySocket::OnKeyInserted(const SelectEnterEventArgs&) { EvaluateSocket(); }
+void DrawerKeySocket::OnKeyInserted(const SelectEnterEventArgs&) {
+    EvaluateSocket();
+}
 
 void DrawerKeySocket::EvaluateSocket() {
-    if (unlocked || !drawer) return;
+    if (unlocked || !drawer)
+        return;
     Interactable* held = socket->FirstInteractableSelected();
-    if (!held) return;
+    if (!held)
+        return;
     VRKey* key = held->Owner().GetComponent<VRKey>();
-    if (!key) return;
+    if (!key)
+        return;
     unlocked = drawer->Unlock(key->keyID);
 }
 

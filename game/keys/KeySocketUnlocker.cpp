@@ -8,7 +8,8 @@
 
 namespace keyhole {
 
-void LockKeyIn(Interactable& key, const Ref<SocketInteractor>& socket, const std::function<Transform&()>& parent) {
+void LockKeyIn(Interactable& key, const Ref<SocketInteractor>& socket,
+               const std::function<Transform&()>& parent) {
     Transform& point = socket->GetAttachTransform();
     Transform& keyTransform = key.GetTransform();
     keyTransform.SetPositionAndRotation(point.Position(), point.Rotation());
@@ -38,14 +39,19 @@ void KeySocketUnlocker::OnEnabled() {
         [this](const SelectExitEventArgs& a) { OnKeyRemoved(a); }, "OnKeyRemoved");
 }
 
-void KeySocketUnlocker::OnDisabled() { subscription_.Detach(); }
+void KeySocketUnlocker::OnDisabled() {
+    subscription_.Detach();
+}
 
 void KeySocketUnlocker::OnKeyInserted(const SelectEnterEventArgs& args) {
-    if (unlocked) return;
+    if (unlocked)
+        return;
     Interactable* interactable = args.interactableObject;
-    if (!interactable) return;
+    if (!interactable)
+        return;
     VRKey* key = interactable->Owner().GetComponent<VRKey>();
-    if (!key) return;
+    if (!key)
+        return;
     const Ref<Interactable> keyInteractable(interactable);
     const Ref<VRKey> keyRef(key);
     if (lockable->Unlock(key)) {
@@ -53,7 +59,8 @@ void KeySocketUnlocker::OnKeyInserted(const SelectEnterEventArgs& args) {
         ignoreAllRemovals = true;
         onCorrectKeyInserted.Invoke();
         if (destroyKeyAfterUnlock) {
-            if (VRKey* k = keyRef.TryGet()) GetScene().Destroy(k->Owner());
+            if (VRKey* k = keyRef.TryGet())
+                GetScene().Destroy(k->Owner());
             return;
         }
         StartRoutine("LockKeyProperly", LockKeyProperly(keyInteractable));
@@ -63,7 +70,8 @@ void KeySocketUnlocker::OnKeyInserted(const SelectEnterEventArgs& args) {
 }
 
 void KeySocketUnlocker::OnKeyRemoved(const SelectExitEventArgs&) {
-    if (ignoreAllRemovals) return;
+    if (ignoreAllRemovals)
+        return;
     onKeyRemoved.Invoke();
 }
 

@@ -15,7 +15,8 @@ namespace keyhole {
 /// switch off its interactable, make its rigid body (if any) kinematic without collisions,
 /// re-parent it to `parent()` keeping its world pose, and disable the socket. `socket` is
 /// read as required; the steps before a failing one stay done.
-void LockKeyIn(Interactable& key, const Ref<SocketInteractor>& socket, const std::function<Transform&()>& parent);
+void LockKeyIn(Interactable& key, const Ref<SocketInteractor>& socket,
+               const std::function<Transform&()>& parent);
 
 /// A key socket that opens one lockable. It judges every key the socket selects until one
 /// opens the lock; then it fires onCorrectKeyInserted, destroys the key or fixes it into the

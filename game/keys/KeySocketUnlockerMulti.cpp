@@ -28,22 +28,29 @@ void KeySocketUnlockerMulti::OnEnabled() {
         [this](const SelectExitEventArgs& a) { OnKeyRemoved(a); }, "OnKeyRemoved");
 }
 
-void KeySocketUnlockerMulti::OnDisabled() { subscription_.Detach(); }
+void KeySocketUnlockerMulti::OnDisabled() {
+    subscription_.Detach();
+}
 
 void KeySocketUnlockerMulti::OnKeyInserted(const SelectEnterEventArgs& args) {
-    if (unlocked) return;
+    if (unlocked)
+        return;
     Interactable* interactable = args.interactableObject;
-    if (!interactable) return;
+    if (!interactable)
+        return;
     VRKey* key = interactable->Owner().GetComponent<VRKey>();
-    if (!key) return;
+    if (!key)
+        return;
     const Ref<Interactable> keyInteractable(interactable);
     const Ref<VRKey> keyRef(key);
     std::vector<Ref<LockableObject>> opened;
     // Index loop: an OnUnlocked subscriber may edit the list while it is walked.
     for (size_t i = 0; i < lockables.size(); ++i) {
         LockableObject* lock = lockables[i].TryGet();
-        if (!lock) continue;
-        if (lock->Unlock(keyRef.TryGet())) opened.emplace_back(lock);
+        if (!lock)
+            continue;
+        if (lock->Unlock(keyRef.TryGet()))
+            opened.emplace_back(lock);
     }
     if (opened.empty()) {
         onWrongKeyInserted.Invoke();
@@ -53,7 +60,8 @@ void KeySocketUnlockerMulti::OnKeyInserted(const SelectEnterEventArgs& args) {
     ignoreAllRemovals = true;
     onCorrectKeyInserted.Invoke();
     if (destroyKeyAfterUnlock) {
-        if (VRKey* k = keyRef.TryGet()) GetScene().Destroy(k->Owner());
+        if (VRKey* k = keyRef.TryGet())
+            GetScene().Destroy(k->Owner());
         return;
     }
     const Ref<LockableObject> parent = followLockable ? followLockable : opened.front();
@@ -61,13 +69,16 @@ void KeySocketUnlockerMulti::OnKeyInserted(const SelectEnterEventArgs& args) {
 }
 
 void KeySocketUnlockerMulti::OnKeyRemoved(const SelectExitEventArgs&) {
-    if (ignoreAllRemovals) return;
+    if (ignoreAllRemovals)
+        return;
     onKeyRemoved.Invoke();
 }
 
-Routine KeySocketUnlockerMulti::LockKeyProperly(Ref<Interactable> keyInteractable, Ref<LockableObject> parentLockable) {
+Routine KeySocketUnlockerMulti::LockKeyProperly(Ref<Interactable> keyInteractable,
+                                                Ref<LockableObject> parentLockable) {
     co_await EndOfFrame{};
-    LockKeyIn(*keyInteractable, socket, [&parentLockable]() -> Transform& { return parentLockable->GetTransform(); });
+    LockKeyIn(*keyInteractable, socket,
+              [&parentLockable]() -> Transform& { return parentLockable->GetTransform(); });
 }
 
 }  // namespace keyhole

@@ -14,15 +14,20 @@ void LockableObject::Describe(TypeBuilder<LockableObject>& type) {
 }
 
 void LockableObject::OnCreated() {
-    if (handleGrab) handleGrab->SetEnabled(!isLocked);
+    if (handleGrab)
+        handleGrab->SetEnabled(!isLocked);
 }
 
 bool LockableObject::Unlock(VRKey* key) {
-    if (!isLocked) return false;
-    if (!key) return false;
-    if (!KeyFits(key->keyID, requiredKeyID)) return false;
+    if (!isLocked)
+        return false;
+    if (!key)
+        return false;
+    if (!KeyFits(key->keyID, requiredKeyID))
+        return false;
     isLocked = false;
-    if (handleGrab) handleGrab->SetEnabled(true);
+    if (handleGrab)
+        handleGrab->SetEnabled(true);
     LogInfo(Owner().Name() + ": 🔓 Unlocked");
     OnUnlocked.Raise();
     return true;

@@ -18,19 +18,23 @@ public:
 
     /// Subscribes to `socket` on behalf of `owner`; an empty function adds no listener.
     /// Detaches an earlier subscription first.
-    void Attach(SocketInteractor& socket, EngineObject* owner, EnteredFn entered, const char* enteredName, ExitedFn exited,
-                const char* exitedName) {
+    void Attach(SocketInteractor& socket, EngineObject* owner, EnteredFn entered, const char* enteredName,
+                ExitedFn exited, const char* exitedName) {
         Detach();
         socket_ = Ref<SocketInteractor>(&socket);
-        if (entered) entered_ = socket.selectEntered.Subscribe(std::move(entered), owner, enteredName);
-        if (exited) exited_ = socket.selectExited.Subscribe(std::move(exited), owner, exitedName);
+        if (entered)
+            entered_ = socket.selectEntered.Subscribe(std::move(entered), owner, enteredName);
+        if (exited)
+            exited_ = socket.selectExited.Subscribe(std::move(exited), owner, exitedName);
     }
 
     /// Removes both listeners; does nothing when not attached.
     void Detach() {
         if (SocketInteractor* s = socket_.TryGet()) {
-            if (entered_) s->selectEntered.Unsubscribe(entered_);
-            if (exited_) s->selectExited.Unsubscribe(exited_);
+            if (entered_)
+                s->selectEntered.Unsubscribe(entered_);
+            if (exited_)
+                s->selectExited.Unsubscribe(exited_);
         }
         socket_.Reset();
         entered_ = 0;

@@ -4,6 +4,8 @@
 
 namespace keyhole {
 
-void VRKey::Describe(TypeBuilder<VRKey>& type) { type.Field("keyID", &VRKey::keyID); }
+void VRKey::Describe(TypeBuilder<VRKey>& type) {
+    type.Field("keyID", &VRKey::keyID);
+}
 
 }  // namespace keyhole

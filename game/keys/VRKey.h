@@ -16,6 +16,8 @@ public:
 };
 
 /// The key identifier rule shared by every lock: whole-string, case-sensitive equality.
-inline bool KeyFits(const std::string& keyID, const std::string& requiredKeyID) { return keyID == requiredKeyID; }
+inline bool KeyFits(const std::string& keyID, const std::string& requiredKeyID) {
+    return keyID == requiredKeyID;
+}
 
 }  // namespace keyhole

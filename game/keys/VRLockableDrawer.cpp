@@ -21,8 +21,10 @@ void VRLockableDrawer::OnCreated() {
 }
 
 bool VRLockableDrawer::Unlock(const std::string& keyID) {
-    if (!isLocked) return false;
-    if (!KeyFits(keyID, requiredKeyID)) return false;
+    if (!isLocked)
+        return false;
+    if (!KeyFits(keyID, requiredKeyID))
+        return false;
     isLocked = false;
     handleGrab->SetEnabled(true);
     LogInfo("🔓 Drawer unlocked");

@@ -9,12 +9,16 @@ void DoorUnlockListener::Describe(TypeBuilder<DoorUnlockListener>& type) {
     type.Field("lastState", &DoorUnlockListener::lastState).ReadOnly();
 }
 
-void DoorUnlockListener::OnCreated() { door = GetComponent<DoorLock>(); }
+void DoorUnlockListener::OnCreated() {
+    door = GetComponent<DoorLock>();
+}
 
 void DoorUnlockListener::OnFrameTick() {
-    if (!door) return;
+    if (!door)
+        return;
     const bool enabled = door->doorHandle->IsEnabled();
-    if (enabled && !lastState) OnDoorUnlocked.Raise();
+    if (enabled && !lastState)
+        OnDoorUnlocked.Raise();
     lastState = enabled;
 }
 

@@ -14,10 +14,12 @@ void ElectricPanelManager::Describe(TypeBuilder<ElectricPanelManager>& type) {
 void ElectricPanelManager::OnFrameTick() {
     const bool powered = fuseBox && fuseBox->isPowered;
     isPowered_ = powered;
-    if (powered == lastPoweredState) return;
+    if (powered == lastPoweredState)
+        return;
     // Index loop: disabling a socket releases its plug, and listeners run meanwhile.
     for (size_t i = 0; i < plugSockets.size(); ++i) {
-        if (SocketInteractor* s = plugSockets[i].TryGet()) s->SetEnabled(powered);
+        if (SocketInteractor* s = plugSockets[i].TryGet())
+            s->SetEnabled(powered);
     }
     LogInfo(powered ? "🔌 ELECTRIC PANEL POWERED" : "🔌 ELECTRIC PANEL UNPOWERED");
     lastPoweredState = powered;

@@ -14,7 +14,8 @@ void FuseBoxManager::Describe(TypeBuilder<FuseBoxManager>& type) {
 void FuseBoxManager::OnFrameTick() {
     int64_t count = 0;
     for (size_t i = 0; i < fuseSlots.size(); ++i) {
-        if (fuseSlots[i]->isPowered) ++count;
+        if (fuseSlots[i]->isPowered)
+            ++count;
     }
     isPowered = count >= static_cast<int64_t>(requiredWorkingFuses);
     if (isPowered != lastState) {

@@ -15,12 +15,17 @@ void FuseBoxSlot::OnEnabled() {
     subscription_.Attach(
         *socket, this, [this](const SelectEnterEventArgs& a) { OnFuseInserted(a); }, "OnFuseInserted",
         [this](const SelectExitEventArgs& a) { OnFuseRemoved(a); }, "OnFuseRemoved");
-    if (socket->HasSelection()) EvaluateSocket();
+    if (socket->HasSelection())
+        EvaluateSocket();
 }
 
-void FuseBoxSlot::OnDisabled() { subscription_.Detach(); }
+void FuseBoxSlot::OnDisabled() {
+    subscription_.Detach();
+}
 
-void FuseBoxSlot::OnFuseInserted(const SelectEnterEventArgs&) { EvaluateSocket(); }
+void FuseBoxSlot::OnFuseInserted(const SelectEnterEventArgs&) {
+    EvaluateSocket();
+}
 
 void FuseBoxSlot::OnFuseRemoved(const SelectExitEventArgs&) {
     isPowered = false;
@@ -40,7 +45,8 @@ void FuseBoxSlot::EvaluateSocket() {
         return;
     }
     isPowered = fuse->isWorkingFuse;
-    LogInfo(Owner().Name() + (fuse->isWorkingFuse ? ": ✅ WORKING FUSE INSERTED" : ": ❌ BROKEN FUSE INSERTED"));
+    LogInfo(Owner().Name() +
+            (fuse->isWorkingFuse ? ": ✅ WORKING FUSE INSERTED" : ": ❌ BROKEN FUSE INSERTED"));
 }
 
 }  // namespace keyhole

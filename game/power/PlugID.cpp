@@ -4,6 +4,8 @@
 
 namespace keyhole {
 
-void PlugID::Describe(TypeBuilder<PlugID>& type) { type.Field("plugID", &PlugID::plugID); }
+void PlugID::Describe(TypeBuilder<PlugID>& type) {
+    type.Field("plugID", &PlugID::plugID);
+}
 
 }  // namespace keyhole

@@ -12,11 +12,14 @@ void PlugPuzzleManager::Describe(TypeBuilder<PlugPuzzleManager>& type) {
 }
 
 void PlugPuzzleManager::OnFrameTick() {
-    if (!electricPanel || !electricPanel->IsPowered()) return;
+    if (!electricPanel || !electricPanel->IsPowered())
+        return;
     for (size_t i = 0; i < slots.size(); ++i) {
-        if (!slots[i]->isCorrect) return;
+        if (!slots[i]->isCorrect)
+            return;
     }
-    if (unlocked) return;
+    if (unlocked)
+        return;
     LogInfo("🔓 ALL PLUGS CORRECT AND PANEL POWERED — UNLOCKING DOOR");
     doorLock->UnlockDoor();
     unlocked = true;

@@ -42,9 +42,13 @@ void PuzzleFeedbackManager::Describe(TypeBuilder<PuzzleFeedbackManager>& type) {
     type.Operation("PlayKeyRemoveSound", &P::PlayKeyRemoveSound);
 }
 
-void PuzzleFeedbackManager::OnCreated() { audioSource = Owner().AddComponent<AudioSource>(); }
+void PuzzleFeedbackManager::OnCreated() {
+    audioSource = Owner().AddComponent<AudioSource>();
+}
 
-void PuzzleFeedbackManager::OnStarted() { StartRoutine("StartFeedback", StartFeedback()); }
+void PuzzleFeedbackManager::OnStarted() {
+    StartRoutine("StartFeedback", StartFeedback());
+}
 
 Routine PuzzleFeedbackManager::StartFeedback() {
     co_await NextFrame{};
@@ -54,7 +58,8 @@ Routine PuzzleFeedbackManager::StartFeedback() {
     UpdateElectricPanelLight();
     UpdateFuseSlotLights();
     UpdateDoorUnlockLight();
-    if (fuseBox) fuseBoxWasPowered = fuseBox->isPowered;
+    if (fuseBox)
+        fuseBoxWasPowered = fuseBox->isPowered;
 }
 
 void PuzzleFeedbackManager::OnFrameTick() {
@@ -66,60 +71,78 @@ void PuzzleFeedbackManager::OnFrameTick() {
 }
 
 void PuzzleFeedbackManager::SetGlassMaterial(Renderer* renderer, const MaterialRef& glassMaterial) {
-    if (!renderer || !glassMaterial) return;
+    if (!renderer || !glassMaterial)
+        return;
     // Checked before taking the renderer's own copies, so that a renderer without a glass
     // slot is left exactly as it is.
-    if (renderer->SharedMaterials().size() < 2) return;
+    if (renderer->SharedMaterials().size() < 2)
+        return;
     std::vector<MaterialRef> list = renderer->Materials();
     list[1] = glassMaterial;
     renderer->SetMaterials(std::move(list));
 }
 
 void PuzzleFeedbackManager::PlaySound(const AudioClipRef& clip) {
-    if (!clip) return;
+    if (!clip)
+        return;
     audioSource->PlayOneShot(clip);
 }
 
-void PuzzleFeedbackManager::PlayKeyWrongSound() { PlaySound(keyWrongSound); }
+void PuzzleFeedbackManager::PlayKeyWrongSound() {
+    PlaySound(keyWrongSound);
+}
 
-void PuzzleFeedbackManager::PlayKeyUnlockSound() { PlaySound(keyUnlockSound); }
+void PuzzleFeedbackManager::PlayKeyUnlockSound() {
+    PlaySound(keyUnlockSound);
+}
 
-void PuzzleFeedbackManager::PlayKeyRemoveSound() { PlaySound(keyRemoveSound); }
+void PuzzleFeedbackManager::PlayKeyRemoveSound() {
+    PlaySound(keyRemoveSound);
+}
 
 void PuzzleFeedbackManager::UpdateFuseBoxLight() {
-    if (!fuseBox || !fuseBoxLightRenderer) return;
+    if (!fuseBox || !fuseBoxLightRenderer)
+        return;
     const bool powered = fuseBox->isPowered;
     SetGlassMaterial(fuseBoxLightRenderer.TryGet(), powered ? fuseBoxOnMaterial : fuseBoxOffMaterial);
-    if (powered && !fuseBoxWasPowered) PlaySound(fuseBoxPowerOnSound);
+    if (powered && !fuseBoxWasPowered)
+        PlaySound(fuseBoxPowerOnSound);
     fuseBoxWasPowered = powered;
 }
 
 void PuzzleFeedbackManager::UpdateElectricPanelLight() {
-    if (!electricPanel || !electricPanel->fuseBox || !electricPanelLightRenderer) return;
+    if (!electricPanel || !electricPanel->fuseBox || !electricPanelLightRenderer)
+        return;
     const bool powered = electricPanel->fuseBox->isPowered;
-    SetGlassMaterial(electricPanelLightRenderer.TryGet(), powered ? electricPanelOnMaterial : electricPanelOffMaterial);
+    SetGlassMaterial(electricPanelLightRenderer.TryGet(),
+                     powered ? electricPanelOnMaterial : electricPanelOffMaterial);
 }
 
 void PuzzleFeedbackManager::UpdateFuseSlotLights() {
-    if (fuseSlots.size() != fuseSlotLightRenderers.size()) return;
+    if (fuseSlots.size() != fuseSlotLightRenderers.size())
+        return;
     for (size_t i = 0; i < fuseSlots.size(); ++i) {
         FuseBoxSlot* slot = fuseSlots[i].TryGet();
         Renderer* light = fuseSlotLightRenderers[i].TryGet();
-        if (!slot || !light) continue;
+        if (!slot || !light)
+            continue;
         SetGlassMaterial(light, slot->isPowered ? fuseSlotOnMaterial : fuseSlotOffMaterial);
     }
 }
 
 void PuzzleFeedbackManager::UpdateDoorSound() {
-    if (!door || doorSoundPlayed) return;
+    if (!door || doorSoundPlayed)
+        return;
     GrabInteractable* handle = door->doorHandle.TryGet();
-    if (!handle || !handle->IsEnabled()) return;
+    if (!handle || !handle->IsEnabled())
+        return;
     PlaySound(doorUnlockSound);
     doorSoundPlayed = true;
 }
 
 void PuzzleFeedbackManager::UpdateDoorUnlockLight() {
-    if (!door || !doorUnlockLightRenderer) return;
+    if (!door || !doorUnlockLightRenderer)
+        return;
     GrabInteractable* handle = door->doorHandle.TryGet();
     const bool open = handle && handle->IsEnabled();
     SetGlassMaterial(doorUnlockLightRenderer.TryGet(), open ? doorLightOnMaterial : doorLightOffMaterial);
@@ -128,12 +151,14 @@ void PuzzleFeedbackManager::UpdateDoorUnlockLight() {
 void PuzzleFeedbackManager::SetupSocketSounds() {
     for (size_t i = 0; i < fuseSlots.size(); ++i) {
         FuseBoxSlot* slot = fuseSlots[i].TryGet();
-        if (!slot || !slot->socket) continue;
+        if (!slot || !slot->socket)
+            continue;
         ListenToSocket(*slot->socket, &fuseInsertSound, &fuseRemoveSound);
     }
     for (size_t i = 0; i < plugSlots.size(); ++i) {
         SocketPuzzleSlot* slot = plugSlots[i].TryGet();
-        if (!slot || !slot->socket) continue;
+        if (!slot || !slot->socket)
+            continue;
         ListenToSocket(*slot->socket, &plugInsertSound, &plugRemoveSound);
     }
 }
@@ -144,12 +169,14 @@ void PuzzleFeedbackManager::ListenToSocket(SocketInteractor& socket, const Audio
     // subscriptions name this component as owner: they fall silent once it is destroyed.
     socket.selectEntered.Subscribe(
         [this, insertSound](const SelectEnterEventArgs&) {
-            if (socketsReady) PlaySound(*insertSound);
+            if (socketsReady)
+                PlaySound(*insertSound);
         },
         this, "OnSocketSelectEntered");
     socket.selectExited.Subscribe(
         [this, removeSound](const SelectExitEventArgs&) {
-            if (socketsReady) PlaySound(*removeSound);
+            if (socketsReady)
+                PlaySound(*removeSound);
         },
         this, "OnSocketSelectExited");
 }

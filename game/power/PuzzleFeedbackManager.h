@@ -104,7 +104,8 @@ private:
     void UpdateDoorSound();
     void UpdateDoorUnlockLight();
     void SetupSocketSounds();
-    void ListenToSocket(SocketInteractor& socket, const AudioClipRef* insertSound, const AudioClipRef* removeSound);
+    void ListenToSocket(SocketInteractor& socket, const AudioClipRef* insertSound,
+                        const AudioClipRef* removeSound);
     static void SetGlassMaterial(Renderer* renderer, const MaterialRef& glassMaterial);
     void PlaySound(const AudioClipRef& clip);
 

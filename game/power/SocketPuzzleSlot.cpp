@@ -16,12 +16,17 @@ void SocketPuzzleSlot::OnEnabled() {
     subscription_.Attach(
         *socket, this, [this](const SelectEnterEventArgs& a) { OnPlugInserted(a); }, "OnPlugInserted",
         [this](const SelectExitEventArgs& a) { OnPlugRemoved(a); }, "OnPlugRemoved");
-    if (socket->HasSelection()) EvaluateSocket();
+    if (socket->HasSelection())
+        EvaluateSocket();
 }
 
-void SocketPuzzleSlot::OnDisabled() { subscription_.Detach(); }
+void SocketPuzzleSlot::OnDisabled() {
+    subscription_.Detach();
+}
 
-void SocketPuzzleSlot::OnPlugInserted(const SelectEnterEventArgs&) { EvaluateSocket(); }
+void SocketPuzzleSlot::OnPlugInserted(const SelectEnterEventArgs&) {
+    EvaluateSocket();
+}
 
 void SocketPuzzleSlot::OnPlugRemoved(const SelectExitEventArgs&) {
     isCorrect = false;

@@ -92,7 +92,8 @@ TEST_F(GameTypesTest, FeedbackFieldsAreGroupedInTheirDeclaredOrder) {
     ASSERT_NE(type, nullptr);
     std::vector<std::string> shown;
     for (const FieldInfo& f : type->fields) {
-        if (f.name != "enabled" && !f.readOnly) shown.push_back(f.group + "/" + f.name);
+        if (f.name != "enabled" && !f.readOnly)
+            shown.push_back(f.group + "/" + f.name);
     }
     const std::vector<std::string> expected = {
         "Fuse Box Feedback/fuseBox",
@@ -147,8 +148,8 @@ TEST_F(GameTypesTest, OperationsScenesMayCall) {
 }
 
 TEST_F(GameTypesTest, RegistrationTableHoldsEveryLayer) {
-    for (const char* name : {"Renderer", "AudioSource", "RigidBody", "BoxCollider", "SocketInteractor", "GrabInteractable",
-                             "VRKey", "PuzzleFeedbackManager", "GameStartManager"}) {
+    for (const char* name : {"Renderer", "AudioSource", "RigidBody", "BoxCollider", "SocketInteractor",
+                             "GrabInteractable", "VRKey", "PuzzleFeedbackManager", "GameStartManager"}) {
         EXPECT_NE(Registry().Find(name), nullptr) << name;
     }
 }

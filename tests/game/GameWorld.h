@@ -29,10 +29,12 @@ public:
     std::function<void()> onFrame;
     std::function<void()> onLate;
     void OnFrameTick() override {
-        if (auto f = std::exchange(onFrame, nullptr)) f();
+        if (auto f = std::exchange(onFrame, nullptr))
+            f();
     }
     void OnLateTick() override {
-        if (auto f = std::exchange(onLate, nullptr)) f();
+        if (auto f = std::exchange(onLate, nullptr))
+            f();
     }
 };
 inline void FrameHook::Describe(TypeBuilder<FrameHook>&) {}
@@ -46,7 +48,9 @@ public:
     std::function<void()> Noter(std::string name) {
         return [this, name] { Note(name); };
     }
-    int Count(const std::string& e) const { return static_cast<int>(std::count(entries.begin(), entries.end(), e)); }
+    int Count(const std::string& e) const {
+        return static_cast<int>(std::count(entries.begin(), entries.end(), e));
+    }
     std::vector<std::string> entries;
 };
 
@@ -87,7 +91,8 @@ protected:
 
     SceneObject& Make(const std::string& name, Transform* parent = nullptr) {
         SceneObject& o = GetScene().CreateObject(name, parent);
-        if (!parent) o.GetTransform().SetPosition(NextSpot());
+        if (!parent)
+            o.GetTransform().SetPosition(NextSpot());
         return o;
     }
 
@@ -95,7 +100,8 @@ protected:
     GrabInteractable& Grabbable(const std::string& name, bool withBody = true) {
         SceneObject& o = Make(name);
         o.AddComponent<BoxCollider>()->size = Vec3(0.05f);
-        if (withBody) o.AddComponent<RigidBody>();
+        if (withBody)
+            o.AddComponent<RigidBody>();
         return *o.AddComponent<GrabInteractable>();
     }
 
@@ -123,12 +129,14 @@ protected:
     }
 
     void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine.Step(kFrame);
+        for (int i = 0; i < frames; ++i)
+            engine.Step(kFrame);
     }
 
     /// Runs `fn` inside the next frame's frame ticks.
     void InFrame(std::function<void()> fn, std::function<void()> late = nullptr) {
-        if (!hook_) hook_ = Make("Test Hook").AddComponent<FrameHook>();
+        if (!hook_)
+            hook_ = Make("Test Hook").AddComponent<FrameHook>();
         hook_->onFrame = std::move(fn);
         hook_->onLate = std::move(late);
         Step();
@@ -138,7 +146,8 @@ protected:
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
         for (const auto& l : log.lines) {
-            if (l.level == LogLevel::Error) out.push_back(l.text);
+            if (l.level == LogLevel::Error)
+                out.push_back(l.text);
         }
         return out;
     }

@@ -25,7 +25,9 @@ namespace {
 
 using test::XrWorld;
 
-float Dist(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float Dist(const Vec3& a, const Vec3& b) {
+    return glm::length(a - b);
+}
 
 AudioClipRef Clip(const std::string& name) {
     auto c = std::make_shared<AudioClip>();
@@ -235,7 +237,8 @@ TEST_F(PlayerPlaysThePuzzleTest, FusesThenPlugOpenTheDoorWithLightsAndSounds) {
     EXPECT_TRUE(handle.IsEnabled());
     EXPECT_EQ(doorRaised, 1);
     std::vector<std::string> played;
-    for (const auto& s : feedback->GetAudioSource()->OneShots()) played.push_back(s.clip);
+    for (const auto& s : feedback->GetAudioSource()->OneShots())
+        played.push_back(s.clip);
     EXPECT_EQ(played, (std::vector<std::string>{"fuse_in", "fuse_in", "power_on", "plug_in", "door"}));
 
     // Pulling a fuse cuts the power: the panel lets go of the plug; the door stays open.
@@ -247,10 +250,12 @@ TEST_F(PlayerPlaysThePuzzleTest, FusesThenPlugOpenTheDoorWithLightsAndSounds) {
     EXPECT_TRUE(handle.IsEnabled());
     EXPECT_TRUE(puzzle->Unlocked());
     played.clear();
-    for (const auto& s : feedback->GetAudioSource()->OneShots()) played.push_back(s.clip);
+    for (const auto& s : feedback->GetAudioSource()->OneShots())
+        played.push_back(s.clip);
     EXPECT_EQ(std::count(played.begin(), played.end(), "plug_out"), 1);
     EXPECT_EQ(std::count(played.begin(), played.end(), "fuse_out"), 1);
-    EXPECT_TRUE(std::none_of(w.log.lines.begin(), w.log.lines.end(), [](const LogLine& l) { return l.level == LogLevel::Error; }));
+    EXPECT_TRUE(std::none_of(w.log.lines.begin(), w.log.lines.end(),
+                             [](const LogLine& l) { return l.level == LogLevel::Error; }));
 }
 
 }  // namespace

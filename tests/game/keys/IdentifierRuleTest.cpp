@@ -23,7 +23,9 @@ struct IdCase {
     bool fits;
 };
 
-void PrintTo(const IdCase& c, std::ostream* os) { *os << '"' << c.carried << "\" for \"" << c.required << '"'; }
+void PrintTo(const IdCase& c, std::ostream* os) {
+    *os << '"' << c.carried << "\" for \"" << c.required << '"';
+}
 
 const IdCase kIdCases[] = {
     {"Same", "A", "A", true},
@@ -87,12 +89,15 @@ TEST_P(IdentifierRuleTest, PlugSlotIsCorrectOnlyOnAnExactMatch) {
     With<PlugID>(plug).plugID = c.carried;
     Insert(*socket, plug);
     EXPECT_EQ(slot->isCorrect, c.fits);
-    const std::string expected = std::string("SocketA: ") + (c.fits ? "✅ CORRECT PLUG (" : "❌ WRONG PLUG (") + c.carried + ")";
+    const std::string expected =
+        std::string("SocketA: ") + (c.fits ? "✅ CORRECT PLUG (" : "❌ WRONG PLUG (") + c.carried + ")";
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IdentifierRuleTest, ::testing::ValuesIn(kIdCases),
-                         [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<IdCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace keyhole::testing

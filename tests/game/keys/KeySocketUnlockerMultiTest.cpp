@@ -24,9 +24,11 @@ protected:
             socket = &Socket("Multi Keyhole");
             multi = socket->Owner().AddComponent<KeySocketUnlockerMulti>();
             multi->socket = socket;
-            for (LockableObject* l : doors) multi->lockables.emplace_back(l);
+            for (LockableObject* l : doors)
+                multi->lockables.emplace_back(l);
         });
-        for (LockableObject* l : doors) l->OnUnlocked.Subscribe(journal.Noter(l->Owner().Name() + ".OnUnlocked"));
+        for (LockableObject* l : doors)
+            l->OnUnlocked.Subscribe(journal.Noter(l->Owner().Name() + ".OnUnlocked"));
         multi->onCorrectKeyInserted.AddListener(journal.Noter("onCorrectKeyInserted"));
         multi->onWrongKeyInserted.AddListener(journal.Noter("onWrongKeyInserted"));
         multi->onKeyRemoved.AddListener(journal.Noter("onKeyRemoved"));
@@ -71,13 +73,15 @@ TEST_F(KeySocketUnlockerMultiTest, FixedKeyRidesWithTheChosenLockable) {
         int follow;  // -1 none, 0..2 a listed door, 3 the unlisted box
         const char* expectedParent;
     };
-    for (const Case c : {Case{"no follow: first opened", -1, "Door A"}, Case{"follow the third", 2, "Door C"},
-                         Case{"follow an unopened listed one", 1, "Door B"}, Case{"follow an unlisted one", 3, "Box"}}) {
+    for (const Case c :
+         {Case{"no follow: first opened", -1, "Door A"}, Case{"follow the third", 2, "Door C"},
+          Case{"follow an unopened listed one", 1, "Door B"}, Case{"follow an unlisted one", 3, "Box"}}) {
         SCOPED_TRACE(c.name);
         Reset(c.name);
         doors.clear();
         Build();
-        if (c.follow >= 0) multi->followLockable = c.follow == 3 ? unlisted : doors[static_cast<size_t>(c.follow)];
+        if (c.follow >= 0)
+            multi->followLockable = c.follow == 3 ? unlisted : doors[static_cast<size_t>(c.follow)];
         GrabInteractable& key = Key("master");
         InFrame([&] { Insert(*socket, key); });
         ASSERT_NE(key.GetTransform().Parent(), nullptr);
@@ -104,7 +108,8 @@ TEST_F(KeySocketUnlockerMultiTest, KeyThatOpensNothingIsWrong) {
         bool openAllFirst;
         bool emptyList;
     };
-    for (const Case& c : {Case{"no entry fits", {"a", "b"}, false, false}, Case{"all already open", {"master", "master"}, true, false},
+    for (const Case& c : {Case{"no entry fits", {"a", "b"}, false, false},
+                          Case{"all already open", {"master", "master"}, true, false},
                           Case{"empty list", {"master"}, false, true}}) {
         SCOPED_TRACE(c.name);
         Reset(c.name);
@@ -113,9 +118,11 @@ TEST_F(KeySocketUnlockerMultiTest, KeyThatOpensNothingIsWrong) {
         if (c.openAllFirst) {
             VRKey& spare = *Make("Spare").AddComponent<VRKey>();
             spare.keyID = "master";
-            for (LockableObject* l : doors) ASSERT_TRUE(l->Unlock(&spare));
+            for (LockableObject* l : doors)
+                ASSERT_TRUE(l->Unlock(&spare));
         }
-        if (c.emptyList) multi->lockables.clear();
+        if (c.emptyList)
+            multi->lockables.clear();
         journal.entries.clear();
         GrabInteractable& key = Key("master");
         Insert(*socket, key);
@@ -134,7 +141,8 @@ TEST_F(KeySocketUnlockerMultiTest, DuplicateAndEmptyEntries) {
     multi->lockables = {nullptr, doors[0], doors[0], nullptr};
     GrabInteractable& key = Key("master");
     Insert(*socket, key);
-    EXPECT_EQ(journal.entries, (std::vector<std::string>{"log: Door A: 🔓 Unlocked", "Door A.OnUnlocked", "onCorrectKeyInserted"}));
+    EXPECT_EQ(journal.entries, (std::vector<std::string>{"log: Door A: 🔓 Unlocked", "Door A.OnUnlocked",
+                                                         "onCorrectKeyInserted"}));
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -161,8 +169,9 @@ TEST_F(KeySocketUnlockerMultiTest, WrongKeyOutThenFittingKeyIn) {
     Remove(*socket, wrong);
     GrabInteractable& key = Key("other");
     Insert(*socket, key);
-    EXPECT_EQ(journal.entries, (std::vector<std::string>{"onWrongKeyInserted", "onKeyRemoved", "log: Door B: 🔓 Unlocked",
-                                                         "Door B.OnUnlocked", "onCorrectKeyInserted"}));
+    EXPECT_EQ(journal.entries,
+              (std::vector<std::string>{"onWrongKeyInserted", "onKeyRemoved", "log: Door B: 🔓 Unlocked",
+                                        "Door B.OnUnlocked", "onCorrectKeyInserted"}));
 }
 
 TEST_F(KeySocketUnlockerMultiTest, EmptySocketIsLoggedNamingTheField) {
@@ -170,8 +179,9 @@ TEST_F(KeySocketUnlockerMultiTest, EmptySocketIsLoggedNamingTheField) {
     multi->SetEnabled(false);
     multi->socket = nullptr;
     multi->SetEnabled(true);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{"KeySocketUnlockerMulti on 'Multi Keyhole': required reference 'socket' "
-                                                  "(SocketInteractor) is empty in OnEnabled"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "KeySocketUnlockerMulti on 'Multi Keyhole': required reference 'socket' "
+                            "(SocketInteractor) is empty in OnEnabled"}));
 }
 
 }  // namespace

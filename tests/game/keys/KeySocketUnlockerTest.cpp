@@ -60,7 +60,9 @@ void ExpectNear(const Vec3& a, const Vec3& b) {
     EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
 
-void ExpectSameRotation(const Quat& a, const Quat& b) { EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-4f); }
+void ExpectSameRotation(const Quat& a, const Quat& b) {
+    EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-4f);
+}
 
 TEST_F(KeySocketUnlockerTest, LockedHandleCannotBeGrabbedUntilTheFittingKeyOpensIt) {
     Build();
@@ -75,7 +77,8 @@ TEST_F(KeySocketUnlockerTest, LockedHandleCannotBeGrabbedUntilTheFittingKeyOpens
 TEST_F(KeySocketUnlockerTest, FittingKeyFiresInOrderAndIsLockedInAtTheEndOfThatFrame) {
     Build();
     GrabInteractable& key = Key("Gold Key", "gold");
-    lockable->OnUnlocked.Subscribe([&] { journal.Note(handle->IsEnabled() ? "handle enabled" : "handle disabled"); });
+    lockable->OnUnlocked.Subscribe(
+        [&] { journal.Note(handle->IsEnabled() ? "handle enabled" : "handle disabled"); });
     bool enabledInLateTick = false;
     bool parentedInLateTick = true;
     InFrame([&] { Insert(*socket, key); },
@@ -84,8 +87,8 @@ TEST_F(KeySocketUnlockerTest, FittingKeyFiresInOrderAndIsLockedInAtTheEndOfThatF
                 parentedInLateTick = key.GetTransform().Parent() != nullptr;
             });
 
-    EXPECT_EQ(journal.entries, (std::vector<std::string>{"log: Chest: 🔓 Unlocked", "OnUnlocked", "handle enabled",
-                                                         "onCorrectKeyInserted"}));
+    EXPECT_EQ(journal.entries, (std::vector<std::string>{"log: Chest: 🔓 Unlocked", "OnUnlocked",
+                                                         "handle enabled", "onCorrectKeyInserted"}));
     // Later in the frame the key is still an ordinary held object; at the end it is fixed.
     EXPECT_TRUE(enabledInLateTick);
     EXPECT_FALSE(parentedInLateTick);
@@ -243,8 +246,8 @@ TEST_F(KeySocketUnlockerTest, EmptyLockableIsLoggedNamingTheFieldAndFiresNothing
     unlocker->lockable = nullptr;
     GrabInteractable& key = Key("Gold Key", "gold");
     Insert(*socket, key);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "KeySocketUnlocker on 'Keyhole': required reference 'lockable' (LockableObject) is empty in OnKeyInserted"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"KeySocketUnlocker on 'Keyhole': required reference "
+                                                  "'lockable' (LockableObject) is empty in OnKeyInserted"}));
     EXPECT_EQ(journal.Count("onCorrectKeyInserted") + journal.Count("onWrongKeyInserted"), 0);
 }
 
@@ -253,8 +256,8 @@ TEST_F(KeySocketUnlockerTest, EmptySocketIsLoggedWhenTheComponentIsEnabled) {
     unlocker->SetEnabled(false);
     unlocker->socket = nullptr;
     unlocker->SetEnabled(true);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "KeySocketUnlocker on 'Keyhole': required reference 'socket' (SocketInteractor) is empty in OnEnabled"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"KeySocketUnlocker on 'Keyhole': required reference "
+                                                  "'socket' (SocketInteractor) is empty in OnEnabled"}));
 }
 
 }  // namespace

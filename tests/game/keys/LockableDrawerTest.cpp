@@ -16,7 +16,8 @@ protected:
             drawer = Make("Desk Drawer").AddComponent<VRLockableDrawer>();
             drawer->requiredKeyID = "desk";
             drawer->isLocked = startLocked;
-            if (withHandle) drawer->handleGrab = handle;
+            if (withHandle)
+                drawer->handleGrab = handle;
             socket = &Socket("Drawer Keyhole");
             keySocket = socket->Owner().AddComponent<DrawerKeySocket>();
             keySocket->socket = socket;
@@ -120,7 +121,8 @@ TEST_F(LockableDrawerTest, MissingHandleIsReportedOnceAtCreation) {
     EXPECT_EQ(Count("🔓 Drawer unlocked"), 0);
     EXPECT_FALSE(keySocket->Unlocked());
     ASSERT_EQ(Errors().size(), 2u);
-    EXPECT_NE(Errors()[1].find("GrabInteractable is empty in OnKeyInserted"), std::string::npos) << Errors()[1];
+    EXPECT_NE(Errors()[1].find("GrabInteractable is empty in OnKeyInserted"), std::string::npos)
+        << Errors()[1];
 }
 
 TEST_F(LockableDrawerTest, EmptySocketIsLoggedNamingTheField) {
@@ -128,8 +130,8 @@ TEST_F(LockableDrawerTest, EmptySocketIsLoggedNamingTheField) {
     keySocket->SetEnabled(false);
     keySocket->socket = nullptr;
     keySocket->SetEnabled(true);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "DrawerKeySocket on 'Drawer Keyhole': required reference 'socket' (SocketInteractor) is empty in OnEnabled"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"DrawerKeySocket on 'Drawer Keyhole': required reference "
+                                                  "'socket' (SocketInteractor) is empty in OnEnabled"}));
 }
 
 }  // namespace

@@ -53,9 +53,12 @@ TEST_F(FuseBoxTest, SlotJudgesWhatItsSocketHolds) {
         slots.clear();
         Build(1, 1);
         GrabInteractable& thing = Grabbable("Thing");
-        if (c.kind == 0) With<FuseID>(thing).isWorkingFuse = true;
-        if (c.kind == 1) With<FuseID>(thing).isWorkingFuse = false;
-        if (c.kind == 2) With<FuseID>(thing);
+        if (c.kind == 0)
+            With<FuseID>(thing).isWorkingFuse = true;
+        if (c.kind == 1)
+            With<FuseID>(thing).isWorkingFuse = false;
+        if (c.kind == 2)
+            With<FuseID>(thing);
         Insert(*sockets[0], thing);
         EXPECT_EQ(slots[0]->isPowered, c.powered);
         EXPECT_EQ(log.Texts(), (std::vector<std::string>{c.line}));
@@ -121,13 +124,15 @@ TEST_F(FuseBoxTest, RequirementAtOrBelowZeroPowersAtTheFirstTickAndTooLargeNever
         int required;
         bool powered;
     };
-    for (const Case c : {Case{0, true}, Case{-1, true}, Case{INT32_MIN, true}, Case{4, false}, Case{INT32_MAX, false}}) {
+    for (const Case c :
+         {Case{0, true}, Case{-1, true}, Case{INT32_MIN, true}, Case{4, false}, Case{INT32_MAX, false}}) {
         SCOPED_TRACE(c.required);
         Reset("requirement");
         sockets.clear();
         slots.clear();
         Build(3, c.required);
-        for (size_t i = 0; i < sockets.size(); ++i) Insert(*sockets[i], Fuse("F" + std::to_string(i), true));
+        for (size_t i = 0; i < sockets.size(); ++i)
+            Insert(*sockets[i], Fuse("F" + std::to_string(i), true));
         log.Clear();
         Step();
         EXPECT_EQ(box->isPowered, c.powered);
@@ -166,7 +171,9 @@ TEST_F(FuseBoxTest, EmptySlotEntryIsLoggedNamingTheField) {
     box->fuseSlots[1] = nullptr;
     Step();
     ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors()[0], "FuseBoxManager on 'Fuse Box': required reference 'fuseSlots[1]' (FuseBoxSlot) is empty in OnFrameTick");
+    EXPECT_EQ(Errors()[0],
+              "FuseBoxManager on 'Fuse Box': required reference 'fuseSlots[1]' (FuseBoxSlot) is empty in "
+              "OnFrameTick");
 }
 
 TEST_F(FuseBoxTest, EmptySlotSocketIsLoggedNamingTheField) {
@@ -174,8 +181,8 @@ TEST_F(FuseBoxTest, EmptySlotSocketIsLoggedNamingTheField) {
     slots[0]->SetEnabled(false);
     slots[0]->socket = nullptr;
     slots[0]->SetEnabled(true);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "FuseBoxSlot on 'Fuse Slot 1': required reference 'socket' (SocketInteractor) is empty in OnEnabled"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"FuseBoxSlot on 'Fuse Slot 1': required reference 'socket' "
+                                                  "(SocketInteractor) is empty in OnEnabled"}));
 }
 
 }  // namespace

@@ -73,18 +73,21 @@ TEST_F(PlugPuzzleTest, AtStartTheDoorIsLockedOnceAndNothingElseHappens) {
     Step(3);
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Door locked"}));
     EXPECT_FALSE(panel->IsPowered());
-    for (SocketInteractor* s : sockets) EXPECT_FALSE(s->IsEnabled()) << "the panel leaves the sockets as the scene set them";
+    for (SocketInteractor* s : sockets)
+        EXPECT_FALSE(s->IsEnabled()) << "the panel leaves the sockets as the scene set them";
     EXPECT_EQ(journal.Count("OnDoorUnlocked"), 0);
 }
 
 TEST_F(PlugPuzzleTest, PanelSwitchesItsSocketsOncePerChangeWithinOneTick) {
     Build({"P1", "P2"});
-    panel->plugSockets.insert(panel->plugSockets.begin() + 1, Ref<SocketInteractor>());  // an empty entry is skipped
+    panel->plugSockets.insert(panel->plugSockets.begin() + 1,
+                              Ref<SocketInteractor>());  // an empty entry is skipped
     log.Clear();
     SetPower(true);
     Step();
     EXPECT_TRUE(panel->IsPowered()) << "the panel follows the box within one frame tick";
-    for (SocketInteractor* s : sockets) EXPECT_TRUE(s->IsEnabled());
+    for (SocketInteractor* s : sockets)
+        EXPECT_TRUE(s->IsEnabled());
     Step(3);
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"⚡ FUSE BOX POWER ON", "🔌 ELECTRIC PANEL POWERED"}));
 
@@ -98,7 +101,8 @@ TEST_F(PlugPuzzleTest, PanelSwitchesItsSocketsOncePerChangeWithinOneTick) {
         EXPECT_FALSE(s->IsEnabled());
         EXPECT_FALSE(s->HasSelection());
     }
-    for (SocketPuzzleSlot* slot : slots) EXPECT_FALSE(slot->isCorrect);
+    for (SocketPuzzleSlot* slot : slots)
+        EXPECT_FALSE(slot->isCorrect);
     EXPECT_FALSE(panel->IsPowered());
     EXPECT_EQ(Count("SocketA: 🔌 PLUG REMOVED"), 1);
     EXPECT_EQ(Count("SocketB: 🔌 PLUG REMOVED"), 1);
@@ -127,8 +131,9 @@ TEST_F(PlugPuzzleTest, SlotReportsNonPlugsAndRemovals) {
     Insert(*sockets[0], box2);
     EXPECT_FALSE(slots[0]->isCorrect);
     Remove(*sockets[0], box2);
-    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Door locked", "SocketA: ❌ WRONG PLUG (P1)", "SocketA: 🔌 PLUG REMOVED",
-                                                     "SocketA: ❌ NON-PLUG INSERTED", "SocketA: 🔌 PLUG REMOVED"}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{
+                               "Door locked", "SocketA: ❌ WRONG PLUG (P1)", "SocketA: 🔌 PLUG REMOVED",
+                               "SocketA: ❌ NON-PLUG INSERTED", "SocketA: 🔌 PLUG REMOVED"}));
 }
 
 TEST_F(PlugPuzzleTest, AllPlugsRightWaitForPowerThenTheDoorUnlocksOnce) {
@@ -260,19 +265,19 @@ TEST_F(PlugPuzzleTest, EmptyDoorLockIsLoggedNamingTheFieldAfterTheUnlockLine) {
     SetPower(true);
     Step(2);
     ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors()[0], "PlugPuzzleManager on 'Plug Puzzle': required reference 'doorLock' (DoorLock) is empty in OnFrameTick");
+    EXPECT_EQ(Errors()[0],
+              "PlugPuzzleManager on 'Plug Puzzle': required reference 'doorLock' (DoorLock) is empty in "
+              "OnFrameTick");
     EXPECT_GE(Count(kUnlockLine), 1);
     EXPECT_FALSE(puzzle->Unlocked());
 }
 
 TEST_F(PlugPuzzleTest, DoorWithoutHandleLogsTheFieldAndNotDoorLocked) {
-    Batch([&] {
-        Make("Broken Door").AddComponent<DoorLock>();
-    });
+    Batch([&] { Make("Broken Door").AddComponent<DoorLock>(); });
     Step();
     EXPECT_EQ(Count("Door locked"), 0);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{
-                            "DoorLock on 'Broken Door': required reference 'doorHandle' (GrabInteractable) is empty in OnStarted"}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"DoorLock on 'Broken Door': required reference "
+                                                  "'doorHandle' (GrabInteractable) is empty in OnStarted"}));
 }
 
 }  // namespace

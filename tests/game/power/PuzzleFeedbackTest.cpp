@@ -68,8 +68,10 @@ protected:
             feedback->electricPanelLightRenderer = Light("Panel Light");
             feedback->electricPanelOffMaterial = panelOff;
             feedback->electricPanelOnMaterial = panelOn;
-            for (FuseBoxSlot* s : fuseSlots) feedback->fuseSlots.emplace_back(s);
-            for (size_t i = 0; i < fuseLights; ++i) feedback->fuseSlotLightRenderers.emplace_back(Light("Slot Light " + std::to_string(i + 1)));
+            for (FuseBoxSlot* s : fuseSlots)
+                feedback->fuseSlots.emplace_back(s);
+            for (size_t i = 0; i < fuseLights; ++i)
+                feedback->fuseSlotLightRenderers.emplace_back(Light("Slot Light " + std::to_string(i + 1)));
             feedback->fuseSlotOffMaterial = slotOff;
             feedback->fuseSlotOnMaterial = slotOn;
             feedback->fuseInsertSound = fuseIn;
@@ -103,7 +105,8 @@ protected:
     /// Clip names played so far through the feedback's audio source.
     std::vector<std::string> Played() const {
         std::vector<std::string> out;
-        for (const auto& s : feedback->GetAudioSource()->OneShots()) out.push_back(s.clip);
+        for (const auto& s : feedback->GetAudioSource()->OneShots())
+            out.push_back(s.clip);
         return out;
     }
     int PlayedCount(const std::string& clip) const {
@@ -117,9 +120,12 @@ protected:
     MaterialRef panelOff = NamedMaterial("PanelOff"), panelOn = NamedMaterial("PanelOn");
     MaterialRef slotOff = NamedMaterial("SlotOff"), slotOn = NamedMaterial("SlotOn");
     MaterialRef doorOff = NamedMaterial("DoorOff"), doorOn = NamedMaterial("DoorOn");
-    AudioClipRef powerOn = NamedClip("power_on"), fuseIn = NamedClip("fuse_in"), fuseOut = NamedClip("fuse_out");
-    AudioClipRef plugIn = NamedClip("plug_in"), plugOut = NamedClip("plug_out"), doorSound = NamedClip("door");
-    AudioClipRef keyWrong = NamedClip("key_wrong"), keyUnlock = NamedClip("key_unlock"), keyRemove = NamedClip("key_remove");
+    AudioClipRef powerOn = NamedClip("power_on"), fuseIn = NamedClip("fuse_in"),
+                 fuseOut = NamedClip("fuse_out");
+    AudioClipRef plugIn = NamedClip("plug_in"), plugOut = NamedClip("plug_out"),
+                 doorSound = NamedClip("door");
+    AudioClipRef keyWrong = NamedClip("key_wrong"), keyUnlock = NamedClip("key_unlock"),
+                 keyRemove = NamedClip("key_remove");
 
     FuseBoxManager* box = nullptr;
     std::vector<SocketInteractor*> fuseSockets;
@@ -254,7 +260,8 @@ TEST_F(PuzzleFeedbackTest, EveryInsertionAndRemovalInAListedSocketPlaysItsSound)
         Insert(*fuseSockets[0], thing);
         Remove(*fuseSockets[0], thing);
         const auto played = Played();
-        EXPECT_EQ(std::vector<std::string>(played.begin() + before, played.end()), (std::vector<std::string>{"fuse_in", "fuse_out"}));
+        EXPECT_EQ(std::vector<std::string>(played.begin() + before, played.end()),
+                  (std::vector<std::string>{"fuse_in", "fuse_out"}));
     }
 }
 
@@ -281,11 +288,13 @@ TEST_F(PuzzleFeedbackTest, DoorSoundPlaysOnceAndTheDoorLightSwitchesInTheSameTic
     EXPECT_EQ(Glass(feedback->doorUnlockLightRenderer.Get()), doorOn);
     int64_t soundFrame = -1;
     for (const auto& e : engine.trace.OfKind("sound")) {
-        if (e.text.find("'door'") != std::string::npos) soundFrame = e.frame;
+        if (e.text.find("'door'") != std::string::npos)
+            soundFrame = e.frame;
     }
     bool lightInSameFrame = false;
     for (const auto& e : engine.trace.OfKind("material")) {
-        if (e.object == "Door Light" && e.text.find("DoorOn") != std::string::npos && e.frame == soundFrame) lightInSameFrame = true;
+        if (e.object == "Door Light" && e.text.find("DoorOn") != std::string::npos && e.frame == soundFrame)
+            lightInSameFrame = true;
     }
     EXPECT_TRUE(lightInSameFrame);
 
