@@ -27,10 +27,12 @@ constexpr const char* kDefaultPlaythrough = "solve.json";
 // playthroughs folder (with or without ".json").
 std::filesystem::path FindPlaythrough(const std::string& given, const std::filesystem::path& scenes) {
     const std::filesystem::path p(given);
-    if (std::filesystem::exists(p) || p.is_absolute()) return p;
+    if (std::filesystem::exists(p) || p.is_absolute())
+        return p;
     for (const std::string& name : {given, given + ".json"}) {
         const std::filesystem::path candidate = scenes / "playthroughs" / name;
-        if (std::filesystem::exists(candidate)) return candidate;
+        if (std::filesystem::exists(candidate))
+            return candidate;
     }
     return p;
 }
@@ -39,7 +41,8 @@ int RunPlay(const PlayOptions& o) {
     PlayRequest request;
     request.scenesFolder = DefaultScenesFolder(o.scenes);
     if (!std::filesystem::is_directory(request.scenesFolder)) {
-        std::cerr << "keyhole play: the scenes folder '" << request.scenesFolder.string() << "' does not exist\n";
+        std::cerr << "keyhole play: the scenes folder '" << request.scenesFolder.string()
+                  << "' does not exist\n";
         return kExitUsage;
     }
     request.scene = o.scene;
@@ -56,16 +59,20 @@ int RunPlay(const PlayOptions& o) {
     const PlayOutcome outcome = Play(request);
     if (outcome.exitCode == 2) {
         std::cerr << "keyhole play: cannot run";
-        if (!request.scene.empty()) std::cerr << " scene '" << request.scene << "'";
+        if (!request.scene.empty())
+            std::cerr << " scene '" << request.scene << "'";
         std::cerr << ":\n";
-        for (const auto& p : outcome.problems) std::cerr << "  " << p << "\n";
+        for (const auto& p : outcome.problems)
+            std::cerr << "  " << p << "\n";
         return kExitUsage;
     }
     const RunResult& r = outcome.run;
     if (r.passed) {
-        std::cout << "PASSED " << (request.playthroughFile.empty() ? "idle run" : request.playthroughFile.filename().string())
-                  << ": " << r.stepsRun << " steps, " << r.expectationsHeld << " expectations held, " << r.frames
-                  << " frames, " << r.simulatedSeconds << " s simulated\n";
+        std::cout << "PASSED "
+                  << (request.playthroughFile.empty() ? "idle run"
+                                                      : request.playthroughFile.filename().string())
+                  << ": " << r.stepsRun << " steps, " << r.expectationsHeld << " expectations held, "
+                  << r.frames << " frames, " << r.simulatedSeconds << " s simulated\n";
         return kExitOk;
     }
     std::cout << r.failure << "\n";
@@ -81,15 +88,18 @@ void RegisterPlayCommand(CLI::App& app) {
         "play",
         "Run a scene headless at a fixed frame time and print its log. With no arguments, plays "
         "escape_room with scenes/playthroughs/solve.json to the open door.");
-    play->add_option("scene", options->scene, "Logical scene name in the scenes folder (default: the playthrough's scene)");
+    play->add_option("scene", options->scene,
+                     "Logical scene name in the scenes folder (default: the playthrough's scene)");
     play->add_option("--playthrough", options->playthrough,
                      "Playthrough script (a path, or a name in the scenes folder's playthroughs folder)");
     play->add_option("--frames", options->frames,
                      "Frame budget: without a playthrough the scene runs this many frames (default 600); "
                      "with one the run fails if it needs more")
         ->check(CLI::PositiveNumber);
-    play->add_flag("--trace", options->trace, "Also print the trace (sounds, materials, lights, active flags) and the steps");
-    play->add_option("--scenes", options->scenes, "Scenes folder (default: $KEYHOLE_SCENES, else the source tree's scenes)");
+    play->add_flag("--trace", options->trace,
+                   "Also print the trace (sounds, materials, lights, active flags) and the steps");
+    play->add_option("--scenes", options->scenes,
+                     "Scenes folder (default: $KEYHOLE_SCENES, else the source tree's scenes)");
     play->callback([options] { SetExitCode(RunPlay(*options)); });
 }
 

@@ -16,8 +16,10 @@
 namespace keyhole {
 
 std::filesystem::path DefaultScenesFolder(const std::string& explicitDir) {
-    if (!explicitDir.empty()) return explicitDir;
-    if (const char* env = std::getenv("KEYHOLE_SCENES"); env && *env) return env;
+    if (!explicitDir.empty())
+        return explicitDir;
+    if (const char* env = std::getenv("KEYHOLE_SCENES"); env && *env)
+        return env;
     return KEYHOLE_SOURCE_SCENES_DIR;
 }
 
@@ -33,6 +35,35 @@ const TypeRegistry& Registry() {
 }
 
 }  // namespace
+
+std::unique_ptr<Engine> LoadPlayScene(const std::filesystem::path& scenesFolder, const std::string& scene,
+                                      uint64_t seed, std::vector<std::string>& problems) {
+    auto engine = std::make_unique<Engine>(&Registry());
+    InputSystem::Of(*engine);
+    engine->AddSystem<PhysicsWorld>(*engine);
+    InteractionManager::Of(*engine);
+
+    std::vector<SceneProblem> found;
+    const std::filesystem::path project = FindProjectFile(scenesFolder);
+    if (!project.empty()) {
+        ProjectFile settings;
+        if (!LoadProjectFile(project, settings, found)) {
+            for (const auto& p : found)
+                problems.push_back(FormatProblem(p));
+            return nullptr;
+        }
+        ApplyProjectFile(*engine, settings);
+    }
+    engine->random.Seed(seed);
+    InstallSceneLoader(*engine, scenesFolder);
+    found = LoadSceneByName(*engine, scenesFolder, scene);
+    if (!found.empty()) {
+        for (const auto& p : found)
+            problems.push_back(FormatProblem(p));
+        return nullptr;
+    }
+    return engine;
+}
 
 PlayOutcome Play(const PlayRequest& request) {
     PlayOutcome outcome;
@@ -58,32 +89,14 @@ PlayOutcome Play(const PlayRequest& request) {
         return outcome;
     }
 
-    Engine engine(&Registry());
-    InputSystem::Of(engine);
-    engine.AddSystem<PhysicsWorld>(engine);
-    InteractionManager::Of(engine);
-
-    std::vector<SceneProblem> problems;
-    const std::filesystem::path project = FindProjectFile(request.scenesFolder);
-    if (!project.empty()) {
-        ProjectFile settings;
-        if (!LoadProjectFile(project, settings, problems)) {
-            for (const auto& p : problems) outcome.problems.push_back(FormatProblem(p));
-            return outcome;
-        }
-        ApplyProjectFile(engine, settings);
-    }
-    engine.random.Seed(playthrough.seed);
-    InstallSceneLoader(engine, request.scenesFolder);
     const auto started = std::chrono::steady_clock::now();
-    problems = LoadSceneByName(engine, request.scenesFolder, scene);
+    std::unique_ptr<Engine> engine =
+        LoadPlayScene(request.scenesFolder, scene, playthrough.seed, outcome.problems);
     outcome.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!problems.empty()) {
-        for (const auto& p : problems) outcome.problems.push_back(FormatProblem(p));
+    if (!engine)
         return outcome;
-    }
 
-    PlaythroughRunner runner(engine, playthrough, request.options);
+    PlaythroughRunner runner(*engine, playthrough, request.options);
     outcome.run = runner.Run();
     outcome.exitCode = outcome.run.passed ? 0 : 1;
     return outcome;

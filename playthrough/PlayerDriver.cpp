@@ -19,45 +19,76 @@ std::string Vec3Text(const Vec3& v) {
     return buf;
 }
 
-Hand ToHand(PlayerHand h) { return h == PlayerHand::Left ? Hand::Left : Hand::Right; }
+Hand ToHand(PlayerHand h) {
+    return h == PlayerHand::Left ? Hand::Left : Hand::Right;
+}
 
 }  // namespace
 
 struct PlayerDriver::Impl {
-    explicit Impl(Engine& e) : engine(e), player(e) {}
+    explicit Impl(Engine& e) : engine(e), player(e) {
+        for (TrackedPoseDriver* d : engine.GetScene().FindComponents<TrackedPoseDriver>(true)) {
+            for (PlayerHand h : {PlayerHand::Left, PlayerHand::Right}) {
+                if (d->trackedNode == Player::NodeOf(ToHand(h)) && !hands[Index(h)])
+                    hands[Index(h)] = d;
+            }
+        }
+    }
 
     Engine& engine;
-    Player player;
+    mutable Player player;  // reading device state needs the non-const input system
+    // The hands' tracked objects, found once: looking them up is a walk over the scene.
+    Ref<TrackedPoseDriver> hands[2];
 
-    TrackedPoseDriver* DriverOf(PlayerHand h) const {
-        const XRNode node = Player::NodeOf(ToHand(h));
-        for (TrackedPoseDriver* d : engine.GetScene().FindComponents<TrackedPoseDriver>(true)) {
-            if (d->trackedNode == node && !d->IsBeingDestroyed()) return d;
+    static int Index(PlayerHand h) { return h == PlayerHand::Left ? 0 : 1; }
+    TrackedPoseDriver* DriverOf(PlayerHand h) const { return hands[Index(h)].TryGet(); }
+
+    // Sets the hand's device position for a world position, through the space of its
+    // tracked object's parent (what Player::MoveHand does, without looking the hand up).
+    void SetHandWorld(PlayerHand h, const Vec3& world) {
+        TrackedPoseDriver* d = DriverOf(h);
+        if (!d) {
+            player.MoveHand(ToHand(h), world);
+            return;
         }
-        return nullptr;
+        const Transform* space = d->GetTransform().Parent();
+        player.Input().RawDevice(Player::NodeOf(ToHand(h))).position =
+            space ? space->InverseTransformPoint(world) : world;
+    }
+    Vec3 HandWorld(PlayerHand h) const {
+        TrackedPoseDriver* d = DriverOf(h);
+        if (!d)
+            return player.HandPosition(ToHand(h));
+        const Vec3 local = player.Input().RawDevice(Player::NodeOf(ToHand(h))).position;
+        const Transform* space = d->GetTransform().Parent();
+        return space ? space->TransformPoint(local) : local;
     }
 
     // Active, enabled interactors on the hand's object and below it, depth first.
     std::vector<Interactor*> InteractorsOf(PlayerHand h) const {
         std::vector<Interactor*> out;
         TrackedPoseDriver* d = DriverOf(h);
-        if (!d) return out;
+        if (!d)
+            return out;
         std::vector<const Transform*> stack{&d->GetTransform()};
         while (!stack.empty()) {
             const Transform* tr = stack.back();
             stack.pop_back();
             for (Interactor* i : tr->Owner().GetComponents<Interactor>()) {
-                if (i->IsActiveAndEnabled()) out.push_back(i);
+                if (i->IsActiveAndEnabled())
+                    out.push_back(i);
             }
             const auto& children = tr->Children();
-            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(*it);
         }
         return out;
     }
 
     DirectInteractor* DirectOf(PlayerHand h) const {
         for (Interactor* i : InteractorsOf(h)) {
-            if (auto* d = dynamic_cast<DirectInteractor*>(i)) return d;
+            if (auto* d = dynamic_cast<DirectInteractor*>(i))
+                return d;
         }
         return nullptr;
     }
@@ -76,23 +107,41 @@ std::string PlayerDriver::Problem() const {
 
 void PlayerDriver::BeforeFrame() {}
 
-Vec3 PlayerDriver::HandPosition(PlayerHand hand) const { return impl_->player.HandPosition(ToHand(hand)); }
+Vec3 PlayerDriver::HandPosition(PlayerHand hand) const {
+    return impl_->HandWorld(hand);
+}
 
-void PlayerDriver::SetHandPosition(PlayerHand hand, const Vec3& world) { impl_->player.MoveHand(ToHand(hand), world); }
+void PlayerDriver::SetHandPosition(PlayerHand hand, const Vec3& world) {
+    impl_->SetHandWorld(hand, world);
+}
 
-void PlayerDriver::AimHand(PlayerHand hand, const Vec3& world) { impl_->player.PointAt(ToHand(hand), world); }
+void PlayerDriver::AimHand(PlayerHand hand, const Vec3& world) {
+    impl_->player.PointAt(ToHand(hand), world);
+}
 
-Vec3 PlayerDriver::HeadPosition() const { return impl_->player.HeadPosition(); }
+Vec3 PlayerDriver::HeadPosition() const {
+    return impl_->player.HeadPosition();
+}
 
-void PlayerDriver::SetHeadPosition(const Vec3& world) { impl_->player.MoveHead(world); }
+void PlayerDriver::SetHeadPosition(const Vec3& world) {
+    impl_->player.MoveHead(world);
+}
 
 void PlayerDriver::SetInput(PlayerHand hand, ControllerInput input, bool pressed) {
     const Hand h = ToHand(hand);
     switch (input) {
-        case ControllerInput::Grip: impl_->player.Grip(h, pressed); break;
-        case ControllerInput::Trigger: impl_->player.Trigger(h, pressed); break;
-        case ControllerInput::Primary: impl_->player.PrimaryButton(h, pressed); break;
-        case ControllerInput::Secondary: impl_->player.SecondaryButton(h, pressed); break;
+        case ControllerInput::Grip:
+            impl_->player.Grip(h, pressed);
+            break;
+        case ControllerInput::Trigger:
+            impl_->player.Trigger(h, pressed);
+            break;
+        case ControllerInput::Primary:
+            impl_->player.PrimaryButton(h, pressed);
+            break;
+        case ControllerInput::Secondary:
+            impl_->player.SecondaryButton(h, pressed);
+            break;
     }
 }
 
@@ -107,7 +156,8 @@ void PlayerDriver::Teleport(const Vec3& world) {
         return;
     }
     auto rigs = scene.FindComponents<RigOrigin>();
-    if (rigs.empty() || !rigs.front()->camera) return;
+    if (rigs.empty() || !rigs.front()->camera)
+        return;
     Transform& rig = rigs.front()->GetTransform();
     rig.SetPosition(rig.Position() + (world - rigs.front()->CameraFloorPosition()));
 }
@@ -115,7 +165,8 @@ void PlayerDriver::Teleport(const Vec3& world) {
 Vec3 PlayerDriver::GrabPoint(PlayerHand hand) const {
     DirectInteractor* direct = impl_->DirectOf(hand);
     TrackedPoseDriver* d = impl_->DriverOf(hand);
-    if (!direct || !d) return HandPosition(hand);
+    if (!direct || !d)
+        return HandPosition(hand);
     // The attach point as it will stand once the hand reaches the pose the player gave it.
     const Transform& h = d->GetTransform();
     const Vec3 rel = glm::inverse(h.Rotation()) * (direct->GetAttachTransform().Position() - h.Position());
@@ -123,13 +174,15 @@ Vec3 PlayerDriver::GrabPoint(PlayerHand hand) const {
 }
 
 Vec3 PlayerDriver::GrabTarget(const SceneObject& object) const {
-    if (auto* g = object.GetComponent<Interactable>()) return g->GetAttachTransform().Position();
+    if (auto* g = object.GetComponent<Interactable>())
+        return g->GetAttachTransform().Position();
     return object.GetTransform().Position();
 }
 
 Vec3 PlayerDriver::HeldPosition(PlayerHand hand) const {
     for (Interactor* i : impl_->InteractorsOf(hand)) {
-        if (Interactable* held = i->FirstInteractableSelected()) return held->GetAttachTransform().Position();
+        if (Interactable* held = i->FirstInteractableSelected())
+            return held->GetAttachTransform().Position();
     }
     return GrabPoint(hand);
 }
@@ -137,19 +190,23 @@ Vec3 PlayerDriver::HeldPosition(PlayerHand hand) const {
 bool PlayerDriver::Holds(PlayerHand hand, const SceneObject& object) const {
     for (Interactor* i : impl_->InteractorsOf(hand)) {
         for (Interactable* held : i->InteractablesSelected()) {
-            if (&held->Owner() == &object) return true;
+            if (&held->Owner() == &object)
+                return true;
         }
     }
     return false;
 }
 
 std::string PlayerDriver::Describe(PlayerHand hand) const {
-    if (!impl_->DriverOf(hand)) return std::string("the scene has no ") + HandName(hand) + " hand controller";
+    if (!impl_->DriverOf(hand))
+        return std::string("the scene has no ") + HandName(hand) + " hand controller";
     std::string out = "hand at " + Vec3Text(HandPosition(hand));
     std::string hovered, held;
     for (Interactor* i : impl_->InteractorsOf(hand)) {
-        for (Interactable* h : i->InteractablesHovered()) hovered += (hovered.empty() ? "" : ", ") + PathOf(h->Owner());
-        for (Interactable* h : i->InteractablesSelected()) held += (held.empty() ? "" : ", ") + PathOf(h->Owner());
+        for (Interactable* h : i->InteractablesHovered())
+            hovered += (hovered.empty() ? "" : ", ") + PathOf(h->Owner());
+        for (Interactable* h : i->InteractablesSelected())
+            held += (held.empty() ? "" : ", ") + PathOf(h->Owner());
     }
     out += "; touching " + (hovered.empty() ? std::string("nothing") : hovered);
     out += "; holding " + (held.empty() ? std::string("nothing") : held);

@@ -57,7 +57,8 @@ const std::map<std::string, StepSpec>& Expectations() {
 std::string Choices(const std::map<std::string, StepSpec>& specs) {
     std::string out;
     for (const auto& [name, spec] : specs) {
-        if (!out.empty()) out += ", ";
+        if (!out.empty())
+            out += ", ";
         out += "\"" + name + "\"";
     }
     return out;
@@ -77,20 +78,27 @@ public:
             return std::nullopt;
         }
         Playthrough p;
-        static const std::set<std::string> top = {"$schema", "name", "description", "scene", "frameRate", "seed",
-                                                  "maxFrames", "within", "settleFrames", "allowErrors", "steps"};
+        static const std::set<std::string> top = {"$schema",      "name",        "description", "scene",
+                                                  "frameRate",    "seed",        "maxFrames",   "within",
+                                                  "settleFrames", "allowErrors", "steps"};
         for (const auto& [key, value] : root.items()) {
-            if (!top.count(key)) Error(key, "unknown setting (known: name, description, scene, frameRate, seed, maxFrames, within, settleFrames, allowErrors, steps)");
+            if (!top.count(key))
+                Error(key,
+                      "unknown setting (known: name, description, scene, frameRate, seed, maxFrames, within, "
+                      "settleFrames, allowErrors, steps)");
         }
         p.name = String(root, "name", "", "");
         p.description = String(root, "description", "", "");
         p.scene = String(root, "scene", "", "");
         p.frameRate = Number(root, "frameRate", "", p.frameRate);
-        if (!(p.frameRate >= 1.0 && p.frameRate <= 10000.0)) Error("frameRate", "must be between 1 and 10000 frames per second");
+        if (!(p.frameRate >= 1.0 && p.frameRate <= 10000.0))
+            Error("frameRate", "must be between 1 and 10000 frames per second");
         if (root.contains("seed")) {
             const json& s = root["seed"];
-            if (!s.is_number_unsigned()) Error("seed", "must be a whole number of at least 0");
-            else p.seed = s.get<uint64_t>();
+            if (!s.is_number_unsigned())
+                Error("seed", "must be a whole number of at least 0");
+            else
+                p.seed = s.get<uint64_t>();
         }
         p.maxFrames = Int(root, "maxFrames", "", p.maxFrames, 1);
         p.within = Int(root, "within", "", p.within, 0);
@@ -103,9 +111,11 @@ public:
         const json& steps = root["steps"];
         for (size_t i = 0; i < steps.size(); ++i) {
             const std::string where = "steps[" + std::to_string(i) + "]";
-            if (auto s = Step(steps[i], where, p)) p.steps.push_back(std::move(*s));
+            if (auto s = Step(steps[i], where, p))
+                p.steps.push_back(std::move(*s));
         }
-        if (!errors.empty()) return std::nullopt;
+        if (!errors.empty())
+            return std::nullopt;
         return p;
     }
 
@@ -116,8 +126,10 @@ private:
         return where.empty() ? key : where + "." + key;
     }
 
-    std::string String(const json& o, const std::string& key, const std::string& where, std::string fallback) {
-        if (!o.contains(key)) return fallback;
+    std::string String(const json& o, const std::string& key, const std::string& where,
+                       std::string fallback) {
+        if (!o.contains(key))
+            return fallback;
         if (!o[key].is_string()) {
             Error(At(where, key), "must be a text");
             return fallback;
@@ -125,7 +137,8 @@ private:
         return o[key].get<std::string>();
     }
     double Number(const json& o, const std::string& key, const std::string& where, double fallback) {
-        if (!o.contains(key)) return fallback;
+        if (!o.contains(key))
+            return fallback;
         if (!o[key].is_number()) {
             Error(At(where, key), "must be a number");
             return fallback;
@@ -133,7 +146,8 @@ private:
         return o[key].get<double>();
     }
     int Int(const json& o, const std::string& key, const std::string& where, int fallback, int minimum) {
-        if (!o.contains(key)) return fallback;
+        if (!o.contains(key))
+            return fallback;
         const json& v = o[key];
         if (!v.is_number_integer() || v.get<int64_t>() < minimum || v.get<int64_t>() > 100000000) {
             Error(At(where, key), "must be a whole number of at least " + std::to_string(minimum));
@@ -142,7 +156,8 @@ private:
         return static_cast<int>(v.get<int64_t>());
     }
     bool Bool(const json& o, const std::string& key, const std::string& where, bool fallback) {
-        if (!o.contains(key)) return fallback;
+        if (!o.contains(key))
+            return fallback;
         if (!o[key].is_boolean()) {
             Error(At(where, key), "must be true or false");
             return fallback;
@@ -162,7 +177,8 @@ private:
             return {};
         }
         std::string s = String(o, key, where, "");
-        if (s.empty() && o[key].is_string()) Error(At(where, key), "must not be empty");
+        if (s.empty() && o[key].is_string())
+            Error(At(where, key), "must not be empty");
         return s;
     }
 
@@ -178,11 +194,13 @@ private:
         } else if (!objectOnly && v.is_array()) {
             t.point = Vector(v, At(where, key));
         } else {
-            Error(At(where, key), objectOnly ? "must name a scene object by its path"
-                                             : "must name a scene object by its path or be a point [x, y, z]");
+            Error(At(where, key), objectOnly
+                                      ? "must name a scene object by its path"
+                                      : "must name a scene object by its path or be a point [x, y, z]");
         }
         if (o.contains("offset")) {
-            if (auto off = Vector(o["offset"], At(where, "offset"))) t.offset = *off;
+            if (auto off = Vector(o["offset"], At(where, "offset")))
+                t.offset = *off;
         }
         return t;
     }
@@ -193,24 +211,30 @@ private:
             return;
         }
         const std::string h = o["hand"].is_string() ? o["hand"].get<std::string>() : "";
-        if (h == "left") s.hand = PlayerHand::Left;
-        else if (h == "right") s.hand = PlayerHand::Right;
-        else Error(At(where, "hand"), "must be \"left\" or \"right\"");
+        if (h == "left")
+            s.hand = PlayerHand::Left;
+        else if (h == "right")
+            s.hand = PlayerHand::Right;
+        else
+            Error(At(where, "hand"), "must be \"left\" or \"right\"");
     }
 
     void InputOf(const json& o, const std::string& where, PlaythroughStep& s) {
-        static const std::map<std::string, ControllerInput> inputs = {{"grip", ControllerInput::Grip},
-                                                                      {"trigger", ControllerInput::Trigger},
-                                                                      {"primary", ControllerInput::Primary},
-                                                                      {"secondary", ControllerInput::Secondary}};
+        static const std::map<std::string, ControllerInput> inputs = {
+            {"grip", ControllerInput::Grip},
+            {"trigger", ControllerInput::Trigger},
+            {"primary", ControllerInput::Primary},
+            {"secondary", ControllerInput::Secondary}};
         if (!o.contains("button")) {
             Error(where, "\"button\" is required (\"grip\", \"trigger\", \"primary\" or \"secondary\")");
             return;
         }
         const std::string b = o["button"].is_string() ? o["button"].get<std::string>() : "";
         auto it = inputs.find(b);
-        if (it == inputs.end()) Error(At(where, "button"), "must be \"grip\", \"trigger\", \"primary\" or \"secondary\"");
-        else s.input = it->second;
+        if (it == inputs.end())
+            Error(At(where, "button"), "must be \"grip\", \"trigger\", \"primary\" or \"secondary\"");
+        else
+            s.input = it->second;
     }
 
     std::optional<PlaythroughStep> Step(const json& o, const std::string& where, const Playthrough& p) {
@@ -228,14 +252,16 @@ private:
         const std::string verb = o[verbKey].is_string() ? o[verbKey].get<std::string>() : "";
         auto spec = specs.find(verb);
         if (spec == specs.end()) {
-            Error(At(where, verbKey), "unknown " + std::string(isAction ? "action" : "expectation") + " \"" + verb +
-                                          "\" (known: " + Choices(specs) + ")");
+            Error(At(where, verbKey), "unknown " + std::string(isAction ? "action" : "expectation") + " \"" +
+                                          verb + "\" (known: " + Choices(specs) + ")");
             return std::nullopt;
         }
         const size_t before = errors.size();
         for (const auto& [key, value] : o.items()) {
-            if (key == verbKey || key == "note") continue;
-            if (!spec->second.keys.count(key)) Error(At(where, key), "not a setting of \"" + verb + "\"");
+            if (key == verbKey || key == "note")
+                continue;
+            if (!spec->second.keys.count(key))
+                Error(At(where, key), "not a setting of \"" + verb + "\"");
         }
         PlaythroughStep s;
         s.kind = spec->second.kind;
@@ -249,7 +275,8 @@ private:
                     s.frames = Int(o, "frames", where, 0, 0);
                 } else {
                     const double sec = Number(o, "seconds", where, 0.0);
-                    if (sec < 0.0) Error(At(where, "seconds"), "must not be negative");
+                    if (sec < 0.0)
+                        Error(At(where, "seconds"), "must not be negative");
                     s.seconds = sec;
                     s.frames = static_cast<int>(std::llround(sec * p.frameRate));
                 }
@@ -257,8 +284,10 @@ private:
             case StepKind::Move:
                 if (o.contains("head")) {
                     s.head = Bool(o, "head", where, false);
-                    if (o.contains("hand")) Error(where, "a move names either \"hand\" or \"head\": true");
-                    if (!s.head) HandOf(o, where, s);
+                    if (o.contains("hand"))
+                        Error(where, "a move names either \"hand\" or \"head\": true");
+                    if (!s.head)
+                        HandOf(o, where, s);
                 } else {
                     HandOf(o, where, s);
                 }
@@ -301,31 +330,38 @@ private:
                 s.target.object = Required(o, "object", where);
                 s.component = Required(o, "component", where);
                 s.operation = Required(o, "operation", where);
-                if (o.contains("argument")) s.argument = o["argument"];
+                if (o.contains("argument"))
+                    s.argument = o["argument"];
                 break;
             case StepKind::ExpectLog:
             case StepKind::ExpectNoLog:
                 if (o.contains("line") == o.contains("contains")) {
-                    Error(where, "give exactly one of \"line\" (the whole line) and \"contains\" (a part of it)");
+                    Error(where,
+                          "give exactly one of \"line\" (the whole line) and \"contains\" (a part of it)");
                 } else {
                     s.contains = o.contains("contains");
                     s.line = Required(o, s.contains ? "contains" : "line", where);
                 }
-                if (s.kind == StepKind::ExpectLog) s.within = Int(o, "within", where, -1, 0);
+                if (s.kind == StepKind::ExpectLog)
+                    s.within = Int(o, "within", where, -1, 0);
                 break;
             case StepKind::ExpectField:
                 s.target.object = Required(o, "object", where);
                 s.component = Required(o, "component", where);
                 s.field = Required(o, "field", where);
-                if (!o.contains("equals")) Error(where, "\"equals\" is required");
-                else s.equals = o["equals"];
+                if (!o.contains("equals"))
+                    Error(where, "\"equals\" is required");
+                else
+                    s.equals = o["equals"];
                 s.tolerance = Number(o, "tolerance", where, s.tolerance);
                 s.within = Int(o, "within", where, 0, 0);
                 break;
             case StepKind::ExpectActive:
                 s.target.object = Required(o, "object", where);
-                if (!o.contains("equals") || !o["equals"].is_boolean()) Error(where, "\"equals\" (true or false) is required");
-                else s.equals = o["equals"];
+                if (!o.contains("equals") || !o["equals"].is_boolean())
+                    Error(where, "\"equals\" (true or false) is required");
+                else
+                    s.equals = o["equals"];
                 s.inHierarchy = Bool(o, "inHierarchy", where, false);
                 s.within = Int(o, "within", where, 0, 0);
                 break;
@@ -337,20 +373,25 @@ private:
                 s.within = Int(o, "within", where, -1, 0);
                 break;
             case StepKind::ExpectNear:
-                if (!o.contains("object")) Error(where, "\"object\" is required");
-                else s.target.object = Required(o, "object", where);
+                if (!o.contains("object"))
+                    Error(where, "\"object\" is required");
+                else
+                    s.target.object = Required(o, "object", where);
                 {
                     StepTarget to = Target(o, "to", where, false);
                     s.equals = json::object();
-                    if (to.point) s.equals["point"] = {to.point->x, to.point->y, to.point->z};
-                    else s.equals["object"] = to.object;
+                    if (to.point)
+                        s.equals["point"] = {to.point->x, to.point->y, to.point->z};
+                    else
+                        s.equals["object"] = to.object;
                     s.equals["offset"] = {to.offset.x, to.offset.y, to.offset.z};
                 }
                 s.tolerance = Number(o, "tolerance", where, 0.01);
                 s.within = Int(o, "within", where, 0, 0);
                 break;
         }
-        if (errors.size() != before) return std::nullopt;
+        if (errors.size() != before)
+            return std::nullopt;
         return s;
     }
 
@@ -373,45 +414,70 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 }  // namespace
 
-const char* HandName(PlayerHand hand) { return hand == PlayerHand::Left ? "left" : "right"; }
+const char* HandName(PlayerHand hand) {
+    return hand == PlayerHand::Left ? "left" : "right";
+}
 
 const char* InputName(ControllerInput input) {
     switch (input) {
-        case ControllerInput::Grip: return "grip";
-        case ControllerInput::Trigger: return "trigger";
-        case ControllerInput::Primary: return "primary";
-        case ControllerInput::Secondary: return "secondary";
+        case ControllerInput::Grip:
+            return "grip";
+        case ControllerInput::Trigger:
+            return "trigger";
+        case ControllerInput::Primary:
+            return "primary";
+        case ControllerInput::Secondary:
+            return "secondary";
     }
     return "?";
 }
 
 const char* StepKindName(StepKind kind) {
     switch (kind) {
-        case StepKind::Wait: return "wait";
-        case StepKind::Move: return "move";
-        case StepKind::Point: return "point";
-        case StepKind::Click: return "click";
-        case StepKind::Grab: return "grab";
-        case StepKind::Release: return "release";
-        case StepKind::Put: return "put";
-        case StepKind::Press: return "press";
-        case StepKind::Hold: return "hold";
-        case StepKind::Lift: return "lift";
-        case StepKind::Teleport: return "teleport";
-        case StepKind::Call: return "call";
-        case StepKind::ExpectLog: return "expect log";
-        case StepKind::ExpectNoLog: return "expect noLog";
-        case StepKind::ExpectField: return "expect field";
-        case StepKind::ExpectActive: return "expect active";
-        case StepKind::ExpectNear: return "expect near";
-        case StepKind::ExpectTrace: return "expect trace";
+        case StepKind::Wait:
+            return "wait";
+        case StepKind::Move:
+            return "move";
+        case StepKind::Point:
+            return "point";
+        case StepKind::Click:
+            return "click";
+        case StepKind::Grab:
+            return "grab";
+        case StepKind::Release:
+            return "release";
+        case StepKind::Put:
+            return "put";
+        case StepKind::Press:
+            return "press";
+        case StepKind::Hold:
+            return "hold";
+        case StepKind::Lift:
+            return "lift";
+        case StepKind::Teleport:
+            return "teleport";
+        case StepKind::Call:
+            return "call";
+        case StepKind::ExpectLog:
+            return "expect log";
+        case StepKind::ExpectNoLog:
+            return "expect noLog";
+        case StepKind::ExpectField:
+            return "expect field";
+        case StepKind::ExpectActive:
+            return "expect active";
+        case StepKind::ExpectNear:
+            return "expect near";
+        case StepKind::ExpectTrace:
+            return "expect trace";
     }
     return "?";
 }
 
 std::string StepTarget::Describe() const {
     std::string out = point ? Vec3Text(*point) : "'" + object + "'";
-    if (offset != Vec3(0.0f)) out += " + " + Vec3Text(offset);
+    if (offset != Vec3(0.0f))
+        out += " + " + Vec3Text(offset);
     return out;
 }
 
@@ -429,30 +495,63 @@ std::string PlaythroughStep::Describe() const {
                 d = "wait " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
             }
             break;
-        case StepKind::Move: d = "move " + who + " to " + target.Describe() + over; break;
-        case StepKind::Point: d = "point " + who + " at " + target.Describe() + over; break;
-        case StepKind::Click: d = "click " + who + " at " + target.Describe(); break;
-        case StepKind::Grab: d = "grab " + who + " " + target.Describe() + over; break;
-        case StepKind::Release: d = "release " + who; break;
-        case StepKind::Put: d = "put " + who + " into " + target.Describe() + over; break;
-        case StepKind::Press: d = "press " + who + " " + InputName(input) + " for " + std::to_string(frames) + (frames == 1 ? " frame" : " frames"); break;
-        case StepKind::Hold: d = "hold " + who + " " + InputName(input); break;
-        case StepKind::Lift: d = "lift " + who + " " + InputName(input); break;
-        case StepKind::Teleport: d = "teleport to " + target.Describe(); break;
-        case StepKind::Call: d = "call " + target.object + "/" + component + "." + operation; break;
-        case StepKind::ExpectLog: d = std::string("expect log ") + (contains ? "containing " : "") + "\"" + line + "\""; break;
-        case StepKind::ExpectNoLog: d = std::string("expect no log ") + (contains ? "containing " : "") + "\"" + line + "\""; break;
-        case StepKind::ExpectField: d = "expect " + target.object + "/" + component + "." + field + " == " + equals.dump(); break;
-        case StepKind::ExpectActive:
-            d = "expect " + target.object + (inHierarchy ? " active in hierarchy == " : " active == ") + equals.dump();
+        case StepKind::Move:
+            d = "move " + who + " to " + target.Describe() + over;
             break;
-        case StepKind::ExpectNear: d = "expect " + target.object + " near " + equals.dump(); break;
+        case StepKind::Point:
+            d = "point " + who + " at " + target.Describe() + over;
+            break;
+        case StepKind::Click:
+            d = "click " + who + " at " + target.Describe();
+            break;
+        case StepKind::Grab:
+            d = "grab " + who + " " + target.Describe() + over;
+            break;
+        case StepKind::Release:
+            d = "release " + who;
+            break;
+        case StepKind::Put:
+            d = "put " + who + " into " + target.Describe() + over;
+            break;
+        case StepKind::Press:
+            d = "press " + who + " " + InputName(input) + " for " + std::to_string(frames) +
+                (frames == 1 ? " frame" : " frames");
+            break;
+        case StepKind::Hold:
+            d = "hold " + who + " " + InputName(input);
+            break;
+        case StepKind::Lift:
+            d = "lift " + who + " " + InputName(input);
+            break;
+        case StepKind::Teleport:
+            d = "teleport to " + target.Describe();
+            break;
+        case StepKind::Call:
+            d = "call " + target.object + "/" + component + "." + operation;
+            break;
+        case StepKind::ExpectLog:
+            d = std::string("expect log ") + (contains ? "containing " : "") + "\"" + line + "\"";
+            break;
+        case StepKind::ExpectNoLog:
+            d = std::string("expect no log ") + (contains ? "containing " : "") + "\"" + line + "\"";
+            break;
+        case StepKind::ExpectField:
+            d = "expect " + target.object + "/" + component + "." + field + " == " + equals.dump();
+            break;
+        case StepKind::ExpectActive:
+            d = "expect " + target.object + (inHierarchy ? " active in hierarchy == " : " active == ") +
+                equals.dump();
+            break;
+        case StepKind::ExpectNear:
+            d = "expect " + target.object + " near " + equals.dump();
+            break;
         case StepKind::ExpectTrace:
             d = "expect trace " + traceKind + (target.object.empty() ? "" : " on '" + target.object + "'") +
                 (line.empty() ? "" : " containing \"" + line + "\"");
             break;
     }
-    if (!note.empty()) d += " — " + note;
+    if (!note.empty())
+        d += " — " + note;
     return d;
 }
 
@@ -462,13 +561,15 @@ PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& fi
     try {
         root = json::parse(text, nullptr, true, /*ignore_comments=*/true);
     } catch (const json::parse_error& e) {
-        out.errors.push_back(file + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON (" + e.what() + ")");
+        out.errors.push_back(file + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) +
+                             ": not valid JSON (" + e.what() + ")");
         return out;
     }
     Parser parser(file);
     out.playthrough = parser.Parse(root);
     out.errors = std::move(parser.errors);
-    if (!out.errors.empty()) out.playthrough.reset();
+    if (!out.errors.empty())
+        out.playthrough.reset();
     return out;
 }
 

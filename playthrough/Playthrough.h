@@ -34,18 +34,18 @@ struct StepTarget {
 
 enum class StepKind {
     // actions
-    Wait,        ///< frames or seconds pass with the inputs as they are
-    Move,        ///< a hand (or the head) moves in a straight line to a target over `frames`
-    Point,       ///< a hand turns so that its ray points at a target, over `frames`
-    Click,       ///< point, then press and let go of the trigger (a ray click)
-    Grab,        ///< move the hand to an object, close the grip, and hold it
-    Release,     ///< open the grip
-    Put,         ///< move the hand (holding something) to a target, then open the grip
-    Press,       ///< press an input for `frames`, then let go
-    Hold,        ///< press an input and keep it pressed
-    Lift,        ///< let go of an input
-    Teleport,    ///< the rig moves so that the player stands at a target
-    Call,        ///< call a described public operation of a component
+    Wait,      ///< frames or seconds pass with the inputs as they are
+    Move,      ///< a hand (or the head) moves in a straight line to a target over `frames`
+    Point,     ///< a hand turns so that its ray points at a target, over `frames`
+    Click,     ///< point, then press and let go of the trigger (a ray click)
+    Grab,      ///< move the hand to an object, close the grip, and hold it
+    Release,   ///< open the grip
+    Put,       ///< move the hand (holding something) to a target, then open the grip
+    Press,     ///< press an input for `frames`, then let go
+    Hold,      ///< press an input and keep it pressed
+    Lift,      ///< let go of an input
+    Teleport,  ///< the rig moves so that the player stands at a target
+    Call,      ///< call a described public operation of a component
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -78,7 +78,8 @@ struct PlaythroughStep {
     nlohmann::json argument;
 
     // Expectations.
-    /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when empty).
+    /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when
+    /// empty).
     std::string traceKind;
     std::string line;
     /// ExpectLog/ExpectNoLog: match a part of the line instead of the whole line.

@@ -29,7 +29,9 @@ bool LineMatches(const PlaythroughStep& s, const std::string& text) {
     return s.contains ? text.find(s.line) != std::string::npos : text == s.line;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -53,24 +55,26 @@ struct PlaythroughRunner::State : LogSink {
 
     std::vector<LogLine> log;
     size_t traceFlushed = 0;
-    size_t traceCursor = 0;  // first trace index the next trace expectation may match
+    size_t traceCursor = 0;                        // first trace index the next trace expectation may match
     std::map<std::string, std::string> lastState;  // kind and object -> last traced state
-    size_t cursor = 0;            // first log index the next log expectation may match
-    bool hasExpected = false;   // a log expectation has matched
-    size_t lastExpected = 0;    // index of the line it matched
-    std::vector<const PlaythroughStep*> nevers;  // noLog expectations in force
+    size_t cursor = 0;                             // first log index the next log expectation may match
+    bool hasExpected = false;                      // a log expectation has matched
+    size_t lastExpected = 0;                       // index of the line it matched
+    std::vector<const PlaythroughStep*> nevers;    // noLog expectations in force
     const PlaythroughStep* current = nullptr;
     bool failed = false;
     int64_t limit = 0;
 
     // ---- output ----------------------------------------------------------------------
     void Emit(std::string line) {
-        if (opt.out) *opt.out << line << '\n';
+        if (opt.out)
+            *opt.out << line << '\n';
         result.output.push_back(std::move(line));
     }
     void FlushTrace() {
         const auto& entries = engine.trace.Entries();
-        if (entries.size() < traceFlushed) traceFlushed = 0;
+        if (entries.size() < traceFlushed)
+            traceFlushed = 0;
         if (opt.trace) {
             for (size_t i = traceFlushed; i < entries.size(); ++i) {
                 const TraceEntry& e = entries[i];
@@ -78,7 +82,8 @@ struct PlaythroughRunner::State : LogSink {
                 // only changes are shown.
                 if (e.kind == "material" || e.kind == "light") {
                     std::string& last = lastState[e.kind + '\n' + e.object];
-                    if (last == e.text) continue;
+                    if (last == e.text)
+                        continue;
                     last = e.text;
                 }
                 Emit(Trace::Format(e));
@@ -90,18 +95,23 @@ struct PlaythroughRunner::State : LogSink {
         FlushTrace();  // whatever was traced before this line came before it
         log.push_back(line);
         Emit(FormatLogLine(line));
-        if (failed) return;
+        if (failed)
+            return;
         const size_t index = log.size() - 1;
         for (const PlaythroughStep* n : nevers) {
             if (LineMatches(*n, line.text)) {
-                Fail(n, "the line appeared at frame " + std::to_string(line.frame) + ":\n    " + FormatLogLine(line),
+                Fail(n,
+                     "the line appeared at frame " + std::to_string(line.frame) + ":\n    " +
+                         FormatLogLine(line),
                      index);
                 return;
             }
         }
         if (line.level == LogLevel::Error && !p.allowErrors) {
-            Fail(current, "an error was logged at frame " + std::to_string(line.frame) +
-                              " (set \"allowErrors\": true to allow errors):\n    " + FormatLogLine(line), index);
+            Fail(current,
+                 "an error was logged at frame " + std::to_string(line.frame) +
+                     " (set \"allowErrors\": true to allow errors):\n    " + FormatLogLine(line),
+                 index);
         }
     }
 
@@ -109,35 +119,43 @@ struct PlaythroughRunner::State : LogSink {
     std::string RecentLog(size_t from, size_t upTo) const {
         std::string out;
         upTo = std::min(upTo, log.size());
-        if (from >= upTo) return "  nothing was logged since then\n";
+        if (from >= upTo)
+            return "  nothing was logged since then\n";
         const size_t kShown = 12;
         const size_t start = upTo - from > kShown ? upTo - kShown : from;
-        out += "  log since then" + std::string(start > from ? " (last " + std::to_string(kShown) + " lines)" : "") + ":\n";
-        for (size_t i = start; i < upTo; ++i) out += "    " + FormatLogLine(log[i]) + "\n";
+        out += "  log since then" +
+               std::string(start > from ? " (last " + std::to_string(kShown) + " lines)" : "") + ":\n";
+        for (size_t i = start; i < upTo; ++i)
+            out += "    " + FormatLogLine(log[i]) + "\n";
         return out;
     }
     std::string PreviousExpected() const {
-        if (!hasExpected) return "  counting from the start of the run\n";
+        if (!hasExpected)
+            return "  counting from the start of the run\n";
         return "  after the previous expected line " + Quoted(log[lastExpected].text) + " at frame " +
                std::to_string(log[lastExpected].frame) + "\n";
     }
     void Fail(const PlaythroughStep* step, const std::string& what, size_t logUpTo = SIZE_MAX) {
-        if (failed) return;
+        if (failed)
+            return;
         failed = true;
         std::string r = "FAILED";
-        if (step) r += " " + step->where + " (" + step->Describe() + ")";
+        if (step)
+            r += " " + step->where + " (" + step->Describe() + ")";
         r += ": " + what + "\n";
         if (!step || step->kind != StepKind::ExpectLog) {
             r += PreviousExpected();
             r += RecentLog(cursor, logUpTo == SIZE_MAX ? log.size() : logUpTo + 1);
         }
-        while (!r.empty() && r.back() == '\n') r.pop_back();
+        while (!r.empty() && r.back() == '\n')
+            r.pop_back();
         result.failure = r;
     }
 
     // ---- frames ----------------------------------------------------------------------
     bool Frame() {
-        if (failed) return false;
+        if (failed)
+            return false;
         if (engine.time.frameCount >= limit) {
             Fail(current, "the run reached its limit of " + std::to_string(limit) + " frames");
             return false;
@@ -149,7 +167,8 @@ struct PlaythroughRunner::State : LogSink {
     }
     bool Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            if (!Frame()) return false;
+            if (!Frame())
+                return false;
         }
         return true;
     }
@@ -158,7 +177,8 @@ struct PlaythroughRunner::State : LogSink {
     SceneObject* Object(const std::string& path) {
         std::string error;
         SceneObject* o = FindByPath(engine.GetScene(), path, &error);
-        if (!o) Fail(current, error);
+        if (!o)
+            Fail(current, error);
         return o;
     }
     bool Resolve(const StepTarget& t, Vec3& out) {
@@ -167,7 +187,8 @@ struct PlaythroughRunner::State : LogSink {
             return true;
         }
         SceneObject* o = Object(t.object);
-        if (!o) return false;
+        if (!o)
+            return false;
         out = o->GetTransform().Position() + t.offset;
         return true;
     }
@@ -180,15 +201,18 @@ struct PlaythroughRunner::State : LogSink {
         if (!reg->Find(type)) {
             std::string hint;
             const auto near = reg->Suggest(type);
-            if (!near.empty()) hint = " (did you mean " + Quoted(near.front()) + "?)";
+            if (!near.empty())
+                hint = " (did you mean " + Quoted(near.front()) + "?)";
             Fail(current, "no component type " + Quoted(type) + " is registered" + hint);
             return nullptr;
         }
         Component* c = FindComponentOfType(o, *reg, type);
         if (!c) {
             std::string have;
-            for (const auto& comp : o.Components()) have += std::string(have.empty() ? "" : ", ") + comp->TypeName();
-            Fail(current, "'" + PathOf(o) + "' has no " + type + " (it has: " + (have.empty() ? "no components" : have) + ")");
+            for (const auto& comp : o.Components())
+                have += std::string(have.empty() ? "" : ", ") + comp->TypeName();
+            Fail(current, "'" + PathOf(o) + "' has no " + type +
+                              " (it has: " + (have.empty() ? "no components" : have) + ")");
         }
         return c;
     }
@@ -199,16 +223,20 @@ struct PlaythroughRunner::State : LogSink {
         const Vec3 start = head ? player.HeadPosition() : player.HandPosition(hand);
         for (int f = 1; f <= frames; ++f) {
             const Vec3 at = start + delta * (static_cast<float>(f) / static_cast<float>(frames));
-            if (head) player.SetHeadPosition(at);
-            else player.SetHandPosition(hand, at);
-            if (!Frame()) return false;
+            if (head)
+                player.SetHeadPosition(at);
+            else
+                player.SetHandPosition(hand, at);
+            if (!Frame())
+                return false;
         }
         return true;
     }
     bool PointAt(PlayerHand hand, const Vec3& target, int frames) {
         for (int f = 0; f < frames; ++f) {
             player.AimHand(hand, target);
-            if (!Frame()) return false;
+            if (!Frame())
+                return false;
         }
         return true;
     }
@@ -216,31 +244,41 @@ struct PlaythroughRunner::State : LogSink {
     bool RunAction(const PlaythroughStep& s) {
         Vec3 target{0.0f};
         switch (s.kind) {
-            case StepKind::Wait: return Frames(s.frames);
+            case StepKind::Wait:
+                return Frames(s.frames);
             case StepKind::Move: {
-                if (!Resolve(s.target, target)) return false;
+                if (!Resolve(s.target, target))
+                    return false;
                 const Vec3 from = s.head ? player.HeadPosition() : player.HandPosition(s.hand);
                 return MoveBy(s.head, s.hand, target - from, s.frames);
             }
             case StepKind::Point:
-                if (!Resolve(s.target, target)) return false;
+                if (!Resolve(s.target, target))
+                    return false;
                 return PointAt(s.hand, target, s.frames);
             case StepKind::Click:
-                if (!Resolve(s.target, target)) return false;
-                if (!PointAt(s.hand, target, s.frames)) return false;
+                if (!Resolve(s.target, target))
+                    return false;
+                if (!PointAt(s.hand, target, s.frames))
+                    return false;
                 player.SetInput(s.hand, ControllerInput::Trigger, true);
-                if (!Frame()) return false;
+                if (!Frame())
+                    return false;
                 player.SetInput(s.hand, ControllerInput::Trigger, false);
                 return Frame();
             case StepKind::Grab: {
                 SceneObject* o = Object(s.target.object);
-                if (!o) return false;
+                if (!o)
+                    return false;
                 target = player.GrabTarget(*o) + s.target.offset;
-                if (!MoveBy(false, s.hand, target - player.GrabPoint(s.hand), s.frames)) return false;
+                if (!MoveBy(false, s.hand, target - player.GrabPoint(s.hand), s.frames))
+                    return false;
                 player.SetInput(s.hand, ControllerInput::Grip, true);
                 for (int f = 0; f < 10; ++f) {
-                    if (!Frame()) return false;
-                    if (player.Holds(s.hand, *o)) return true;
+                    if (!Frame())
+                        return false;
+                    if (player.Holds(s.hand, *o))
+                        return true;
                 }
                 Fail(&s, "the " + std::string(HandName(s.hand)) + " hand did not pick up '" + PathOf(*o) +
                              "' within 10 frames of closing its grip (" + player.Describe(s.hand) + ")");
@@ -250,17 +288,21 @@ struct PlaythroughRunner::State : LogSink {
                 player.SetInput(s.hand, ControllerInput::Grip, false);
                 return Frame();
             case StepKind::Put: {
-                if (!Resolve(s.target, target)) return false;
+                if (!Resolve(s.target, target))
+                    return false;
                 const Vec3 from = player.HeldPosition(s.hand);
-                if (!MoveBy(false, s.hand, target - from, s.frames)) return false;
+                if (!MoveBy(false, s.hand, target - from, s.frames))
+                    return false;
                 // One still frame first, so that the hand lets go without throwing.
-                if (!Frame()) return false;
+                if (!Frame())
+                    return false;
                 player.SetInput(s.hand, ControllerInput::Grip, false);
                 return Frame();
             }
             case StepKind::Press:
                 player.SetInput(s.hand, s.input, true);
-                if (!Frames(s.frames)) return false;
+                if (!Frames(s.frames))
+                    return false;
                 player.SetInput(s.hand, s.input, false);
                 return Frame();
             case StepKind::Hold:
@@ -270,20 +312,25 @@ struct PlaythroughRunner::State : LogSink {
                 player.SetInput(s.hand, s.input, false);
                 return true;
             case StepKind::Teleport:
-                if (!Resolve(s.target, target)) return false;
+                if (!Resolve(s.target, target))
+                    return false;
                 player.Teleport(target);
                 return true;
-            case StepKind::Call: return Call(s);
-            default: break;
+            case StepKind::Call:
+                return Call(s);
+            default:
+                break;
         }
         return true;
     }
 
     bool Call(const PlaythroughStep& s) {
         SceneObject* o = Object(s.target.object);
-        if (!o) return false;
+        if (!o)
+            return false;
         Component* c = ComponentOf(*o, s.component);
-        if (!c) return false;
+        if (!c)
+            return false;
         const TypeInfo* type = engine.Registry()->TypeOf(*c);
         const OperationInfo* op = type ? type->FindOperation(s.operation) : nullptr;
         if (!op) {
@@ -295,34 +342,51 @@ struct PlaythroughRunner::State : LogSink {
         const json& a = s.argument;
         bool ok = true;
         switch (op->arg) {
-            case ValueKind::None: ok = a.is_null(); break;
-            case ValueKind::Bool: ok = a.is_boolean() && (arg.b = a.get<bool>(), true); break;
-            case ValueKind::Int: ok = a.is_number_integer() && (arg.i = a.get<int>(), true); break;
-            case ValueKind::Float: ok = a.is_number() && (arg.f = a.get<float>(), true); break;
-            case ValueKind::String: ok = a.is_string() && (arg.s = a.get<std::string>(), true); break;
+            case ValueKind::None:
+                ok = a.is_null();
+                break;
+            case ValueKind::Bool:
+                ok = a.is_boolean() && (arg.b = a.get<bool>(), true);
+                break;
+            case ValueKind::Int:
+                ok = a.is_number_integer() && (arg.i = a.get<int>(), true);
+                break;
+            case ValueKind::Float:
+                ok = a.is_number() && (arg.f = a.get<float>(), true);
+                break;
+            case ValueKind::String:
+                ok = a.is_string() && (arg.s = a.get<std::string>(), true);
+                break;
             case ValueKind::Vec3:
                 ok = a.is_array() && a.size() == 3;
-                if (ok) arg.v = Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
+                if (ok)
+                    arg.v = Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
                 break;
             case ValueKind::Color:
                 ok = a.is_array() && a.size() == 4;
-                if (ok) arg.c = Color{a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
+                if (ok)
+                    arg.c = Color{a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
                 break;
             case ValueKind::Object: {
                 ok = a.is_string();
                 if (ok) {
                     SceneObject* t = Object(a.get<std::string>());
-                    if (!t) return false;
+                    if (!t)
+                        return false;
                     arg.object = t;
                 }
                 break;
             }
-            case ValueKind::Opaque: ok = false; break;
+            case ValueKind::Opaque:
+                ok = false;
+                break;
         }
         if (!ok) {
-            Fail(&s, s.component + "." + s.operation + " takes " +
-                         (op->arg == ValueKind::None ? std::string("no argument") : std::string("a ") + ValueKindName(op->arg) + " argument") +
-                         ", not " + a.dump());
+            Fail(&s,
+                 s.component + "." + s.operation + " takes " +
+                     (op->arg == ValueKind::None ? std::string("no argument")
+                                                 : std::string("a ") + ValueKindName(op->arg) + " argument") +
+                     ", not " + a.dump());
             return false;
         }
         CallInto(c, s.operation.c_str(), [&] { op->invoke(c, arg); });
@@ -332,7 +396,8 @@ struct PlaythroughRunner::State : LogSink {
     // ---- expectations ----------------------------------------------------------------
     std::optional<size_t> FindLog(const PlaythroughStep& s, size_t from) const {
         for (size_t i = from; i < log.size(); ++i) {
-            if (LineMatches(s, log[i].text)) return i;
+            if (LineMatches(s, log[i].text))
+                return i;
         }
         return std::nullopt;
     }
@@ -347,11 +412,13 @@ struct PlaythroughRunner::State : LogSink {
                 lastExpected = *i;
                 return true;
             }
-            if (f == within) break;
-            if (!Frame()) return false;
+            if (f == within)
+                break;
+            if (!Frame())
+                return false;
         }
-        std::string r = "not seen within " + std::to_string(within) + " frames (frames " + std::to_string(startFrame) +
-                        " to " + std::to_string(engine.time.frameCount) + ")\n";
+        std::string r = "not seen within " + std::to_string(within) + " frames (frames " +
+                        std::to_string(startFrame) + " to " + std::to_string(engine.time.frameCount) + ")\n";
         r += PreviousExpected();
         if (auto earlier = FindLog(s, 0); earlier && *earlier < cursor) {
             r += "  it was logged earlier, at frame " + std::to_string(log[*earlier].frame) +
@@ -371,10 +438,14 @@ struct PlaythroughRunner::State : LogSink {
         for (int f = 0;; ++f) {
             bool hard = false;
             seen = check(hard);
-            if (failed) return false;
-            if (seen.empty()) return true;
-            if (hard || f >= s.within) break;
-            if (!Frame()) return false;
+            if (failed)
+                return false;
+            if (seen.empty())
+                return true;
+            if (hard || f >= s.within)
+                break;
+            if (!Frame())
+                return false;
         }
         Fail(&s, seen + (s.within > 0 ? " (waited " + std::to_string(s.within) + " frames)" : ""));
         return false;
@@ -383,23 +454,28 @@ struct PlaythroughRunner::State : LogSink {
     bool ExpectField(const PlaythroughStep& s) {
         return Poll(s, [&](bool& hard) -> std::string {
             SceneObject* o = Object(s.target.object);
-            if (!o) return "x";
+            if (!o)
+                return "x";
             Component* c = ComponentOf(*o, s.component);
-            if (!c) return "x";
+            if (!c)
+                return "x";
             const TypeInfo* type = engine.Registry()->TypeOf(*c);
             const FieldInfo* f = type ? type->FindField(s.field) : nullptr;
             if (!f) {
                 hard = true;
                 std::vector<std::string> names;
                 if (type) {
-                    for (const auto& fi : type->fields) names.push_back(fi.name);
+                    for (const auto& fi : type->fields)
+                        names.push_back(fi.name);
                 }
                 const std::string near = ClosestName(s.field, names);
-                return s.component + " describes no field " + Quoted(s.field) + (near.empty() ? "" : " (did you mean " + Quoted(near) + "?)");
+                return s.component + " describes no field " + Quoted(s.field) +
+                       (near.empty() ? "" : " (did you mean " + Quoted(near) + "?)");
             }
             const json actual = ReadField(*c, *f);
             std::string why;
-            if (FieldMatches(s.equals, actual, s.tolerance, &why)) return {};
+            if (FieldMatches(s.equals, actual, s.tolerance, &why))
+                return {};
             return "expected " + s.equals.dump() + ", but " + s.field + " " + why;
         });
     }
@@ -407,9 +483,11 @@ struct PlaythroughRunner::State : LogSink {
     bool ExpectActive(const PlaythroughStep& s) {
         return Poll(s, [&](bool&) -> std::string {
             SceneObject* o = Object(s.target.object);
-            if (!o) return "x";
+            if (!o)
+                return "x";
             const bool value = s.inHierarchy ? o->ActiveInHierarchy() : o->ActiveSelf();
-            if (value == s.equals.get<bool>()) return {};
+            if (value == s.equals.get<bool>())
+                return {};
             return std::string("'") + PathOf(*o) + "' is " + (value ? "active" : "inactive") +
                    (s.inHierarchy ? " in the hierarchy" : "");
         });
@@ -418,7 +496,8 @@ struct PlaythroughRunner::State : LogSink {
     bool ExpectNear(const PlaythroughStep& s) {
         return Poll(s, [&](bool&) -> std::string {
             SceneObject* o = Object(s.target.object);
-            if (!o) return "x";
+            if (!o)
+                return "x";
             StepTarget t;
             if (s.equals.contains("point")) {
                 const json& pt = s.equals["point"];
@@ -429,20 +508,25 @@ struct PlaythroughRunner::State : LogSink {
             const json& off = s.equals["offset"];
             t.offset = Vec3(off[0].get<float>(), off[1].get<float>(), off[2].get<float>());
             Vec3 target{0.0f};
-            if (!Resolve(t, target)) return "x";
+            if (!Resolve(t, target))
+                return "x";
             const Vec3 at = o->GetTransform().Position();
             const float d = glm::length(at - target);
-            if (d <= s.tolerance) return {};
+            if (d <= s.tolerance)
+                return {};
             char buf[160];
-            std::snprintf(buf, sizeof buf, "'%s' stands at (%.3f, %.3f, %.3f), %.3f m from (%.3f, %.3f, %.3f)",
+            std::snprintf(buf, sizeof buf,
+                          "'%s' stands at (%.3f, %.3f, %.3f), %.3f m from (%.3f, %.3f, %.3f)",
                           PathOf(*o).c_str(), at.x, at.y, at.z, d, target.x, target.y, target.z);
             return buf;
         });
     }
 
     bool TraceMatches(const PlaythroughStep& s, const TraceEntry& e) const {
-        if (e.kind != s.traceKind) return false;
-        if (!s.target.object.empty() && e.object != s.target.object) return false;
+        if (e.kind != s.traceKind)
+            return false;
+        if (!s.target.object.empty() && e.object != s.target.object)
+            return false;
         return e.text.find(s.line) != std::string::npos;
     }
 
@@ -457,15 +541,18 @@ struct PlaythroughRunner::State : LogSink {
                     return true;
                 }
             }
-            if (f == within) break;
-            if (!Frame()) return false;
+            if (f == within)
+                break;
+            if (!Frame())
+                return false;
         }
         std::string r = "no such trace entry within " + std::to_string(within) + " frames (frames " +
                         std::to_string(startFrame) + " to " + std::to_string(engine.time.frameCount) + ")\n";
         std::string seen;
         int shown = 0;
         for (size_t i = entries.size(); i > traceCursor && shown < 8; --i) {
-            if (entries[i - 1].kind != s.traceKind) continue;
+            if (entries[i - 1].kind != s.traceKind)
+                continue;
             seen = "    " + Trace::Format(entries[i - 1]) + "\n" + seen;
             ++shown;
         }
@@ -477,15 +564,21 @@ struct PlaythroughRunner::State : LogSink {
 
     bool RunExpectation(const PlaythroughStep& s) {
         switch (s.kind) {
-            case StepKind::ExpectLog: return ExpectLog(s);
+            case StepKind::ExpectLog:
+                return ExpectLog(s);
             case StepKind::ExpectNoLog:
                 nevers.push_back(&s);
                 return true;
-            case StepKind::ExpectField: return ExpectField(s);
-            case StepKind::ExpectActive: return ExpectActive(s);
-            case StepKind::ExpectNear: return ExpectNear(s);
-            case StepKind::ExpectTrace: return ExpectTrace(s);
-            default: return true;
+            case StepKind::ExpectField:
+                return ExpectField(s);
+            case StepKind::ExpectActive:
+                return ExpectActive(s);
+            case StepKind::ExpectNear:
+                return ExpectNear(s);
+            case StepKind::ExpectTrace:
+                return ExpectTrace(s);
+            default:
+                return true;
         }
     }
 
@@ -511,15 +604,20 @@ struct PlaythroughRunner::State : LogSink {
         FlushTrace();
         for (const PlaythroughStep& s : p.steps) {
             current = &s;
-            if (opt.trace) Emit(Stamp(engine.time.frameCount, engine.time.time) + "STEP " + s.where + " " + s.Describe());
+            if (opt.trace)
+                Emit(Stamp(engine.time.frameCount, engine.time.time) + "STEP " + s.where + " " +
+                     s.Describe());
             const bool ok = s.IsExpectation() ? RunExpectation(s) : RunAction(s);
-            if (!ok || failed) break;
+            if (!ok || failed)
+                break;
             ++result.stepsRun;
-            if (s.IsExpectation()) ++result.expectationsHeld;
+            if (s.IsExpectation())
+                ++result.expectationsHeld;
         }
         if (!failed) {
             current = nullptr;
-            for (int i = 0; i < p.settleFrames && !failed && engine.time.frameCount < limit; ++i) Frame();
+            for (int i = 0; i < p.settleFrames && !failed && engine.time.frameCount < limit; ++i)
+                Frame();
         }
         engine.log.RemoveSink(this);
         result.passed = !failed;
@@ -534,6 +632,8 @@ PlaythroughRunner::PlaythroughRunner(Engine& engine, const Playthrough& playthro
 
 PlaythroughRunner::~PlaythroughRunner() = default;
 
-RunResult PlaythroughRunner::Run() { return state_->Run(); }
+RunResult PlaythroughRunner::Run() {
+    return state_->Run();
+}
 
 }  // namespace keyhole

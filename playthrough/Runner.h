@@ -38,7 +38,7 @@ struct RunResult {
 
 /// Runs one playthrough on `engine`, whose scene must already be installed (the engine's
 /// random source seeded with the playthrough's seed before loading). The engine must carry
-/// the physics, input and interaction systems the scene needs.
+/// the physics, input and interaction systems the scene needs, and outlive the runner.
 class PlaythroughRunner {
 public:
     PlaythroughRunner(Engine& engine, const Playthrough& playthrough, RunOptions options = {});
@@ -72,6 +72,12 @@ struct PlayOutcome {
     /// Wall-clock seconds spent loading the scene.
     double loadSeconds = 0.0;
 };
+
+/// An engine as `keyhole play` runs it: every registered type, the input, physics and
+/// interaction systems, the scenes folder's project file, the random source seeded with
+/// `seed`, and the scene loaded by logical name. Null (with the problems) when it fails.
+std::unique_ptr<Engine> LoadPlayScene(const std::filesystem::path& scenesFolder, const std::string& scene,
+                                      uint64_t seed, std::vector<std::string>& problems);
 
 /// Builds an engine with the standard systems and every registered type, applies the
 /// scenes folder's project file, seeds it, loads the scene by name and runs the playthrough.

@@ -17,7 +17,8 @@ std::vector<std::string> SplitPath(const std::string& path) {
     while (true) {
         const size_t slash = path.find('/', start);
         parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) break;
+        if (slash == std::string::npos)
+            break;
         start = slash + 1;
     }
     return parts;
@@ -25,10 +26,13 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 json ReadSlot(FieldKind kind, const FieldInfo& f, void* slot) {
     switch (kind) {
-        case FieldKind::Bool: return *static_cast<bool*>(slot);
+        case FieldKind::Bool:
+            return *static_cast<bool*>(slot);
         case FieldKind::Int:
-        case FieldKind::Float: return f.numberGet ? json(f.numberGet(slot)) : json();
-        case FieldKind::String: return *static_cast<std::string*>(slot);
+        case FieldKind::Float:
+            return f.numberGet ? json(f.numberGet(slot)) : json();
+        case FieldKind::String:
+            return *static_cast<std::string*>(slot);
         case FieldKind::Vec3: {
             const Vec3& v = *static_cast<Vec3*>(slot);
             return json::array({v.x, v.y, v.z});
@@ -43,17 +47,23 @@ json ReadSlot(FieldKind kind, const FieldInfo& f, void* slot) {
         }
         case FieldKind::Enum: {
             const int v = f.enumGet(slot);
-            if (v >= 0 && static_cast<size_t>(v) < f.enumNames.size()) return f.enumNames[static_cast<size_t>(v)];
+            if (v >= 0 && static_cast<size_t>(v) < f.enumNames.size())
+                return f.enumNames[static_cast<size_t>(v)];
             return v;
         }
-        case FieldKind::LayerMask: return static_cast<LayerMask*>(slot)->bits;
+        case FieldKind::LayerMask:
+            return static_cast<LayerMask*>(slot)->bits;
         case FieldKind::Ref: {
             // Every Ref<T> is a RefBase with no state of its own.
             EngineObject* target = static_cast<RefBase*>(slot)->TryGetBase();
-            if (!target) return nullptr;
-            if (auto* o = dynamic_cast<SceneObject*>(target)) return PathOf(*o);
-            if (auto* t = dynamic_cast<Transform*>(target)) return PathOf(t->Owner());
-            if (auto* c = dynamic_cast<Component*>(target)) return PathOf(c->Owner());
+            if (!target)
+                return nullptr;
+            if (auto* o = dynamic_cast<SceneObject*>(target))
+                return PathOf(*o);
+            if (auto* t = dynamic_cast<Transform*>(target))
+                return PathOf(t->Owner());
+            if (auto* c = dynamic_cast<Component*>(target))
+                return PathOf(c->Owner());
             return target->DisplayName();
         }
         case FieldKind::Asset: {
@@ -61,27 +71,33 @@ json ReadSlot(FieldKind kind, const FieldInfo& f, void* slot) {
             return a ? json(a->name) : json();
         }
         case FieldKind::List:
-        case FieldKind::Event: break;
+        case FieldKind::Event:
+            break;
     }
     return nullptr;
 }
 
-bool NumbersClose(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+bool NumbersClose(double a, double b, double tolerance) {
+    return std::fabs(a - b) <= tolerance;
+}
 
 }  // namespace
 
 std::string PathOf(const SceneObject& object) {
     std::string path = object.Name();
-    for (const Transform* t = object.GetTransform().Parent(); t; t = t->Parent()) path = t->Owner().Name() + "/" + path;
+    for (const Transform* t = object.GetTransform().Parent(); t; t = t->Parent())
+        path = t->Owner().Name() + "/" + path;
     return path;
 }
 
 SceneObject* FindByPath(const Scene& scene, const std::string& path, std::string* error) {
     auto fail = [&](std::string message) -> SceneObject* {
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return nullptr;
     };
-    if (path.empty()) return fail("no object path given");
+    if (path.empty())
+        return fail("no object path given");
     const std::vector<std::string> parts = SplitPath(path);
     SceneObject* current = nullptr;
     for (SceneObject* root : scene.RootObjects()) {
@@ -94,13 +110,19 @@ SceneObject* FindByPath(const Scene& scene, const std::string& path, std::string
         SceneObject* found = nullptr;
         int count = 0;
         for (const auto& o : scene.Objects()) {
-            if (o->IsTemplate() || o->Name() != path) continue;
-            if (++count == 1) found = o.get();
+            if (o->IsTemplate() || o->Name() != path)
+                continue;
+            if (++count == 1)
+                found = o.get();
         }
-        if (count > 1) return fail("" + std::to_string(count) + " objects are named '" + path + "'; give the path from the root");
-        if (found) return found;
+        if (count > 1)
+            return fail("" + std::to_string(count) + " objects are named '" + path +
+                        "'; give the path from the root");
+        if (found)
+            return found;
     }
-    if (!current) return fail("no object '" + parts[0] + "' at the root of the scene");
+    if (!current)
+        return fail("no object '" + parts[0] + "' at the root of the scene");
     for (size_t i = 1; i < parts.size(); ++i) {
         SceneObject* next = nullptr;
         for (Transform* child : current->GetTransform().Children()) {
@@ -109,59 +131,73 @@ SceneObject* FindByPath(const Scene& scene, const std::string& path, std::string
                 break;
             }
         }
-        if (!next) return fail("'" + PathOf(*current) + "' has no child named '" + parts[i] + "'");
+        if (!next)
+            return fail("'" + PathOf(*current) + "' has no child named '" + parts[i] + "'");
         current = next;
     }
     return current;
 }
 
-Component* FindComponentOfType(const SceneObject& object, const TypeRegistry& registry, const std::string& typeName) {
+Component* FindComponentOfType(const SceneObject& object, const TypeRegistry& registry,
+                               const std::string& typeName) {
     for (const auto& c : object.Components()) {
-        if (c->IsBeingDestroyed()) continue;
-        if (registry.IsA(c->TypeName(), typeName)) return c.get();
+        if (c->IsBeingDestroyed())
+            continue;
+        if (registry.IsA(c->TypeName(), typeName))
+            return c.get();
     }
     return nullptr;
 }
 
 json ReadField(Component& component, const FieldInfo& field) {
     void* slot = field.address(&component);
-    if (field.kind == FieldKind::Event) return static_cast<SceneEventBase*>(slot)->PersistentListeners().size();
-    if (field.kind != FieldKind::List) return ReadSlot(field.kind, field, slot);
+    if (field.kind == FieldKind::Event)
+        return static_cast<SceneEventBase*>(slot)->PersistentListeners().size();
+    if (field.kind != FieldKind::List)
+        return ReadSlot(field.kind, field, slot);
     json out = json::array();
     const size_t n = field.listSize(slot);
-    for (size_t i = 0; i < n; ++i) out.push_back(ReadSlot(field.elementKind, field, field.listElement(slot, i)));
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(ReadSlot(field.elementKind, field, field.listElement(slot, i)));
     return out;
 }
 
 bool FieldMatches(const json& expected, const json& actual, double tolerance, std::string* why) {
     auto mismatch = [&](const std::string& text) {
-        if (why) *why = text;
+        if (why)
+            *why = text;
         return false;
     };
     if (expected.is_number() && actual.is_number()) {
-        if (NumbersClose(expected.get<double>(), actual.get<double>(), tolerance)) return true;
+        if (NumbersClose(expected.get<double>(), actual.get<double>(), tolerance))
+            return true;
         return mismatch("is " + actual.dump());
     }
     if (expected.is_array() && actual.is_array()) {
         if (expected.size() != actual.size()) {
-            return mismatch("has " + std::to_string(actual.size()) + " entries, not " + std::to_string(expected.size()));
+            return mismatch("has " + std::to_string(actual.size()) + " entries, not " +
+                            std::to_string(expected.size()));
         }
         for (size_t i = 0; i < expected.size(); ++i) {
             std::string inner;
-            if (!FieldMatches(expected[i], actual[i], tolerance, &inner)) return mismatch("[" + std::to_string(i) + "] " + inner);
+            if (!FieldMatches(expected[i], actual[i], tolerance, &inner))
+                return mismatch("[" + std::to_string(i) + "] " + inner);
         }
         return true;
     }
     if (expected.is_string() && actual.is_string()) {
         const std::string& e = expected.get_ref<const std::string&>();
         const std::string& a = actual.get_ref<const std::string&>();
-        if (e == a) return true;
+        if (e == a)
+            return true;
         // A reference may be named by its target's bare name instead of the whole path.
         const size_t slash = a.rfind('/');
-        if (e.find('/') == std::string::npos && slash != std::string::npos && a.substr(slash + 1) == e) return true;
+        if (e.find('/') == std::string::npos && slash != std::string::npos && a.substr(slash + 1) == e)
+            return true;
         return mismatch("is " + actual.dump());
     }
-    if (expected == actual) return true;
+    if (expected == actual)
+        return true;
     return mismatch("is " + actual.dump());
 }
 

@@ -20,7 +20,8 @@ SceneObject* FindByPath(const Scene& scene, const std::string& path, std::string
 std::string PathOf(const SceneObject& object);
 
 /// The first component on `object` whose type is `typeName` or derives from it.
-Component* FindComponentOfType(const SceneObject& object, const TypeRegistry& registry, const std::string& typeName);
+Component* FindComponentOfType(const SceneObject& object, const TypeRegistry& registry,
+                               const std::string& typeName);
 
 /// Reads a described field as JSON: booleans, numbers, texts, [x, y, z] vectors, [w, x, y, z]
 /// rotations, [r, g, b, a] colours, enum names, references as the target's object path
@@ -31,6 +32,7 @@ nlohmann::json ReadField(Component& component, const FieldInfo& field);
 /// Compares an expected JSON value with a read one: numbers within `tolerance`, arrays
 /// element by element, references also by the target's bare name. On a mismatch `why`
 /// says where.
-bool FieldMatches(const nlohmann::json& expected, const nlohmann::json& actual, double tolerance, std::string* why);
+bool FieldMatches(const nlohmann::json& expected, const nlohmann::json& actual, double tolerance,
+                  std::string* why);
 
 }  // namespace keyhole

@@ -22,10 +22,12 @@ CommandRun Keyhole(const std::string& args) {
     CommandRun r;
     const std::string command = std::string("'") + KEYHOLE_BINARY + "' " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
+    if (!pipe)
+        return r;
     std::array<char, 4096> buf;
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.output.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        r.output.append(buf.data(), n);
     const int status = pclose(pipe);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -35,9 +37,12 @@ TEST(PlayCommand, WithoutArgumentsPlaysTheRoomToItsOpenDoor) {
     const CommandRun r = Keyhole("play");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("INFO Door locked\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("INFO 🔓 ALL PLUGS CORRECT AND PANEL POWERED — UNLOCKING DOOR\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("INFO 🔓 ALL PLUGS CORRECT AND PANEL POWERED — UNLOCKING DOOR\n"),
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("INFO UNLOCK DOOR CALLED\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("INFO [playthrough] Door: OnDoorUnlocked raised\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("INFO [playthrough] Door: OnDoorUnlocked raised\n"), std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("PASSED solve.json"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(" sound "), std::string::npos) << "the trace is shown only with --trace";
 }

@@ -12,7 +12,9 @@
 namespace keyhole {
 namespace {
 
-std::filesystem::path Scenes() { return DefaultScenesFolder(); }
+std::filesystem::path Scenes() {
+    return DefaultScenesFolder();
+}
 
 PlayOutcome PlayRoom(const std::string& playthrough, bool trace = false) {
     PlayRequest request;
@@ -25,7 +27,8 @@ PlayOutcome PlayRoom(const std::string& playthrough, bool trace = false) {
 
 std::string Problems(const PlayOutcome& o) {
     std::string out;
-    for (const auto& p : o.problems) out += p + "\n";
+    for (const auto& p : o.problems)
+        out += p + "\n";
     return out;
 }
 
@@ -38,8 +41,8 @@ TEST_P(ShippedPlaythrough, Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Room, ShippedPlaythrough,
-                         ::testing::Values("solve.json", "wrong_key.json", "broken_fuse.json", "non_fuse.json",
-                                           "wrong_plug.json", "power_cut.json"),
+                         ::testing::Values("solve.json", "wrong_key.json", "broken_fuse.json",
+                                           "non_fuse.json", "wrong_plug.json", "power_cut.json"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
@@ -72,12 +75,15 @@ TEST(RoomPlaythrough, TheSameSolveGivesTheSameOutputByteForByte) {
 
 TEST(RoomPlaythrough, AFailingExpectationReportsWhatTheLogShowed) {
     // The solve with its last plug left out: the door never opens.
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "keyhole_unfinished_solve.json";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "keyhole_unfinished_solve.json";
     {
-        nlohmann::json j = nlohmann::json::parse(std::ifstream((Scenes() / "playthroughs" / "solve.json").string()), nullptr, true, true);
+        nlohmann::json j = nlohmann::json::parse(
+            std::ifstream((Scenes() / "playthroughs" / "solve.json").string()), nullptr, true, true);
         nlohmann::json steps = nlohmann::json::array();
         for (const auto& s : j["steps"]) {
-            if (s.value("object", "") == "Plug P3") break;
+            if (s.value("object", "") == "Plug P3")
+                break;
             steps.push_back(s);
         }
         steps.push_back({{"expect", "log"}, {"line", "UNLOCK DOOR CALLED"}, {"within", 60}});
@@ -91,9 +97,11 @@ TEST(RoomPlaythrough, AFailingExpectationReportsWhatTheLogShowed) {
     const PlayOutcome o = Play(request);
     std::filesystem::remove(file);
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_NE(o.run.failure.find("(expect log \"UNLOCK DOOR CALLED\"): not seen within 60 frames"), std::string::npos)
+    EXPECT_NE(o.run.failure.find("(expect log \"UNLOCK DOOR CALLED\"): not seen within 60 frames"),
+              std::string::npos)
         << o.run.failure;
-    EXPECT_NE(o.run.failure.find("after the previous expected line \"Plug Socket B: ✅ CORRECT PLUG (P2)\""), std::string::npos)
+    EXPECT_NE(o.run.failure.find("after the previous expected line \"Plug Socket B: ✅ CORRECT PLUG (P2)\""),
+              std::string::npos)
         << o.run.failure;
 }
 

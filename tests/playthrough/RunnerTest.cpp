@@ -22,9 +22,12 @@ public:
     void OnFrameTick() override {
         ++ticks;
         auto it = lines.find(ticks);
-        if (it == lines.end()) return;
-        if (it->second[0] == '!') LogError(it->second.substr(1));
-        else LogInfo(it->second);
+        if (it == lines.end())
+            return;
+        if (it->second[0] == '!')
+            LogError(it->second.substr(1));
+        else
+            LogInfo(it->second);
     }
     void Shout() { LogInfo("shouted"); }
 };
@@ -40,15 +43,18 @@ protected:
         registry.Register<Chatter>();
     }
 
-    RunResult Run(const std::string& steps, std::map<int, std::string> lines, const std::string& settings = "") {
+    RunResult Run(const std::string& steps, std::map<int, std::string> lines,
+                  const std::string& settings = "") {
         engine = std::make_unique<Engine>(&registry);
         SceneObject& room = engine->GetScene().CreateObject("Room");
         SceneObject& o = engine->GetScene().CreateObject("Speaker", &room.GetTransform());
         o.AddComponent<Chatter>()->lines = std::move(lines);
-        const std::string text = "{" + settings + (settings.empty() ? "" : ",") + "\"steps\": [" + steps + "]}";
+        const std::string text =
+            "{" + settings + (settings.empty() ? "" : ",") + "\"steps\": [" + steps + "]}";
         PlaythroughParse parsed = ParsePlaythrough(text, "test.json");
         EXPECT_TRUE(parsed.Ok()) << (parsed.errors.empty() ? "" : parsed.errors.front());
-        if (!parsed.Ok()) return {};
+        if (!parsed.Ok())
+            return {};
         script = *parsed.playthrough;
         PlaythroughRunner runner(*engine, script, {});
         return runner.Run();
@@ -72,9 +78,11 @@ TEST_F(RunnerTest, LogExpectationsMatchInOrderAndWaitUpToTheirBudget) {
         {"the same line twice needs two lines",
          R"({"expect": "log", "line": "alpha"}, {"expect": "log", "line": "alpha"}, {"expect": "log", "line": "alpha", "within": 20})",
          false, "not seen within 20 frames"},
-        {"out of order", R"({"expect": "log", "line": "beta"}, {"expect": "log", "contains": "bet", "within": 5})", false,
+        {"out of order",
+         R"({"expect": "log", "line": "beta"}, {"expect": "log", "contains": "bet", "within": 5})", false,
          "it was logged earlier, at frame 8"},
-        {"budget too short", R"({"expect": "log", "line": "beta", "within": 4})", false, "not seen within 4 frames"},
+        {"budget too short", R"({"expect": "log", "line": "beta", "within": 4})", false,
+         "not seen within 4 frames"},
         {"budget just long enough", R"({"expect": "log", "line": "beta", "within": 8})", true, ""},
         {"contains", R"({"expect": "log", "contains": "lph"})", true, ""},
     };
@@ -89,11 +97,13 @@ TEST_F(RunnerTest, LogExpectationsMatchInOrderAndWaitUpToTheirBudget) {
 }
 
 TEST_F(RunnerTest, FailureReportNamesTheStepThePreviousLineAndTheLogSince) {
-    const RunResult r = Run(R"({"expect": "log", "line": "alpha"}, {"expect": "log", "line": "gamma", "within": 10})",
-                            {{2, "alpha"}, {5, "beta"}});
+    const RunResult r =
+        Run(R"({"expect": "log", "line": "alpha"}, {"expect": "log", "line": "gamma", "within": 10})",
+            {{2, "alpha"}, {5, "beta"}});
     ASSERT_FALSE(r.passed);
     EXPECT_NE(r.failure.find("FAILED steps[1] (expect log \"gamma\")"), std::string::npos) << r.failure;
-    EXPECT_NE(r.failure.find("after the previous expected line \"alpha\" at frame 2"), std::string::npos) << r.failure;
+    EXPECT_NE(r.failure.find("after the previous expected line \"alpha\" at frame 2"), std::string::npos)
+        << r.failure;
     EXPECT_NE(r.failure.find("[frame 5 t=0.083] INFO beta"), std::string::npos) << r.failure;
     EXPECT_EQ(r.frames, 12) << "the run stops at the failure";
 }
@@ -106,7 +116,9 @@ TEST_F(RunnerTest, NoLogHoldsFromItsStepToTheEndIncludingTheSettleFrames) {
     };
     const std::map<int, std::string> lines = {{2, "early"}, {6, "late"}};
     const Case cases[] = {
-        {"line before the step", R"({"do": "wait", "frames": 4}, {"expect": "noLog", "line": "early"}, {"do": "wait", "frames": 1})", true},
+        {"line before the step",
+         R"({"do": "wait", "frames": 4}, {"expect": "noLog", "line": "early"}, {"do": "wait", "frames": 1})",
+         true},
         {"line after the step", R"({"expect": "noLog", "line": "late"}, {"do": "wait", "frames": 3})", false},
         {"line in the settle frames", R"({"expect": "noLog", "contains": "lat"})", false},
     };
@@ -138,19 +150,41 @@ TEST_F(RunnerTest, FieldAndActiveExpectationsReadTheSceneThroughTheRegistry) {
         const char* report;
     };
     const Case cases[] = {
-        {"field now", R"({"do": "wait", "frames": 4}, {"expect": "field", "object": "Room/Speaker", "component": "Chatter", "field": "ticks", "equals": 4})", true, ""},
-        {"field later, waiting", R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "ticks", "equals": 6, "within": 6})", true, ""},
-        {"field wrong", R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "ticks", "equals": 9})", false, "expected 9, but ticks is 0"},
-        {"enabled flag", R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "enabled", "equals": true})", true, ""},
-        {"misspelt field", R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "tick", "equals": 1, "within": 50})", false, "did you mean \"ticks\""},
-        {"missing component", R"({"expect": "field", "object": "Speaker", "component": "Renderer", "field": "materials", "equals": []})", false, "'Room/Speaker' has no Renderer (it has: Chatter)"},
-        {"unknown type", R"({"expect": "field", "object": "Speaker", "component": "Chater", "field": "ticks", "equals": 1})", false, "did you mean \"Chatter\""},
-        {"missing object", R"({"expect": "active", "object": "Room/Nobody", "equals": true})", false, "'Room' has no child named 'Nobody'"},
+        {"field now",
+         R"({"do": "wait", "frames": 4}, {"expect": "field", "object": "Room/Speaker", "component": "Chatter", "field": "ticks", "equals": 4})",
+         true, ""},
+        {"field later, waiting",
+         R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "ticks", "equals": 6, "within": 6})",
+         true, ""},
+        {"field wrong",
+         R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "ticks", "equals": 9})",
+         false, "expected 9, but ticks is 0"},
+        {"enabled flag",
+         R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "enabled", "equals": true})",
+         true, ""},
+        {"misspelt field",
+         R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "tick", "equals": 1, "within": 50})",
+         false, "did you mean \"ticks\""},
+        {"missing component",
+         R"({"expect": "field", "object": "Speaker", "component": "Renderer", "field": "materials", "equals": []})",
+         false, "'Room/Speaker' has no Renderer (it has: Chatter)"},
+        {"unknown type",
+         R"({"expect": "field", "object": "Speaker", "component": "Chater", "field": "ticks", "equals": 1})",
+         false, "did you mean \"Chatter\""},
+        {"missing object", R"({"expect": "active", "object": "Room/Nobody", "equals": true})", false,
+         "'Room' has no child named 'Nobody'"},
         {"active", R"({"expect": "active", "object": "Room", "equals": true})", true, ""},
-        {"active wrong", R"({"expect": "active", "object": "Room/Speaker", "equals": false})", false, "'Room/Speaker' is active"},
-        {"call", R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout"}, {"expect": "log", "line": "shouted", "within": 0})", true, ""},
-        {"call unknown operation", R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Whisper"})", false, "no public operation \"Whisper\""},
-        {"call with a needless argument", R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout", "argument": 1})", false, "takes no argument"},
+        {"active wrong", R"({"expect": "active", "object": "Room/Speaker", "equals": false})", false,
+         "'Room/Speaker' is active"},
+        {"call",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout"}, {"expect": "log", "line": "shouted", "within": 0})",
+         true, ""},
+        {"call unknown operation",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Whisper"})", false,
+         "no public operation \"Whisper\""},
+        {"call with a needless argument",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout", "argument": 1})",
+         false, "takes no argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,8 +43,8 @@ protected:
         start = scene.CreateObject("Start Button", &menu->GetTransform()).AddComponent<Button>();
 
         point = &scene.CreateObject("Start Point");
-        point->GetTransform().SetPosition({2.0f, 2.5f, -3.0f});                   // raised above the floor
-        point->GetTransform().SetRotation(EulerToQuat({0.0f, 90.0f, 0.0f}));      // facing +X
+        point->GetTransform().SetPosition({2.0f, 2.5f, -3.0f});               // raised above the floor
+        point->GetTransform().SetRotation(EulerToQuat({0.0f, 90.0f, 0.0f}));  // facing +X
 
         SceneObject& managerObject = scene.CreateObject("Game Start Manager");
         manager = managerObject.AddComponent<GameStartManager>();
@@ -55,7 +55,8 @@ protected:
         manager->startGameButton = start;
         manager->menuCanvas = menu;
         manager->startTeleportPoint = &point->GetTransform();
-        if (withRig) manager->xrOrigin = rig;
+        if (withRig)
+            manager->xrOrigin = rig;
         engine.Step(kFrame);  // runs the set-up before the first frame tick
     }
 
