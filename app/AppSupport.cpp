@@ -21,8 +21,12 @@ namespace {
 int gExitCode = kExitOk;
 }
 
-void SetExitCode(int code) { gExitCode = code; }
-int ExitCode() { return gExitCode; }
+void SetExitCode(int code) {
+    gExitCode = code;
+}
+int ExitCode() {
+    return gExitCode;
+}
 
 void BuildTypeRegistry(TypeRegistry& registry) {
 #if KEYHOLE_HAS_ALL_TYPES
@@ -35,11 +39,13 @@ void BuildTypeRegistry(TypeRegistry& registry) {
 bool SetUpProject(Engine& engine, const std::filesystem::path& project, const std::filesystem::path& near,
                   std::ostream& err) {
     const std::filesystem::path path = project.empty() ? FindProjectFile(near) : project;
-    if (path.empty()) return true;
+    if (path.empty())
+        return true;
     ProjectFile file;
     std::vector<SceneProblem> problems;
     if (!LoadProjectFile(path, file, problems)) {
-        for (const SceneProblem& p : problems) err << FormatProblem(p) << "\n";
+        for (const SceneProblem& p : problems)
+            err << FormatProblem(p) << "\n";
         return false;
     }
     ApplyProjectFile(engine, file);

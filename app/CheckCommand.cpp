@@ -21,7 +21,8 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
         if (!SetUpProject(engine, options.project, file, projectErrors)) {
-            problems.push_back({file, 0, 0, "", "the project settings could not be read:\n" + projectErrors.str()});
+            problems.push_back(
+                {file, 0, 0, "", "the project settings could not be read:\n" + projectErrors.str()});
         } else {
             problems = BuildSceneFile(engine, file).problems;
         }
@@ -40,7 +41,8 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         } else if (problems.empty()) {
             out << file << ": ok\n";
         } else {
-            for (const SceneProblem& p : problems) out << FormatProblem(p) << "\n";
+            for (const SceneProblem& p : problems)
+                out << FormatProblem(p) << "\n";
         }
     }
     if (options.json) {

@@ -14,10 +14,12 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
     TypeRegistry registry;
     BuildTypeRegistry(registry);
     Engine engine(&registry);
-    if (!SetUpProject(engine, options.project, options.file, err)) return kExitProblems;
+    if (!SetUpProject(engine, options.project, options.file, err))
+        return kExitProblems;
     SceneBuild build = BuildSceneFile(engine, options.file);
     if (!build.Ok()) {
-        for (const SceneProblem& p : build.problems) err << FormatProblem(p) << "\n";
+        for (const SceneProblem& p : build.problems)
+            err << FormatProblem(p) << "\n";
         return kExitProblems;
     }
     const std::string text = WriteWiringGraph(*build.scene, registry);
@@ -36,9 +38,11 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
 
 void RegisterGraphCommand(CLI::App& app) {
     auto options = std::make_shared<GraphOptions>();
-    CLI::App* cmd = app.add_subcommand("graph", "Print a scene's wiring (scene events and references) as a Graphviz dot graph");
+    CLI::App* cmd = app.add_subcommand(
+        "graph", "Print a scene's wiring (scene events and references) as a Graphviz dot graph");
     cmd->add_option("file", options->file, "Scene file")->required();
-    cmd->add_option("--project", options->project, "Project settings file (default: the nearest project.json)");
+    cmd->add_option("--project", options->project,
+                    "Project settings file (default: the nearest project.json)");
     cmd->add_option("-o,--output", options->output, "Write the graph to this file instead of printing it");
     cmd->callback([options] { SetExitCode(RunGraph(*options, std::cout, std::cerr)); });
 }

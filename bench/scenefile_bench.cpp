@@ -17,21 +17,27 @@ namespace {
 using namespace keyhole;
 
 std::string GeneratedScene(int objects) {
-    std::string s = R"({"name": "generated", "assets": {"sounds": [{"id": "click", "file": "click.wav", "length": 0.2}]},
+    std::string s =
+        R"({"name": "generated", "assets": {"sounds": [{"id": "click", "file": "click.wav", "length": 0.2}]},
   "objects": [)";
     const int perRoom = 10;
     for (int room = 0; room * perRoom < objects; ++room) {
-        if (room) s += ",";
+        if (room)
+            s += ",";
         s += "\n{\"name\": \"Room" + std::to_string(room) + "\", \"children\": [";
         for (int i = 0; i + 1 < perRoom && room * perRoom + i + 1 < objects; ++i) {
-            if (i) s += ",";
+            if (i)
+                s += ",";
             const std::string self = "Item" + std::to_string(i);
-            const std::string target = "Room" + std::to_string(room) + "/Item" + std::to_string(i == 0 ? 0 : i - 1);
-            s += "\n  {\"name\": \"" + self + "\", \"tag\": \"Player\", \"transform\": {\"position\": [" + std::to_string(i) +
-                 ", 1, 2], \"rotation\": [0, 90, 0]}, \"components\": [";
+            const std::string target =
+                "Room" + std::to_string(room) + "/Item" + std::to_string(i == 0 ? 0 : i - 1);
+            s += "\n  {\"name\": \"" + self + "\", \"tag\": \"Player\", \"transform\": {\"position\": [" +
+                 std::to_string(i) + ", 1, 2], \"rotation\": [0, 90, 0]}, \"components\": [";
             s += "{\"type\": \"Light\", \"intensity\": 2, \"color\": [1, 0.5, 0, 1]}, ";
-            s += "{\"type\": \"AudioSource\", \"clip\": \"click\", \"volume\": 0.5, \"playOnAwake\": false}, ";
-            s += "{\"type\": \"Button\", \"onClick\": [{\"target\": \"" + target + ":AudioSource\", \"operation\": \"Play\"}]}]}";
+            s +=
+                "{\"type\": \"AudioSource\", \"clip\": \"click\", \"volume\": 0.5, \"playOnAwake\": false}, ";
+            s += "{\"type\": \"Button\", \"onClick\": [{\"target\": \"" + target +
+                 ":AudioSource\", \"operation\": \"Play\"}]}]}";
         }
         s += "]}";
     }
@@ -43,7 +49,8 @@ void BM_ParseScene(benchmark::State& state) {
     for (auto _ : state) {
         JsonNode root;
         std::vector<JsonProblem> problems;
-        benchmark::DoNotOptimize(ParseJson(text, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, problems));
+        benchmark::DoNotOptimize(ParseJson(
+            text, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, problems));
     }
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

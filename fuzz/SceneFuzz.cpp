@@ -42,12 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     keyhole::SceneBuild build = keyhole::BuildScene(*world.engine, text, "fuzz.scene.json");
     if (!build.Ok()) {
-        if (build.problems.empty()) __builtin_trap();  // refused without saying why
+        if (build.problems.empty())
+            __builtin_trap();  // refused without saying why
         return 0;
     }
     const std::string written = keyhole::WriteScene(*build.scene, build.data, world.registry);
     keyhole::SceneBuild again = keyhole::BuildScene(*world.engine, written, "fuzz-written.scene.json");
-    if (!again.Ok()) __builtin_trap();  // what the writer writes must load
+    if (!again.Ok())
+        __builtin_trap();  // what the writer writes must load
     (void)keyhole::WriteWiringGraph(*again.scene, world.registry);
     return 0;
 }

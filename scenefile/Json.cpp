@@ -8,31 +8,44 @@ namespace keyhole {
 
 double JsonNode::AsDouble() const {
     switch (type) {
-        case Type::Integer: return static_cast<double>(integer);
-        case Type::Unsigned: return static_cast<double>(unsignedInteger);
-        case Type::Float: return number;
-        default: return 0.0;
+        case Type::Integer:
+            return static_cast<double>(integer);
+        case Type::Unsigned:
+            return static_cast<double>(unsignedInteger);
+        case Type::Float:
+            return number;
+        default:
+            return 0.0;
     }
 }
 
 const JsonNode* JsonNode::Find(std::string_view key) const {
-    if (type != Type::Object) return nullptr;
+    if (type != Type::Object)
+        return nullptr;
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == key) return &items[i];
+        if (keys[i] == key)
+            return &items[i];
     }
     return nullptr;
 }
 
 const char* JsonNode::Describe() const {
     switch (type) {
-        case Type::Null: return "null";
-        case Type::Bool: return "a bool";
+        case Type::Null:
+            return "null";
+        case Type::Bool:
+            return "a bool";
         case Type::Integer:
-        case Type::Unsigned: return "an integer";
-        case Type::Float: return "a number";
-        case Type::String: return "a string";
-        case Type::Array: return "a list";
-        case Type::Object: return "an object";
+        case Type::Unsigned:
+            return "an integer";
+        case Type::Float:
+            return "a number";
+        case Type::String:
+            return "a string";
+        case Type::Array:
+            return "a list";
+        case Type::Object:
+            return "an object";
     }
     return "a value";
 }
@@ -65,7 +78,8 @@ public:
     size_t Next() {
         SkipSeparators();
         const size_t start = pos_;
-        if (pos_ >= text_.size()) return start;
+        if (pos_ >= text_.size())
+            return start;
         const char c = text_[pos_];
         if (c == '{' || c == '[') {
             ++pos_;
@@ -76,23 +90,26 @@ public:
             }
             ++pos_;
         } else {
-            while (pos_ < text_.size() && IsScalarChar(text_[pos_])) ++pos_;
+            while (pos_ < text_.size() && IsScalarChar(text_[pos_]))
+                ++pos_;
         }
         return start;
     }
 
 private:
     static bool IsScalarChar(char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
-               c == '.';
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' ||
+               c == '-' || c == '.';
     }
     void SkipSeparators() {
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == ']' || c == '}') {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' || c == ']' ||
+                c == '}') {
                 ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
-                while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+                while (pos_ < text_.size() && text_[pos_] != '\n')
+                    ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
                 const size_t end = text_.find("*/", pos_ + 2);
                 pos_ = end == std::string_view::npos ? text_.size() : end + 2;
@@ -109,7 +126,8 @@ class TreeBuilder {
 public:
     using json = nlohmann::json;
 
-    TreeBuilder(std::string_view text, const JsonLimits& limits, JsonNode& root, std::vector<JsonProblem>& problems)
+    TreeBuilder(std::string_view text, const JsonLimits& limits, JsonNode& root,
+                std::vector<JsonProblem>& problems)
         : scanner_(text), text_(text), limits_(limits), root_(root), problems_(problems) {}
 
     bool null() { return Add(Scalar(JsonNode::Type::Null)); }
@@ -135,7 +153,8 @@ public:
     }
     bool string(json::string_t& s) {
         JsonNode n = Scalar(JsonNode::Type::String);
-        if (s.size() > limits_.maxStringBytes) return TooLong(n.offset, s.size(), CurrentPointer());
+        if (s.size() > limits_.maxStringBytes)
+            return TooLong(n.offset, s.size(), CurrentPointer());
         n.text = std::move(s);
         return Add(std::move(n));
     }
@@ -145,7 +164,8 @@ public:
     bool key(json::string_t& k) {
         const size_t offset = scanner_.Next();
         JsonNode& obj = stack_.back();
-        if (k.size() > limits_.maxStringBytes) return TooLong(offset, k.size(), CurrentPointer());
+        if (k.size() > limits_.maxStringBytes)
+            return TooLong(offset, k.size(), CurrentPointer());
         obj.keys.push_back(std::move(k));
         obj.keyOffsets.push_back(offset);
         return true;
@@ -165,11 +185,13 @@ public:
         std::string message = ex.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
         if (const size_t col = message.find(", column "); col != std::string::npos) {
-            if (const size_t colon = message.find(": ", col); colon != std::string::npos) message.erase(0, colon + 2);
+            if (const size_t colon = message.find(": ", col); colon != std::string::npos)
+                message.erase(0, colon + 2);
         } else if (const size_t bracket = message.find("] "); bracket != std::string::npos) {
             message.erase(0, bracket + 2);
         }
-        if (message.size() > 200) message = message.substr(0, 200) + "...";
+        if (message.size() > 200)
+            message = message.substr(0, 200) + "...";
         size_t offset = position > 0 ? position - 1 : 0;
         offset = std::min(offset, text_.empty() ? 0 : text_.size() - 1);
         problems_.push_back({offset, CurrentPointer(), "not valid JSON: " + message, true});
@@ -189,7 +211,8 @@ private:
         n.offset = scanner_.Next();
         if (stack_.size() + 1 > limits_.maxDepth) {
             problems_.push_back({n.offset, CurrentPointer(),
-                                 "nesting is deeper than " + std::to_string(limits_.maxDepth) + " levels", true});
+                                 "nesting is deeper than " + std::to_string(limits_.maxDepth) + " levels",
+                                 true});
             return false;
         }
         stack_.push_back(std::move(n));
@@ -216,7 +239,8 @@ private:
         for (const JsonNode& level : stack_) {
             p += '/';
             if (level.type == JsonNode::Type::Object) {
-                if (!level.keys.empty()) p += JsonPointerToken(level.keys.back());
+                if (!level.keys.empty())
+                    p += JsonPointerToken(level.keys.back());
             } else {
                 p += std::to_string(level.items.size());
             }
@@ -225,12 +249,16 @@ private:
     }
     void CheckDuplicates(const JsonNode& node) {
         const size_t n = node.keys.size();
-        if (n < 2) return;
+        if (n < 2)
+            return;
         std::vector<size_t> order(n);
-        for (size_t i = 0; i < n; ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return node.keys[a] < node.keys[b]; });
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return node.keys[a] < node.keys[b]; });
         for (size_t i = 1; i < n; ++i) {
-            if (node.keys[order[i]] != node.keys[order[i - 1]]) continue;
+            if (node.keys[order[i]] != node.keys[order[i - 1]])
+                continue;
             std::string pointer = CurrentPointer();
             pointer += '/';
             pointer += JsonPointerToken(node.keys[order[i]]);
@@ -249,7 +277,8 @@ private:
 
 }  // namespace
 
-bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root, std::vector<JsonProblem>& problems) {
+bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
+               std::vector<JsonProblem>& problems) {
     if (text.size() > limits.maxBytes) {
         problems.push_back({0, "",
                             "file is " + std::to_string(text.size()) + " bytes, more than the limit of " +
@@ -259,15 +288,16 @@ bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root, 
     }
     root = JsonNode{};
     TreeBuilder builder(text, limits, root, problems);
-    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                                              true, true);
+    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                              nlohmann::json::input_format_t::json, true, true);
     return ok;
 }
 
 LineMap::LineMap(std::string_view text) : text_(text) {
     lineStarts_.push_back(0);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') lineStarts_.push_back(i + 1);
+        if (text[i] == '\n')
+            lineStarts_.push_back(i + 1);
     }
 }
 
@@ -278,7 +308,8 @@ LineMap::Position LineMap::At(size_t offset) const {
     const size_t start = lineStarts_[line - 1];
     size_t column = 1;
     for (size_t i = start; i < offset; ++i) {
-        if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
+        if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80)
+            ++column;
     }
     return {line, column};
 }

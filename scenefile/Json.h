@@ -63,7 +63,8 @@ struct JsonProblem {
 
 /// Parses `text` into `root`. Returns false when the text is not usable JSON (a fatal
 /// problem); non-fatal problems (duplicate member names) are added to `problems` too.
-bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root, std::vector<JsonProblem>& problems);
+bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
+               std::vector<JsonProblem>& problems);
 
 /// Escapes one JSON pointer token ("~" to "~0", "/" to "~1").
 std::string JsonPointerToken(std::string_view token);

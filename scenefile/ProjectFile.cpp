@@ -18,56 +18,68 @@ public:
         const size_t before = problems_.size();
         JsonNode root;
         std::vector<JsonProblem> parse;
-        const bool ok = ParseJson(text_, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, parse);
-        for (const JsonProblem& p : parse) Add(p.offset, p.pointer, p.message);
-        if (!ok) return false;
+        const bool ok =
+            ParseJson(text_, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, parse);
+        for (const JsonProblem& p : parse)
+            Add(p.offset, p.pointer, p.message);
+        if (!ok)
+            return false;
         if (!root.IsObject()) {
             Add(root.offset, "", "project settings hold an object");
             return false;
         }
         ProjectFile p;
-        static const std::vector<std::string> kMembers{"$schema", "tags", "layers", "ignoredLayerPairs", "inputButtons",
-                                                       "fixedTimeStep"};
+        static const std::vector<std::string> kMembers{"$schema",           "tags",         "layers",
+                                                       "ignoredLayerPairs", "inputButtons", "fixedTimeStep"};
         for (size_t i = 0; i < root.keys.size(); ++i) {
-            if (std::find(kMembers.begin(), kMembers.end(), root.keys[i]) != kMembers.end()) continue;
+            if (std::find(kMembers.begin(), kMembers.end(), root.keys[i]) != kMembers.end())
+                continue;
             const std::string best = ClosestName(root.keys[i], kMembers);
             Add(root.keyOffsets[i], std::string("/").append(JsonPointerToken(root.keys[i])),
                 "unknown member '" + root.keys[i] + "' in project settings" +
                     (best.empty() ? "" : " — did you mean '" + best + "'?"));
         }
         if (const JsonNode* tags = root.Find("tags")) {
-            if (!StringList(*tags, "/tags", p.settings.tags)) p.settings.tags = {"Untagged"};
-            if (!p.settings.HasTag("Untagged")) p.settings.tags.insert(p.settings.tags.begin(), "Untagged");
+            if (!StringList(*tags, "/tags", p.settings.tags))
+                p.settings.tags = {"Untagged"};
+            if (!p.settings.HasTag("Untagged"))
+                p.settings.tags.insert(p.settings.tags.begin(), "Untagged");
         }
         if (const JsonNode* layers = root.Find("layers")) {
             std::vector<std::string> names;
             if (StringList(*layers, "/layers", names)) {
                 if (names.size() > 32) {
-                    Add(layers->offset, "/layers", "there are 32 physics layers; the list has " + std::to_string(names.size()));
+                    Add(layers->offset, "/layers",
+                        "there are 32 physics layers; the list has " + std::to_string(names.size()));
                 }
-                for (size_t i = 0; i < 32; ++i) p.settings.layerNames[i] = i < names.size() ? names[i] : std::string();
+                for (size_t i = 0; i < 32; ++i)
+                    p.settings.layerNames[i] = i < names.size() ? names[i] : std::string();
                 for (size_t i = 0; i < names.size(); ++i) {
                     for (size_t j = 0; j < i; ++j) {
                         if (!names[i].empty() && names[i] == names[j]) {
                             Add(layers->items[i].offset, "/layers/" + std::to_string(i),
-                                "layer name '" + names[i] + "' is used twice (layers " + std::to_string(j) + " and " +
-                                    std::to_string(i) + ")");
+                                "layer name '" + names[i] + "' is used twice (layers " + std::to_string(j) +
+                                    " and " + std::to_string(i) + ")");
                         }
                     }
                 }
             }
         }
-        if (const JsonNode* pairs = root.Find("ignoredLayerPairs")) ReadPairs(*pairs, p.settings);
-        if (const JsonNode* buttons = root.Find("inputButtons")) ReadButtons(*buttons, p);
+        if (const JsonNode* pairs = root.Find("ignoredLayerPairs"))
+            ReadPairs(*pairs, p.settings);
+        if (const JsonNode* buttons = root.Find("inputButtons"))
+            ReadButtons(*buttons, p);
         if (const JsonNode* step = root.Find("fixedTimeStep")) {
             float v = 0.0f;
             if (!ReadFloat(*step, v) || v <= 0.0f || v > 1.0f) {
-                Add(step->offset, "/fixedTimeStep", "'fixedTimeStep' expects seconds greater than 0 and at most 1");
+                Add(step->offset, "/fixedTimeStep",
+                    "'fixedTimeStep' expects seconds greater than 0 and at most 1");
             } else {
                 p.fixedTimeStep = v;
             }
         }
-        if (problems_.size() != before) return false;
+        if (problems_.size() != before)
+            return false;
         out = std::move(p);
         return true;
     }
@@ -103,7 +115,8 @@ private:
         for (size_t i = 0; i < n.items.size(); ++i) {
             const JsonNode& pair = n.items[i];
             const std::string pp = "/ignoredLayerPairs/" + std::to_string(i);
-            if (!pair.IsArray() || pair.items.size() != 2 || !pair.items[0].IsString() || !pair.items[1].IsString()) {
+            if (!pair.IsArray() || pair.items.size() != 2 || !pair.items[0].IsString() ||
+                !pair.items[1].IsString()) {
                 Add(pair.offset, pp, "a layer pair expects two layer names [\"A\", \"B\"]");
                 continue;
             }
@@ -111,7 +124,8 @@ private:
             const int b = s.LayerByName(pair.items[1].text);
             if (a < 0 || b < 0) {
                 const JsonNode& bad = a < 0 ? pair.items[0] : pair.items[1];
-                Add(bad.offset, pp + (a < 0 ? "/0" : "/1"), "unknown layer '" + bad.text + "' in a layer pair");
+                Add(bad.offset, pp + (a < 0 ? "/0" : "/1"),
+                    "unknown layer '" + bad.text + "' in a layer pair");
                 continue;
             }
             s.SetLayersIgnored(a, b, true);
@@ -134,7 +148,8 @@ private:
             InputButtonBinding binding;
             binding.name = name->text;
             if (const JsonNode* keys = b.Find("keys")) {
-                if (!StringList(*keys, bp + "/keys", binding.keys)) continue;
+                if (!StringList(*keys, bp + "/keys", binding.keys))
+                    continue;
             }
             if (std::find(p.settings.inputButtons.begin(), p.settings.inputButtons.end(), binding.name) !=
                 p.settings.inputButtons.end()) {
@@ -159,11 +174,14 @@ bool ParseProjectFile(std::string_view text, const std::string& fileName, Projec
     return ProjectReader(text, fileName, problems).Run(out);
 }
 
-bool LoadProjectFile(const std::filesystem::path& path, ProjectFile& out, std::vector<SceneProblem>& problems) {
+bool LoadProjectFile(const std::filesystem::path& path, ProjectFile& out,
+                     std::vector<SceneProblem>& problems) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec || size > kMaxSceneFileBytes) {
-        problems.push_back({path.string(), 0, 0, "", ec ? "cannot read the project settings file" : "project settings file is too large"});
+        problems.push_back(
+            {path.string(), 0, 0, "",
+             ec ? "cannot read the project settings file" : "project settings file is too large"});
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -180,12 +198,15 @@ void ApplyProjectFile(Engine& engine, const ProjectFile& project) {
 std::filesystem::path FindProjectFile(const std::filesystem::path& start) {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::absolute(start, ec);
-    if (!std::filesystem::is_directory(dir, ec)) dir = dir.parent_path();
+    if (!std::filesystem::is_directory(dir, ec))
+        dir = dir.parent_path();
     while (!dir.empty()) {
         for (const auto& candidate : {dir / "project.json", dir / "scenes" / "project.json"}) {
-            if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+            if (std::filesystem::is_regular_file(candidate, ec))
+                return candidate;
         }
-        if (dir == dir.root_path()) break;
+        if (dir == dir.root_path())
+            break;
         dir = dir.parent_path();
     }
     return {};

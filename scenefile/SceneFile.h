@@ -35,8 +35,8 @@ inline constexpr std::string_view kSceneFileSuffix = ".scene.json";
 /// One problem in a file: where it is and a plain sentence saying what is wrong.
 struct SceneProblem {
     std::string file;
-    size_t line = 0;    ///< 1-based; 0 when the problem has no place in the file
-    size_t column = 0;  ///< 1-based, in characters
+    size_t line = 0;      ///< 1-based; 0 when the problem has no place in the file
+    size_t column = 0;    ///< 1-based, in characters
     std::string pointer;  ///< JSON pointer of the value ("/objects/0/components/1/type")
     std::string message;
 };
@@ -121,7 +121,8 @@ struct ProjectFile {
 /// Parses project settings; problems are appended (the file name is used in them only).
 bool ParseProjectFile(std::string_view text, const std::string& fileName, ProjectFile& out,
                       std::vector<SceneProblem>& problems);
-bool LoadProjectFile(const std::filesystem::path& path, ProjectFile& out, std::vector<SceneProblem>& problems);
+bool LoadProjectFile(const std::filesystem::path& path, ProjectFile& out,
+                     std::vector<SceneProblem>& problems);
 /// Copies the settings into engine.settings and the time step into engine.time, and keeps
 /// the button bindings in the engine's SceneFileState.
 void ApplyProjectFile(Engine& engine, const ProjectFile& project);

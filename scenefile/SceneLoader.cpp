@@ -17,15 +17,18 @@ namespace keyhole {
 
 std::string FormatProblem(const SceneProblem& p) {
     std::string out = p.file;
-    if (p.line > 0) out += ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+    if (p.line > 0)
+        out += ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
     out += ": " + p.message;
-    if (!p.pointer.empty()) out += " (at " + p.pointer + ")";
+    if (!p.pointer.empty())
+        out += " (at " + p.pointer + ")";
     return out;
 }
 
 std::shared_ptr<Asset> LoadedScene::FindAsset(std::string_view id) const {
     for (const auto& [key, asset] : assets) {
-        if (key == id) return asset;
+        if (key == id)
+            return asset;
     }
     return nullptr;
 }
@@ -34,16 +37,20 @@ namespace {
 
 constexpr JsonLimits kSceneLimits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes};
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quoted(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
 std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates) {
     // Edit distance is quadratic in the lengths: long names get no suggestion.
     constexpr size_t kLongest = 200;
-    if (name.size() > kLongest) return {};
+    if (name.size() > kLongest)
+        return {};
     std::vector<std::string> close;
     for (const std::string& c : candidates) {
         const size_t d = c.size() > name.size() ? c.size() - name.size() : name.size() - c.size();
-        if (c.size() <= kLongest && d <= std::max<size_t>(2, name.size() / 3)) close.push_back(c);
+        if (c.size() <= kLongest && d <= std::max<size_t>(2, name.size() / 3))
+            close.push_back(c);
     }
     const std::string best = ClosestName(name, close);
     return best.empty() ? std::string() : " — did you mean " + Quoted(best) + "?";
@@ -52,45 +59,72 @@ std::string DidYouMean(std::string_view name, const std::vector<std::string>& ca
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (i) out += ", ";
+        if (i)
+            out += ", ";
         out += names[i];
     }
     return out;
 }
 
-std::string Child(const std::string& pointer, std::string_view token) { return pointer + "/" + JsonPointerToken(token); }
-std::string Child(const std::string& pointer, size_t index) { return pointer + "/" + std::to_string(index); }
+std::string Child(const std::string& pointer, std::string_view token) {
+    return pointer + "/" + JsonPointerToken(token);
+}
+std::string Child(const std::string& pointer, size_t index) {
+    return pointer + "/" + std::to_string(index);
+}
 
 const char* ExpectedText(FieldKind k) {
     switch (k) {
-        case FieldKind::Bool: return "a bool";
-        case FieldKind::Int: return "an integer";
-        case FieldKind::Float: return "a number";
-        case FieldKind::String: return "a string";
-        case FieldKind::Vec3: return "a vector [x, y, z]";
-        case FieldKind::Quat: return "a rotation (Euler degrees [x, y, z] or {\"x\", \"y\", \"z\", \"w\"})";
-        case FieldKind::Color: return "a colour ([r, g, b, a] or \"#rrggbb\")";
-        case FieldKind::Enum: return "an enum name";
-        case FieldKind::LayerMask: return "a list of layer names";
-        case FieldKind::Ref: return "a reference path";
-        case FieldKind::Asset: return "an asset id";
-        case FieldKind::List: return "a list";
-        case FieldKind::Event: return "a list of listeners";
+        case FieldKind::Bool:
+            return "a bool";
+        case FieldKind::Int:
+            return "an integer";
+        case FieldKind::Float:
+            return "a number";
+        case FieldKind::String:
+            return "a string";
+        case FieldKind::Vec3:
+            return "a vector [x, y, z]";
+        case FieldKind::Quat:
+            return "a rotation (Euler degrees [x, y, z] or {\"x\", \"y\", \"z\", \"w\"})";
+        case FieldKind::Color:
+            return "a colour ([r, g, b, a] or \"#rrggbb\")";
+        case FieldKind::Enum:
+            return "an enum name";
+        case FieldKind::LayerMask:
+            return "a list of layer names";
+        case FieldKind::Ref:
+            return "a reference path";
+        case FieldKind::Asset:
+            return "an asset id";
+        case FieldKind::List:
+            return "a list";
+        case FieldKind::Event:
+            return "a list of listeners";
     }
     return "a value";
 }
 
 const char* ArgText(ValueKind k) {
     switch (k) {
-        case ValueKind::None: return "no argument";
-        case ValueKind::Bool: return "a bool";
-        case ValueKind::Int: return "an integer";
-        case ValueKind::Float: return "a number";
-        case ValueKind::String: return "a string";
-        case ValueKind::Vec3: return "a vector";
-        case ValueKind::Color: return "a colour";
-        case ValueKind::Object: return "an object";
-        case ValueKind::Opaque: return "a record";
+        case ValueKind::None:
+            return "no argument";
+        case ValueKind::Bool:
+            return "a bool";
+        case ValueKind::Int:
+            return "an integer";
+        case ValueKind::Float:
+            return "a number";
+        case ValueKind::String:
+            return "a string";
+        case ValueKind::Vec3:
+            return "a vector";
+        case ValueKind::Color:
+            return "a colour";
+        case ValueKind::Object:
+            return "an object";
+        case ValueKind::Opaque:
+            return "a record";
     }
     return "a value";
 }
@@ -107,7 +141,8 @@ public:
         std::vector<JsonProblem> parseProblems;
         JsonNode root;
         const bool parsed = ParseJson(text_, kSceneLimits, root, parseProblems);
-        for (const JsonProblem& p : parseProblems) AddAt(p.offset, p.pointer, p.message);
+        for (const JsonProblem& p : parseProblems)
+            AddAt(p.offset, p.pointer, p.message);
         if (!parsed) {
             out.problems = std::move(problems_);
             return out;
@@ -117,8 +152,8 @@ public:
             out.problems = std::move(problems_);
             return out;
         }
-        CheckMembers(root, "", {"$schema", "name", "assets", "objects", "templates", "inputActions"}, "member",
-                     "a scene");
+        CheckMembers(root, "", {"$schema", "name", "assets", "objects", "templates", "inputActions"},
+                     "member", "a scene");
         std::string name = std::filesystem::path(file_).filename().string();
         if (name.size() > kSceneFileSuffix.size() && name.ends_with(kSceneFileSuffix)) {
             name.resize(name.size() - kSceneFileSuffix.size());
@@ -149,23 +184,30 @@ public:
         Trace saved = std::move(engine_.trace);
         engine_.trace = Trace();
 
-        if (const JsonNode* assets = root.Find("assets")) ReadAssets(*assets, "/assets");
+        if (const JsonNode* assets = root.Find("assets"))
+            ReadAssets(*assets, "/assets");
         const JsonNode* objects = root.Find("objects");
         const JsonNode* templates = root.Find("templates");
         if (CountObjectsWithinLimit(objects, templates)) {
-            if (objects) ReadObjectList(*objects, "/objects", false);
-            if (templates) ReadObjectList(*templates, "/templates", true);
-            for (ComponentRecord& c : components_) FillComponent(c);
+            if (objects)
+                ReadObjectList(*objects, "/objects", false);
+            if (templates)
+                ReadObjectList(*templates, "/templates", true);
+            for (ComponentRecord& c : components_)
+                FillComponent(c);
         }
-        if (const JsonNode* actions = root.Find("inputActions")) ReadInputActions(*actions, "/inputActions");
+        if (const JsonNode* actions = root.Find("inputActions"))
+            ReadInputActions(*actions, "/inputActions");
 
         engine_.trace = std::move(saved);
-        std::stable_sort(problems_.begin(), problems_.end(), [](const SceneProblem& a, const SceneProblem& b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
-        });
+        std::stable_sort(problems_.begin(), problems_.end(),
+                         [](const SceneProblem& a, const SceneProblem& b) {
+                             return a.line != b.line ? a.line < b.line : a.column < b.column;
+                         });
         out.problems = std::move(problems_);
         out.data = std::move(data_);
-        if (out.problems.empty()) out.scene = std::move(scene_);
+        if (out.problems.empty())
+            out.scene = std::move(scene_);
         return out;
     }
 
@@ -188,10 +230,11 @@ private:
     }
 
     // Reports members not in `allowed`; `what` names them ("member", "field").
-    void CheckMembers(const JsonNode& obj, const std::string& pointer, const std::vector<std::string>& allowed,
-                      const char* what, const std::string& owner) {
+    void CheckMembers(const JsonNode& obj, const std::string& pointer,
+                      const std::vector<std::string>& allowed, const char* what, const std::string& owner) {
         for (size_t i = 0; i < obj.keys.size(); ++i) {
-            if (std::find(allowed.begin(), allowed.end(), obj.keys[i]) != allowed.end()) continue;
+            if (std::find(allowed.begin(), allowed.end(), obj.keys[i]) != allowed.end())
+                continue;
             AddAt(obj.keyOffsets[i], Child(pointer, obj.keys[i]),
                   std::string("unknown ") + what + " " + Quoted(obj.keys[i]) + " in " + owner +
                       DidYouMean(obj.keys[i], allowed));
@@ -207,14 +250,15 @@ private:
             return false;
         }
         if (!idNode->IsString() || idNode->text.empty()) {
-            Add(*idNode, Child(pointer, "id"), std::string("'id' expects a non-empty string, got ") + idNode->Describe());
+            Add(*idNode, Child(pointer, "id"),
+                std::string("'id' expects a non-empty string, got ") + idNode->Describe());
             return false;
         }
         id = idNode->text;
         if (auto it = assetOffsets_.find(id); it != assetOffsets_.end()) {
             Add(*idNode, Child(pointer, "id"),
-                "duplicate asset id " + Quoted(id) + " (first used at line " + std::to_string(lines_.At(it->second).line) +
-                    ")");
+                "duplicate asset id " + Quoted(id) + " (first used at line " +
+                    std::to_string(lines_.At(it->second).line) + ")");
             return false;
         }
         assetOffsets_[id] = idNode->offset;
@@ -223,16 +267,19 @@ private:
 
     bool ReadAssetFile(const JsonNode& n, const std::string& pointer, std::string& path) {
         const JsonNode* f = n.Find("file");
-        if (!f) return true;
+        if (!f)
+            return true;
         if (!f->IsString()) {
             Add(*f, Child(pointer, "file"), std::string("'file' expects a string, got ") + f->Describe());
             return false;
         }
         const std::filesystem::path p(f->text);
         bool bad = p.is_absolute() || f->text.empty() || f->text.find('\\') != std::string::npos;
-        for (const auto& part : p) bad = bad || part == "..";
+        for (const auto& part : p)
+            bad = bad || part == "..";
         if (bad) {
-            Add(*f, Child(pointer, "file"), "asset file " + Quoted(f->text) + " must be a relative path inside the scenes folder");
+            Add(*f, Child(pointer, "file"),
+                "asset file " + Quoted(f->text) + " must be a relative path inside the scenes folder");
             return false;
         }
         path = f->text;
@@ -241,10 +288,12 @@ private:
 
     bool ReadNonNegative(const JsonNode& n, const char* key, const std::string& pointer, float& out) {
         const JsonNode* v = n.Find(key);
-        if (!v) return true;
+        if (!v)
+            return true;
         if (!ReadFloat(*v, out) || out < 0.0f) {
-            Add(*v, Child(pointer, key), std::string("'") + key + "' expects a number of at least 0, got " +
-                                             (v->IsNumber() ? "a negative number" : v->Describe()));
+            Add(*v, Child(pointer, key),
+                std::string("'") + key + "' expects a number of at least 0, got " +
+                    (v->IsNumber() ? "a negative number" : v->Describe()));
             return false;
         }
         return true;
@@ -252,9 +301,11 @@ private:
 
     bool ReadSize(const JsonNode& n, const char* key, const std::string& pointer, int& out) {
         const JsonNode* v = n.Find(key);
-        if (!v) return true;
+        if (!v)
+            return true;
         if (!v->IsIntegral() || v->AsDouble() < 0 || v->AsDouble() > INT_MAX) {
-            Add(*v, Child(pointer, key), std::string("'") + key + "' expects a whole number of at least 0, got " + v->Describe());
+            Add(*v, Child(pointer, key),
+                std::string("'") + key + "' expects a whole number of at least 0, got " + v->Describe());
             return false;
         }
         out = static_cast<int>(v->AsDouble());
@@ -270,13 +321,15 @@ private:
         // Textures first: materials name them.
         for (const char* section : {"textures", "materials", "sounds", "videos"}) {
             const JsonNode* list = assets.Find(section);
-            if (!list) continue;
+            if (!list)
+                continue;
             const std::string lp = Child(pointer, section);
             if (!list->IsArray()) {
                 Add(*list, lp, std::string("'") + section + "' expects a list, got " + list->Describe());
                 continue;
             }
-            for (size_t i = 0; i < list->items.size(); ++i) ReadAsset(section, list->items[i], Child(lp, i));
+            for (size_t i = 0; i < list->items.size(); ++i)
+                ReadAsset(section, list->items[i], Child(lp, i));
         }
     }
 
@@ -286,13 +339,15 @@ private:
             return;
         }
         std::string id;
-        if (!ReadAssetId(n, pointer, id)) return;
+        if (!ReadAssetId(n, pointer, id))
+            return;
         std::string name = id;
         if (const JsonNode* nm = n.Find("name")) {
             if (nm->IsString()) {
                 name = nm->text;
             } else {
-                Add(*nm, Child(pointer, "name"), std::string("'name' expects a string, got ") + nm->Describe());
+                Add(*nm, Child(pointer, "name"),
+                    std::string("'name' expects a string, got ") + nm->Describe());
             }
         }
         std::shared_ptr<Asset> asset;
@@ -304,7 +359,8 @@ private:
             ReadSize(n, "height", pointer, t->height);
             asset = t;
         } else if (section == "sounds") {
-            CheckMembers(n, pointer, {"id", "name", "file", "length", "frequency", "channels"}, "member", "a sound clip");
+            CheckMembers(n, pointer, {"id", "name", "file", "length", "frequency", "channels"}, "member",
+                         "a sound clip");
             auto s = std::make_shared<AudioClip>();
             ReadAssetFile(n, pointer, s->path);
             ReadNonNegative(n, "length", pointer, s->lengthSeconds);
@@ -312,7 +368,8 @@ private:
             ReadSize(n, "channels", pointer, s->channels);
             asset = s;
         } else if (section == "videos") {
-            CheckMembers(n, pointer, {"id", "name", "file", "length", "width", "height"}, "member", "a video clip");
+            CheckMembers(n, pointer, {"id", "name", "file", "length", "width", "height"}, "member",
+                         "a video clip");
             auto v = std::make_shared<VideoClip>();
             ReadAssetFile(n, pointer, v->path);
             ReadNonNegative(n, "length", pointer, v->lengthSeconds);
@@ -328,23 +385,25 @@ private:
     }
 
     std::shared_ptr<Material> ReadMaterial(const JsonNode& n, const std::string& pointer) {
-        CheckMembers(n, pointer, {"id", "name", "shader", "color", "colors", "floats", "texture", "keywords"}, "member",
-                     "a material");
+        CheckMembers(n, pointer, {"id", "name", "shader", "color", "colors", "floats", "texture", "keywords"},
+                     "member", "a material");
         auto m = std::make_shared<Material>();
         if (const JsonNode* s = n.Find("shader")) {
             if (s->IsString() && !s->text.empty()) {
                 m->shader = s->text;
             } else {
-                Add(*s, Child(pointer, "shader"), std::string("'shader' expects a shader name, got ") + s->Describe());
+                Add(*s, Child(pointer, "shader"),
+                    std::string("'shader' expects a shader name, got ") + s->Describe());
             }
         }
         if (const JsonNode* c = n.Find("color"); c && !ReadColor(*c, m->color)) {
-            Add(*c, Child(pointer, "color"), std::string("'color' expects ") + ExpectedText(FieldKind::Color) + ", got " +
-                                                 c->Describe());
+            Add(*c, Child(pointer, "color"),
+                std::string("'color' expects ") + ExpectedText(FieldKind::Color) + ", got " + c->Describe());
         }
         if (const JsonNode* cs = n.Find("colors")) {
             if (!cs->IsObject()) {
-                Add(*cs, Child(pointer, "colors"), std::string("'colors' expects an object of named colours, got ") + cs->Describe());
+                Add(*cs, Child(pointer, "colors"),
+                    std::string("'colors' expects an object of named colours, got ") + cs->Describe());
             } else {
                 for (size_t i = 0; i < cs->keys.size(); ++i) {
                     Color c;
@@ -352,15 +411,16 @@ private:
                         m->colors[cs->keys[i]] = c;
                     } else {
                         Add(cs->items[i], Child(Child(pointer, "colors"), cs->keys[i]),
-                            "colour property " + Quoted(cs->keys[i]) + " expects " + ExpectedText(FieldKind::Color) +
-                                ", got " + cs->items[i].Describe());
+                            "colour property " + Quoted(cs->keys[i]) + " expects " +
+                                ExpectedText(FieldKind::Color) + ", got " + cs->items[i].Describe());
                     }
                 }
             }
         }
         if (const JsonNode* fs = n.Find("floats")) {
             if (!fs->IsObject()) {
-                Add(*fs, Child(pointer, "floats"), std::string("'floats' expects an object of named numbers, got ") + fs->Describe());
+                Add(*fs, Child(pointer, "floats"),
+                    std::string("'floats' expects an object of named numbers, got ") + fs->Describe());
             } else {
                 for (size_t i = 0; i < fs->keys.size(); ++i) {
                     float v;
@@ -368,48 +428,58 @@ private:
                         m->floats[fs->keys[i]] = v;
                     } else {
                         Add(fs->items[i], Child(Child(pointer, "floats"), fs->keys[i]),
-                            "property " + Quoted(fs->keys[i]) + " expects a number, got " + fs->items[i].Describe());
+                            "property " + Quoted(fs->keys[i]) + " expects a number, got " +
+                                fs->items[i].Describe());
                     }
                 }
             }
         }
         if (const JsonNode* t = n.Find("texture")) {
             if (!t->IsString()) {
-                Add(*t, Child(pointer, "texture"), std::string("'texture' expects a texture id, got ") + t->Describe());
+                Add(*t, Child(pointer, "texture"),
+                    std::string("'texture' expects a texture id, got ") + t->Describe());
             } else if (auto it = assets_.find(t->text); it == assets_.end()) {
-                Add(*t, Child(pointer, "texture"), "unknown asset id " + Quoted(t->text) + AssetSuggestion(t->text));
+                Add(*t, Child(pointer, "texture"),
+                    "unknown asset id " + Quoted(t->text) + AssetSuggestion(t->text));
             } else if (auto tex = std::dynamic_pointer_cast<Texture>(it->second)) {
                 m->mainTexture = tex;
             } else {
                 Add(*t, Child(pointer, "texture"),
-                    "asset " + Quoted(t->text) + " is a " + it->second->TypeName() + ", but 'texture' takes a Texture");
+                    "asset " + Quoted(t->text) + " is a " + it->second->TypeName() +
+                        ", but 'texture' takes a Texture");
             }
         }
         if (const JsonNode* ks = n.Find("keywords")) {
             bool ok = ks->IsArray();
             for (size_t i = 0; ok && i < ks->items.size(); ++i) {
                 ok = ks->items[i].IsString();
-                if (ok) m->keywords[ks->items[i].text] = true;
+                if (ok)
+                    m->keywords[ks->items[i].text] = true;
             }
-            if (!ok) Add(*ks, Child(pointer, "keywords"), "'keywords' expects a list of shader keyword names");
+            if (!ok)
+                Add(*ks, Child(pointer, "keywords"), "'keywords' expects a list of shader keyword names");
         }
         return m;
     }
 
     std::string AssetSuggestion(const std::string& id) const {
         std::vector<std::string> ids;
-        for (const auto& [k, v] : assets_) ids.push_back(k);
+        for (const auto& [k, v] : assets_)
+            ids.push_back(k);
         return DidYouMean(id, ids);
     }
 
     // ---- objects --------------------------------------------------------------------
 
     size_t CountObjects(const JsonNode& list, size_t count, const JsonNode*& over) {
-        if (!list.IsArray()) return count;
+        if (!list.IsArray())
+            return count;
         for (const JsonNode& o : list.items) {
             ++count;
-            if (count == kMaxSceneObjects + 1) over = &o;
-            if (const JsonNode* children = o.Find("children")) count = CountObjects(*children, count, over);
+            if (count == kMaxSceneObjects + 1)
+                over = &o;
+            if (const JsonNode* children = o.Find("children"))
+                count = CountObjects(*children, count, over);
         }
         return count;
     }
@@ -417,9 +487,12 @@ private:
     bool CountObjectsWithinLimit(const JsonNode* objects, const JsonNode* templates) {
         size_t count = 0;
         const JsonNode* over = nullptr;
-        if (objects) count = CountObjects(*objects, count, over);
-        if (templates) count = CountObjects(*templates, count, over);
-        if (count <= kMaxSceneObjects) return true;
+        if (objects)
+            count = CountObjects(*objects, count, over);
+        if (templates)
+            count = CountObjects(*templates, count, over);
+        if (count <= kMaxSceneObjects)
+            return true;
         AddAt(over ? over->offset : 0, "",
               "the file has " + std::to_string(count) + " scene objects, more than the limit of " +
                   std::to_string(kMaxSceneObjects));
@@ -428,7 +501,9 @@ private:
 
     void ReadObjectList(const JsonNode& list, const std::string& pointer, bool templates) {
         if (!list.IsArray()) {
-            Add(list, pointer, std::string("'") + (templates ? "templates" : "objects") + "' expects a list, got " + list.Describe());
+            Add(list, pointer,
+                std::string("'") + (templates ? "templates" : "objects") + "' expects a list, got " +
+                    list.Describe());
             return;
         }
         for (size_t i = 0; i < list.items.size(); ++i) {
@@ -445,14 +520,16 @@ private:
             Add(n, pointer, std::string("a scene object expects an object, got ") + n.Describe());
             return nullptr;
         }
-        CheckMembers(n, pointer, {"name", "id", "tag", "layer", "active", "transform", "components", "children"}, "member",
-                     "a scene object");
+        CheckMembers(n, pointer,
+                     {"name", "id", "tag", "layer", "active", "transform", "components", "children"},
+                     "member", "a scene object");
         std::string name;
         const JsonNode* nameNode = n.Find("name");
         if (!nameNode) {
             Add(n, pointer, "scene object has no 'name'");
         } else if (!nameNode->IsString() || nameNode->text.empty()) {
-            Add(*nameNode, Child(pointer, "name"), std::string("'name' expects a non-empty string, got ") + nameNode->Describe());
+            Add(*nameNode, Child(pointer, "name"),
+                std::string("'name' expects a non-empty string, got ") + nameNode->Describe());
         } else {
             name = nameNode->text;
         }
@@ -476,7 +553,8 @@ private:
         }
         if (const JsonNode* tag = n.Find("tag")) {
             if (!tag->IsString()) {
-                Add(*tag, Child(pointer, "tag"), std::string("'tag' expects a string, got ") + tag->Describe());
+                Add(*tag, Child(pointer, "tag"),
+                    std::string("'tag' expects a string, got ") + tag->Describe());
             } else if (!engine_.settings.HasTag(tag->text)) {
                 Add(*tag, Child(pointer, "tag"),
                     "unknown tag " + Quoted(tag->text) + DidYouMean(tag->text, engine_.settings.tags) +
@@ -487,22 +565,27 @@ private:
         }
         if (const JsonNode* layer = n.Find("layer")) {
             int l = -1;
-            if (ReadLayer(*layer, Child(pointer, "layer"), l)) o.SetLayer(l);
+            if (ReadLayer(*layer, Child(pointer, "layer"), l))
+                o.SetLayer(l);
         }
         if (const JsonNode* active = n.Find("active")) {
             if (active->IsBool()) {
-                if (!active->boolean) o.SetActive(false);
+                if (!active->boolean)
+                    o.SetActive(false);
             } else {
-                Add(*active, Child(pointer, "active"), std::string("'active' expects a bool, got ") + active->Describe());
+                Add(*active, Child(pointer, "active"),
+                    std::string("'active' expects a bool, got ") + active->Describe());
             }
         }
-        if (const JsonNode* t = n.Find("transform")) ReadTransform(*t, Child(pointer, "transform"), o.GetTransform());
+        if (const JsonNode* t = n.Find("transform"))
+            ReadTransform(*t, Child(pointer, "transform"), o.GetTransform());
         if (const JsonNode* comps = n.Find("components")) {
             const std::string cp = Child(pointer, "components");
             if (!comps->IsArray()) {
                 Add(*comps, cp, std::string("'components' expects a list, got ") + comps->Describe());
             } else {
-                for (size_t i = 0; i < comps->items.size(); ++i) CreateComponent(o, comps->items[i], Child(cp, i));
+                for (size_t i = 0; i < comps->items.size(); ++i)
+                    CreateComponent(o, comps->items[i], Child(cp, i));
             }
         }
         if (const JsonNode* children = n.Find("children")) {
@@ -510,7 +593,8 @@ private:
             if (!children->IsArray()) {
                 Add(*children, chp, std::string("'children' expects a list, got ") + children->Describe());
             } else {
-                for (size_t i = 0; i < children->items.size(); ++i) ReadObject(children->items[i], Child(chp, i), &o);
+                for (size_t i = 0; i < children->items.size(); ++i)
+                    ReadObject(children->items[i], Child(chp, i), &o);
             }
         }
         return &o;
@@ -519,7 +603,8 @@ private:
     std::vector<std::string> LayerNames() const {
         std::vector<std::string> names;
         for (const auto& l : engine_.settings.layerNames) {
-            if (!l.empty()) names.push_back(l);
+            if (!l.empty())
+                names.push_back(l);
         }
         return names;
     }
@@ -527,17 +612,20 @@ private:
     bool ReadLayer(const JsonNode& n, const std::string& pointer, int& out) {
         if (n.IsString()) {
             out = engine_.settings.LayerByName(n.text);
-            if (out >= 0) return true;
-            Add(n, pointer, "unknown layer " + Quoted(n.text) + DidYouMean(n.text, LayerNames()) +
-                                " (layers are named in the project settings)");
+            if (out >= 0)
+                return true;
+            Add(n, pointer,
+                "unknown layer " + Quoted(n.text) + DidYouMean(n.text, LayerNames()) +
+                    " (layers are named in the project settings)");
             return false;
         }
         if (n.IsIntegral() && n.AsDouble() >= 0 && n.AsDouble() <= 31) {
             out = static_cast<int>(n.AsDouble());
             return true;
         }
-        Add(n, pointer, std::string("'layer' expects a layer name or a number from 0 to 31, got ") +
-                            (n.IsNumber() ? "a number out of range" : n.Describe()));
+        Add(n, pointer,
+            std::string("'layer' expects a layer name or a number from 0 to 31, got ") +
+                (n.IsNumber() ? "a number out of range" : n.Describe()));
         return false;
     }
 
@@ -552,7 +640,9 @@ private:
             if (ReadVec3(*p, v)) {
                 t.SetLocalPosition(v);
             } else {
-                Add(*p, Child(pointer, "position"), std::string("'position' expects ") + ExpectedText(FieldKind::Vec3) + ", got " + p->Describe());
+                Add(*p, Child(pointer, "position"),
+                    std::string("'position' expects ") + ExpectedText(FieldKind::Vec3) + ", got " +
+                        p->Describe());
             }
         }
         if (const JsonNode* r = n.Find("rotation")) {
@@ -560,14 +650,18 @@ private:
             if (ReadRotation(*r, q)) {
                 t.SetLocalRotation(q);
             } else {
-                Add(*r, Child(pointer, "rotation"), std::string("'rotation' expects ") + ExpectedText(FieldKind::Quat) + ", got " + r->Describe());
+                Add(*r, Child(pointer, "rotation"),
+                    std::string("'rotation' expects ") + ExpectedText(FieldKind::Quat) + ", got " +
+                        r->Describe());
             }
         }
         if (const JsonNode* s = n.Find("scale")) {
             if (ReadVec3(*s, v)) {
                 t.SetLocalScale(v);
             } else {
-                Add(*s, Child(pointer, "scale"), std::string("'scale' expects ") + ExpectedText(FieldKind::Vec3) + ", got " + s->Describe());
+                Add(*s, Child(pointer, "scale"),
+                    std::string("'scale' expects ") + ExpectedText(FieldKind::Vec3) + ", got " +
+                        s->Describe());
             }
         }
     }
@@ -575,7 +669,8 @@ private:
     std::vector<std::string> ComponentTypeNames() const {
         std::vector<std::string> names;
         for (const TypeInfo* t : registry_.Types()) {
-            if (t->isComponent) names.push_back(t->name);
+            if (t->isComponent)
+                names.push_back(t->name);
         }
         return names;
     }
@@ -591,7 +686,8 @@ private:
             return;
         }
         if (!typeNode->IsString()) {
-            Add(*typeNode, Child(pointer, "type"), std::string("'type' expects a component type name, got ") + typeNode->Describe());
+            Add(*typeNode, Child(pointer, "type"),
+                std::string("'type' expects a component type name, got ") + typeNode->Describe());
             return;
         }
         const TypeInfo* type = registry_.Find(typeNode->text);
@@ -602,7 +698,8 @@ private:
                 std::vector<std::string> suggestions;
                 for (const std::string& s : registry_.Suggest(typeNode->text)) {
                     const TypeInfo* t = registry_.Find(s);
-                    if (t && t->isComponent) suggestions.push_back(s);
+                    if (t && t->isComponent)
+                        suggestions.push_back(s);
                 }
                 if (suggestions.empty()) {
                     msg += DidYouMean(typeNode->text, ComponentTypeNames());
@@ -623,7 +720,8 @@ private:
         const JsonNode& n = *rec.node;
         std::vector<std::string> fieldNames;
         for (const FieldInfo& f : rec.type->fields) {
-            if (!f.readOnly) fieldNames.push_back(f.name);
+            if (!f.readOnly)
+                fieldNames.push_back(f.name);
         }
         // Fields sit beside "type", or inside "fields" (for names that clash with those two).
         struct Entry {
@@ -635,16 +733,19 @@ private:
         std::vector<Entry> entries;
         for (size_t i = 0; i < n.keys.size(); ++i) {
             const std::string& key = n.keys[i];
-            if (key == "type") continue;
+            if (key == "type")
+                continue;
             if (key == "fields") {
                 const JsonNode& nested = n.items[i];
                 const std::string np = Child(rec.pointer, "fields");
                 if (!nested.IsObject()) {
-                    Add(nested, np, std::string("'fields' expects an object of field values, got ") + nested.Describe());
+                    Add(nested, np,
+                        std::string("'fields' expects an object of field values, got ") + nested.Describe());
                     continue;
                 }
                 for (size_t j = 0; j < nested.keys.size(); ++j) {
-                    entries.push_back({&nested.keys[j], nested.keyOffsets[j], &nested.items[j], Child(np, nested.keys[j])});
+                    entries.push_back(
+                        {&nested.keys[j], nested.keyOffsets[j], &nested.items[j], Child(np, nested.keys[j])});
                 }
                 continue;
             }
@@ -661,7 +762,8 @@ private:
             }
             if (f->readOnly) {
                 AddAt(e.keyOffset, e.pointer,
-                      "field " + Quoted(key) + " of " + rec.type->name + " is run-time state and cannot be set");
+                      "field " + Quoted(key) + " of " + rec.type->name +
+                          " is run-time state and cannot be set");
                 continue;
             }
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
@@ -685,17 +787,21 @@ private:
         Add(n, pointer, what + " expects " + ExpectedText(kind) + ", got " + n.Describe());
     }
 
-    bool CheckRange(const FieldInfo& f, double v, const JsonNode& n, const std::string& pointer, const std::string& what) {
-        if (!f.range || (v >= f.range->first && v <= f.range->second)) return true;
+    bool CheckRange(const FieldInfo& f, double v, const JsonNode& n, const std::string& pointer,
+                    const std::string& what) {
+        if (!f.range || (v >= f.range->first && v <= f.range->second))
+            return true;
         std::ostringstream s;
         s << what << " must be between " << f.range->first << " and " << f.range->second << ", got " << v;
         Add(n, pointer, s.str());
         return false;
     }
 
-    void ReadList(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer, const std::string& what) {
+    void ReadList(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer,
+                  const std::string& what) {
         if (!n.IsArray()) {
-            Add(n, pointer, what + " expects a list (each " + ExpectedText(f.elementKind) + "), got " + n.Describe());
+            Add(n, pointer,
+                what + " expects a list (each " + ExpectedText(f.elementKind) + "), got " + n.Describe());
             return;
         }
         f.listResize(slot, n.items.size());
@@ -705,66 +811,80 @@ private:
         }
     }
 
-    void ReadValue(FieldKind kind, const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer,
-                   const std::string& what) {
+    void ReadValue(FieldKind kind, const FieldInfo& f, void* slot, const JsonNode& n,
+                   const std::string& pointer, const std::string& what) {
         switch (kind) {
             case FieldKind::Bool:
-                if (!n.IsBool()) return Mismatch(kind, n, pointer, what);
+                if (!n.IsBool())
+                    return Mismatch(kind, n, pointer, what);
                 *static_cast<bool*>(slot) = n.boolean;
                 return;
             case FieldKind::Int: {
-                if (!n.IsIntegral()) return Mismatch(kind, n, pointer, what);
+                if (!n.IsIntegral())
+                    return Mismatch(kind, n, pointer, what);
                 const double v = n.AsDouble();
                 if (v < f.intMin || v > f.intMax) {
                     std::ostringstream s;
                     s << what << " does not fit its type (" << f.intMin << " to " << f.intMax << ")";
                     return Add(n, pointer, s.str());
                 }
-                if (!CheckRange(f, v, n, pointer, what)) return;
+                if (!CheckRange(f, v, n, pointer, what))
+                    return;
                 f.numberSet(slot, v);
                 return;
             }
             case FieldKind::Float: {
                 float v;
-                if (!n.IsNumber()) return Mismatch(kind, n, pointer, what);
-                if (!ReadFloat(n, v)) return Add(n, pointer, what + " is too large for a number field");
-                if (!CheckRange(f, v, n, pointer, what)) return;
+                if (!n.IsNumber())
+                    return Mismatch(kind, n, pointer, what);
+                if (!ReadFloat(n, v))
+                    return Add(n, pointer, what + " is too large for a number field");
+                if (!CheckRange(f, v, n, pointer, what))
+                    return;
                 f.numberSet(slot, v);
                 return;
             }
             case FieldKind::String:
-                if (!n.IsString()) return Mismatch(kind, n, pointer, what);
+                if (!n.IsString())
+                    return Mismatch(kind, n, pointer, what);
                 *static_cast<std::string*>(slot) = n.text;
                 return;
             case FieldKind::Vec3:
-                if (!ReadVec3(n, *static_cast<Vec3*>(slot))) return Mismatch(kind, n, pointer, what);
+                if (!ReadVec3(n, *static_cast<Vec3*>(slot)))
+                    return Mismatch(kind, n, pointer, what);
                 return;
             case FieldKind::Quat:
-                if (!ReadRotation(n, *static_cast<Quat*>(slot))) return Mismatch(kind, n, pointer, what);
+                if (!ReadRotation(n, *static_cast<Quat*>(slot)))
+                    return Mismatch(kind, n, pointer, what);
                 return;
             case FieldKind::Color:
-                if (!ReadColor(n, *static_cast<Color*>(slot))) return Mismatch(kind, n, pointer, what);
+                if (!ReadColor(n, *static_cast<Color*>(slot)))
+                    return Mismatch(kind, n, pointer, what);
                 return;
             case FieldKind::Enum: {
                 if (f.enumNames.empty()) {
-                    if (!n.IsIntegral() || n.AsDouble() < 0 || n.AsDouble() > INT_MAX) return Mismatch(FieldKind::Int, n, pointer, what);
+                    if (!n.IsIntegral() || n.AsDouble() < 0 || n.AsDouble() > INT_MAX)
+                        return Mismatch(FieldKind::Int, n, pointer, what);
                     f.enumSet(slot, static_cast<int>(n.AsDouble()));
                     return;
                 }
                 if (!n.IsString()) {
-                    return Add(n, pointer, what + " expects one of " + JoinNames(f.enumNames) + ", got " + n.Describe());
+                    return Add(n, pointer,
+                               what + " expects one of " + JoinNames(f.enumNames) + ", got " + n.Describe());
                 }
                 auto it = std::find(f.enumNames.begin(), f.enumNames.end(), n.text);
                 if (it == f.enumNames.end()) {
-                    return Add(n, pointer, "unknown enum name " + Quoted(n.text) + " for " + what + " (one of " +
-                                               JoinNames(f.enumNames) + ")" + DidYouMean(n.text, f.enumNames));
+                    return Add(n, pointer,
+                               "unknown enum name " + Quoted(n.text) + " for " + what + " (one of " +
+                                   JoinNames(f.enumNames) + ")" + DidYouMean(n.text, f.enumNames));
                 }
                 f.enumSet(slot, static_cast<int>(it - f.enumNames.begin()));
                 return;
             }
             case FieldKind::LayerMask: {
                 uint32_t bits = 0;
-                if (ReadLayerMask(n, pointer, what, bits)) static_cast<LayerMask*>(slot)->bits = bits;
+                if (ReadLayerMask(n, pointer, what, bits))
+                    static_cast<LayerMask*>(slot)->bits = bits;
                 return;
             }
             case FieldKind::Ref: {
@@ -772,9 +892,11 @@ private:
                     static_cast<RefBase*>(slot)->Reset();
                     return;
                 }
-                if (!n.IsString()) return Mismatch(kind, n, pointer, what);
+                if (!n.IsString())
+                    return Mismatch(kind, n, pointer, what);
                 EngineObject* target = ResolveForField(n, pointer, what, f);
-                if (target) static_cast<RefBase*>(slot)->Reset(target);
+                if (target)
+                    static_cast<RefBase*>(slot)->Reset(target);
                 return;
             }
             case FieldKind::Asset: {
@@ -782,23 +904,29 @@ private:
                     f.assetAssign(slot, nullptr);
                     return;
                 }
-                if (!n.IsString()) return Mismatch(kind, n, pointer, what);
+                if (!n.IsString())
+                    return Mismatch(kind, n, pointer, what);
                 auto it = assets_.find(n.text);
                 if (it == assets_.end()) {
-                    return Add(n, pointer, "unknown asset id " + Quoted(n.text) + " in " + what + AssetSuggestion(n.text));
+                    return Add(
+                        n, pointer,
+                        "unknown asset id " + Quoted(n.text) + " in " + what + AssetSuggestion(n.text));
                 }
                 if (!f.assetAssign(slot, it->second)) {
-                    return Add(n, pointer, "asset " + Quoted(n.text) + " is a " + it->second->TypeName() + ", but " + what +
-                                               " takes a " + f.targetType);
+                    return Add(n, pointer,
+                               "asset " + Quoted(n.text) + " is a " + it->second->TypeName() + ", but " +
+                                   what + " takes a " + f.targetType);
                 }
                 return;
             }
             case FieldKind::List:
-            case FieldKind::Event: return;
+            case FieldKind::Event:
+                return;
         }
     }
 
-    bool ReadLayerMask(const JsonNode& n, const std::string& pointer, const std::string& what, uint32_t& bits) {
+    bool ReadLayerMask(const JsonNode& n, const std::string& pointer, const std::string& what,
+                       uint32_t& bits) {
         if (n.IsString() && (n.text == "Everything" || n.text == "Nothing")) {
             bits = n.text == "Everything" ? 0xffffffffu : 0u;
             return true;
@@ -808,7 +936,9 @@ private:
             return true;
         }
         if (!n.IsArray()) {
-            Add(n, pointer, what + " expects a list of layer names (or \"Everything\", \"Nothing\"), got " + n.Describe());
+            Add(n, pointer,
+                what + " expects a list of layer names (or \"Everything\", \"Nothing\"), got " +
+                    n.Describe());
             return false;
         }
         bool ok = true;
@@ -819,10 +949,13 @@ private:
             if (l >= 0) {
                 bits |= 1u << l;
             } else if (e.IsString()) {
-                Add(e, Child(pointer, i), "unknown layer " + Quoted(e.text) + " in " + what + DidYouMean(e.text, LayerNames()));
+                Add(e, Child(pointer, i),
+                    "unknown layer " + Quoted(e.text) + " in " + what + DidYouMean(e.text, LayerNames()));
                 ok = false;
             } else {
-                Add(e, Child(pointer, i), "element " + std::to_string(i) + " of " + what + " expects a layer name, got " + e.Describe());
+                Add(e, Child(pointer, i),
+                    "element " + std::to_string(i) + " of " + what + " expects a layer name, got " +
+                        e.Describe());
                 ok = false;
             }
         }
@@ -841,7 +974,8 @@ private:
             ref.resize(colon);
             if (typePart.empty() || !registry_.Find(typePart)) {
                 std::string msg = "unknown type " + Quoted(typePart) + " in reference " + Quoted(n.text);
-                if (typePart.empty()) msg = "reference " + Quoted(n.text) + " names no type after ':'";
+                if (typePart.empty())
+                    msg = "reference " + Quoted(n.text) + " names no type after ':'";
                 std::vector<std::string> names = ComponentTypeNames();
                 names.push_back("Transform");
                 names.push_back("SceneObject");
@@ -851,14 +985,17 @@ private:
         }
         if (!ref.empty() && ref[0] == '#') {
             auto it = ids_.find(ref.substr(1));
-            if (it != ids_.end()) return it->second.first;
+            if (it != ids_.end())
+                return it->second.first;
             std::vector<std::string> ids;
             if (pathSuggestionsLeft_ > 0) {
                 --pathSuggestionsLeft_;
-                for (const auto& [k, v] : ids_) ids.push_back(k);
+                for (const auto& [k, v] : ids_)
+                    ids.push_back(k);
             }
-            Add(n, pointer, "reference " + Quoted(n.text) + " not found: no scene object has id " + Quoted(ref.substr(1)) +
-                                DidYouMean(ref.substr(1), ids));
+            Add(n, pointer,
+                "reference " + Quoted(n.text) + " not found: no scene object has id " +
+                    Quoted(ref.substr(1)) + DidYouMean(ref.substr(1), ids));
             return nullptr;
         }
         // Walk the path one name at a time from the roots, keeping every match.
@@ -866,24 +1003,29 @@ private:
         size_t start = 0;
         while (true) {
             const size_t slash = ref.find('/', start);
-            const std::string_view name = std::string_view(ref).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            const std::string_view name = std::string_view(ref).substr(
+                start, slash == std::string::npos ? std::string::npos : slash - start);
             std::vector<SceneObject*> next;
             for (SceneObject* parent : level) {
                 auto it = children_.find(ChildKey{parent, name});
-                if (it != children_.end()) next.insert(next.end(), it->second.begin(), it->second.end());
+                if (it != children_.end())
+                    next.insert(next.end(), it->second.begin(), it->second.end());
             }
             level.swap(next);
-            if (level.empty() || slash == std::string::npos) break;
+            if (level.empty() || slash == std::string::npos)
+                break;
             start = slash + 1;
         }
         if (level.empty()) {
-            Add(n, pointer, "reference " + Quoted(n.text) + " not found: no scene object has the path " + Quoted(ref) +
-                                PathSuggestion(ref));
+            Add(n, pointer,
+                "reference " + Quoted(n.text) + " not found: no scene object has the path " + Quoted(ref) +
+                    PathSuggestion(ref));
             return nullptr;
         }
         if (level.size() > 1) {
-            Add(n, pointer, "reference " + Quoted(n.text) + " is ambiguous: " + std::to_string(level.size()) +
-                                " scene objects have the path " + Quoted(ref) + "; give one an \"id\" and use '#id'");
+            Add(n, pointer,
+                "reference " + Quoted(n.text) + " is ambiguous: " + std::to_string(level.size()) +
+                    " scene objects have the path " + Quoted(ref) + "; give one an \"id\" and use '#id'");
             return nullptr;
         }
         return level.front();
@@ -892,27 +1034,32 @@ private:
     // Path of an object for messages, shortened when very long.
     static std::string PathOf(const SceneObject& o) {
         std::string p = o.Name();
-        for (const SceneObject* a = o.Parent(); a && p.size() <= kMaxShownPath; a = a->Parent()) p = a->Name() + "/" + p;
-        if (p.size() > kMaxShownPath) p = "..." + p.substr(p.size() - kMaxShownPath);
+        for (const SceneObject* a = o.Parent(); a && p.size() <= kMaxShownPath; a = a->Parent())
+            p = a->Name() + "/" + p;
+        if (p.size() > kMaxShownPath)
+            p = "..." + p.substr(p.size() - kMaxShownPath);
         return p;
     }
 
     // "Did you mean" over every object path; only for the first few misses, since it
     // compares against the whole scene.
     std::string PathSuggestion(const std::string& ref) {
-        if (pathSuggestionsLeft_ == 0 || ref.size() > kMaxShownPath) return "";
+        if (pathSuggestionsLeft_ == 0 || ref.size() > kMaxShownPath)
+            return "";
         --pathSuggestionsLeft_;
         std::vector<std::string> all;
         for (const auto& o : scene_->Objects()) {
             std::string p = PathOf(*o);
-            if (p.size() <= kMaxShownPath) all.push_back(std::move(p));
+            if (p.size() <= kMaxShownPath)
+                all.push_back(std::move(p));
         }
         std::sort(all.begin(), all.end());
         return DidYouMean(ref, all);
     }
 
     bool IsOfType(const EngineObject* o, std::string_view type) const {
-        if (type == "Component") return dynamic_cast<const Component*>(o) != nullptr;
+        if (type == "Component")
+            return dynamic_cast<const Component*>(o) != nullptr;
         const TypeInfo* t = registry_.Find(type);
         return t && t->isInstance && t->isInstance(o);
     }
@@ -920,31 +1067,40 @@ private:
     // The candidates a reference may mean, in preference order.
     std::vector<EngineObject*> Candidates(SceneObject& o, const std::string& typePart) const {
         std::vector<EngineObject*> out;
-        if (typePart.empty() || typePart == SceneObject::kTypeName) out.push_back(&o);
-        if (typePart.empty() || typePart == Transform::kTypeName) out.push_back(&o.GetTransform());
+        if (typePart.empty() || typePart == SceneObject::kTypeName)
+            out.push_back(&o);
+        if (typePart.empty() || typePart == Transform::kTypeName)
+            out.push_back(&o.GetTransform());
         for (const auto& c : o.Components()) {
-            if (typePart.empty() || IsOfType(c.get(), typePart)) out.push_back(c.get());
+            if (typePart.empty() || IsOfType(c.get(), typePart))
+                out.push_back(c.get());
         }
         return out;
     }
 
-    EngineObject* ResolveForField(const JsonNode& n, const std::string& pointer, const std::string& what, const FieldInfo& f) {
+    EngineObject* ResolveForField(const JsonNode& n, const std::string& pointer, const std::string& what,
+                                  const FieldInfo& f) {
         std::string typePart;
         SceneObject* o = ResolveObject(n, pointer, typePart);
-        if (!o) return nullptr;
+        if (!o)
+            return nullptr;
         const std::vector<EngineObject*> candidates = Candidates(*o, typePart);
         for (EngineObject* c : candidates) {
-            if (f.refAccepts(c)) return c;
+            if (f.refAccepts(c))
+                return c;
         }
         if (!typePart.empty() && !candidates.empty()) {
-            Add(n, pointer, "reference of the wrong type: " + what + " takes a " + f.targetType + ", but " + Quoted(n.text) +
-                                " is a " + candidates.front()->TypeName());
+            Add(n, pointer,
+                "reference of the wrong type: " + what + " takes a " + f.targetType + ", but " +
+                    Quoted(n.text) + " is a " + candidates.front()->TypeName());
         } else if (!typePart.empty()) {
-            Add(n, pointer, "reference of the wrong type: " + Quoted(PathOf(*o)) + " has no " + typePart +
-                                " component (" + what + " takes a " + f.targetType + ")");
+            Add(n, pointer,
+                "reference of the wrong type: " + Quoted(PathOf(*o)) + " has no " + typePart +
+                    " component (" + what + " takes a " + f.targetType + ")");
         } else {
-            Add(n, pointer, "reference of the wrong type: " + what + " takes a " + f.targetType + ", but " + Quoted(n.text) +
-                                " has none");
+            Add(n, pointer,
+                "reference of the wrong type: " + what + " takes a " + f.targetType + ", but " +
+                    Quoted(n.text) + " has none");
         }
         return nullptr;
     }
@@ -959,14 +1115,16 @@ private:
         }
         for (size_t i = 0; i < n.items.size(); ++i) {
             PersistentListener l;
-            if (ReadListener(f, n.items[i], Child(pointer, i), rec, l)) ev.AddPersistentListener(std::move(l));
+            if (ReadListener(f, n.items[i], Child(pointer, i), rec, l))
+                ev.AddPersistentListener(std::move(l));
         }
     }
 
-    bool ReadListener(const FieldInfo& f, const JsonNode& n, const std::string& pointer, const ComponentRecord&,
-                      PersistentListener& out) {
+    bool ReadListener(const FieldInfo& f, const JsonNode& n, const std::string& pointer,
+                      const ComponentRecord&, PersistentListener& out) {
         if (!n.IsObject()) {
-            Add(n, pointer, std::string("a listener expects an object {\"target\", \"operation\"}, got ") + n.Describe());
+            Add(n, pointer,
+                std::string("a listener expects an object {\"target\", \"operation\"}, got ") + n.Describe());
             return false;
         }
         CheckMembers(n, pointer, {"target", "operation", "argument", "dynamic"}, "member", "a listener");
@@ -981,23 +1139,27 @@ private:
             ok = false;
         }
         if (!opNode || !opNode->IsString() || opNode->text.empty()) {
-            Add(opNode ? *opNode : n, opNode ? Child(pointer, "operation") : pointer, "listener needs an \"operation\" name");
+            Add(opNode ? *opNode : n, opNode ? Child(pointer, "operation") : pointer,
+                "listener needs an \"operation\" name");
             ok = false;
         }
         bool dynamic = false;
         if (dynNode) {
             if (!dynNode->IsBool()) {
-                Add(*dynNode, Child(pointer, "dynamic"), std::string("'dynamic' expects a bool, got ") + dynNode->Describe());
+                Add(*dynNode, Child(pointer, "dynamic"),
+                    std::string("'dynamic' expects a bool, got ") + dynNode->Describe());
                 ok = false;
             } else {
                 dynamic = dynNode->boolean;
             }
         }
-        if (!ok) return false;
+        if (!ok)
+            return false;
 
         std::string typePart;
         SceneObject* o = ResolveObject(*targetNode, Child(pointer, "target"), typePart);
-        if (!o) return false;
+        if (!o)
+            return false;
         const std::string& opName = opNode->text;
         EngineObject* target = nullptr;
         const OperationInfo* op = nullptr;
@@ -1009,33 +1171,40 @@ private:
             }
             if (!target) {
                 Add(*targetNode, Child(pointer, "target"),
-                    "listener target " + Quoted(targetNode->text) + " not found: " + Quoted(PathOf(*o)) + " has no " + typePart);
+                    "listener target " + Quoted(targetNode->text) + " not found: " + Quoted(PathOf(*o)) +
+                        " has no " + typePart);
                 return false;
             }
             if (const TypeInfo* t = registry_.TypeOf(*target)) {
                 op = t->FindOperation(opName);
-                for (const auto& x : t->operations) known.push_back(x.name);
+                for (const auto& x : t->operations)
+                    known.push_back(x.name);
             }
         } else {
             // An object target: the object's own operations, else the one component of it
             // that has this operation.
             if (const TypeInfo* t = registry_.Find(SceneObject::kTypeName)) {
                 op = t->FindOperation(opName);
-                for (const auto& x : t->operations) known.push_back(x.name);
+                for (const auto& x : t->operations)
+                    known.push_back(x.name);
             }
             target = o;
             if (!op) {
                 std::vector<std::pair<Component*, const OperationInfo*>> found;
                 for (const auto& c : o->Components()) {
                     const TypeInfo* t = registry_.TypeOf(*c);
-                    if (!t) continue;
-                    if (const OperationInfo* x = t->FindOperation(opName)) found.emplace_back(c.get(), x);
-                    for (const auto& y : t->operations) known.push_back(y.name);
+                    if (!t)
+                        continue;
+                    if (const OperationInfo* x = t->FindOperation(opName))
+                        found.emplace_back(c.get(), x);
+                    for (const auto& y : t->operations)
+                        known.push_back(y.name);
                 }
                 if (found.size() > 1) {
                     Add(*opNode, Child(pointer, "operation"),
-                        "listener operation " + Quoted(opName) + " is ambiguous on " + Quoted(targetNode->text) + ": " +
-                            std::to_string(found.size()) + " components have it; name one as 'path:Type'");
+                        "listener operation " + Quoted(opName) + " is ambiguous on " +
+                            Quoted(targetNode->text) + ": " + std::to_string(found.size()) +
+                            " components have it; name one as 'path:Type'");
                     return false;
                 }
                 if (found.size() == 1) {
@@ -1046,24 +1215,28 @@ private:
         }
         if (!op) {
             Add(*opNode, Child(pointer, "operation"),
-                "unknown listener operation " + Quoted(opName) + " on " + Quoted(targetNode->text) + DidYouMean(opName, known));
+                "unknown listener operation " + Quoted(opName) + " on " + Quoted(targetNode->text) +
+                    DidYouMean(opName, known));
             return false;
         }
         out.target.Reset(target);
         out.operation = op;
         out.dynamicArgument = dynamic;
         std::string desc = PathOf(*o);
-        if (auto* c = dynamic_cast<Component*>(target)) desc += std::string("/") + c->TypeName();
+        if (auto* c = dynamic_cast<Component*>(target))
+            desc += std::string("/") + c->TypeName();
         out.description = desc + "." + opName;
 
         const std::string opText = "listener operation " + Quoted(opName);
         if (dynamic && argNode) {
-            Add(*argNode, Child(pointer, "argument"), "a listener takes either a fixed \"argument\" or \"dynamic\": true, not both");
+            Add(*argNode, Child(pointer, "argument"),
+                "a listener takes either a fixed \"argument\" or \"dynamic\": true, not both");
             return false;
         }
         if (op->arg == ValueKind::None) {
             if (argNode || dynamic) {
-                Add(argNode ? *argNode : *dynNode, Child(pointer, argNode ? "argument" : "dynamic"), opText + " takes no argument");
+                Add(argNode ? *argNode : *dynNode, Child(pointer, argNode ? "argument" : "dynamic"),
+                    opText + " takes no argument");
                 return false;
             }
             return true;
@@ -1076,7 +1249,8 @@ private:
             }
             if (f.eventArg != op->arg) {
                 Add(*dynNode, Child(pointer, "dynamic"),
-                    opText + " takes " + ArgText(op->arg) + ", but event " + Quoted(f.name) + " passes " + ArgText(f.eventArg));
+                    opText + " takes " + ArgText(op->arg) + ", but event " + Quoted(f.name) + " passes " +
+                        ArgText(f.eventArg));
                 return false;
             }
             return true;
@@ -1089,8 +1263,8 @@ private:
         return ReadFixedArgument(*op, *argNode, Child(pointer, "argument"), opText, out.fixed);
     }
 
-    bool ReadFixedArgument(const OperationInfo& op, const JsonNode& n, const std::string& pointer, const std::string& opText,
-                           Argument& out) {
+    bool ReadFixedArgument(const OperationInfo& op, const JsonNode& n, const std::string& pointer,
+                           const std::string& opText, Argument& out) {
         const std::string what = "the argument of " + opText;
         auto wrong = [&] {
             Add(n, pointer, opText + " takes " + ArgText(op.arg) + ", got " + n.Describe());
@@ -1098,11 +1272,13 @@ private:
         };
         switch (op.arg) {
             case ValueKind::Bool:
-                if (!n.IsBool()) return wrong();
+                if (!n.IsBool())
+                    return wrong();
                 out = Argument::Bool(n.boolean);
                 return true;
             case ValueKind::Int:
-                if (!n.IsIntegral()) return wrong();
+                if (!n.IsIntegral())
+                    return wrong();
                 if (n.AsDouble() < INT_MIN || n.AsDouble() > INT_MAX) {
                     Add(n, pointer, what + " does not fit an integer");
                     return false;
@@ -1111,7 +1287,8 @@ private:
                 return true;
             case ValueKind::Float: {
                 float v;
-                if (!n.IsNumber()) return wrong();
+                if (!n.IsNumber())
+                    return wrong();
                 if (!ReadFloat(n, v)) {
                     Add(n, pointer, what + " is too large");
                     return false;
@@ -1120,18 +1297,21 @@ private:
                 return true;
             }
             case ValueKind::String:
-                if (!n.IsString()) return wrong();
+                if (!n.IsString())
+                    return wrong();
                 out = Argument::String(n.text);
                 return true;
             case ValueKind::Vec3: {
                 Vec3 v;
-                if (!ReadVec3(n, v)) return wrong();
+                if (!ReadVec3(n, v))
+                    return wrong();
                 out = Argument::Vector(v);
                 return true;
             }
             case ValueKind::Color: {
                 Color c;
-                if (!ReadColor(n, c)) return wrong();
+                if (!ReadColor(n, c))
+                    return wrong();
                 out = Argument::Colour(c);
                 return true;
             }
@@ -1140,10 +1320,12 @@ private:
                     out = Argument::Object(nullptr);
                     return true;
                 }
-                if (!n.IsString()) return wrong();
+                if (!n.IsString())
+                    return wrong();
                 std::string typePart;
                 SceneObject* o = ResolveObject(n, pointer, typePart);
-                if (!o) return false;
+                if (!o)
+                    return false;
                 const std::string want = op.argType.empty() ? std::string("SceneObject") : op.argType;
                 for (EngineObject* c : Candidates(*o, typePart)) {
                     if (IsOfType(c, want)) {
@@ -1151,14 +1333,17 @@ private:
                         return true;
                     }
                 }
-                Add(n, pointer, "reference of the wrong type: " + opText + " takes a " + want + ", but " + Quoted(n.text) +
-                                    " has none");
+                Add(n, pointer,
+                    "reference of the wrong type: " + opText + " takes a " + want + ", but " +
+                        Quoted(n.text) + " has none");
                 return false;
             }
             case ValueKind::Opaque:
-                Add(n, pointer, opText + " takes a record that only the event can pass: use \"dynamic\": true");
+                Add(n, pointer,
+                    opText + " takes a record that only the event can pass: use \"dynamic\": true");
                 return false;
-            case ValueKind::None: return true;
+            case ValueKind::None:
+                return true;
         }
         return false;
     }
@@ -1187,16 +1372,18 @@ private:
             }
             action.name = name->text;
             if (auto it = seen.find(action.name); it != seen.end()) {
-                Add(*name, Child(ap, "name"), "duplicate input action " + Quoted(action.name) + " (first used at line " +
-                                                  std::to_string(lines_.At(it->second).line) + ")");
+                Add(*name, Child(ap, "name"),
+                    "duplicate input action " + Quoted(action.name) + " (first used at line " +
+                        std::to_string(lines_.At(it->second).line) + ")");
                 continue;
             }
             seen[action.name] = name->offset;
             if (const JsonNode* t = a.Find("type")) {
                 static const std::vector<std::string> kTypes{"Button", "Value", "PassThrough"};
                 if (!t->IsString() || std::find(kTypes.begin(), kTypes.end(), t->text) == kTypes.end()) {
-                    Add(*t, Child(ap, "type"), "input action type expects one of Button, Value, PassThrough" +
-                                                   (t->IsString() ? DidYouMean(t->text, kTypes) : std::string()));
+                    Add(*t, Child(ap, "type"),
+                        "input action type expects one of Button, Value, PassThrough" +
+                            (t->IsString() ? DidYouMean(t->text, kTypes) : std::string()));
                     continue;
                 }
                 action.type = t->text;
@@ -1205,7 +1392,8 @@ private:
                 bool ok = b->IsArray();
                 for (size_t j = 0; ok && j < b->items.size(); ++j) {
                     ok = b->items[j].IsString();
-                    if (ok) action.bindings.push_back(b->items[j].text);
+                    if (ok)
+                        action.bindings.push_back(b->items[j].text);
                 }
                 if (!ok) {
                     Add(*b, Child(ap, "bindings"), "'bindings' expects a list of binding paths");
@@ -1261,7 +1449,8 @@ SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec || !std::filesystem::is_regular_file(path, ec)) {
-        out.problems.push_back({file, 0, 0, "", "cannot read the file: it does not exist or is not a regular file"});
+        out.problems.push_back(
+            {file, 0, 0, "", "cannot read the file: it does not exist or is not a regular file"});
         return out;
     }
     if (size > kMaxSceneFileBytes) {
@@ -1280,7 +1469,8 @@ SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path) {
 }
 
 void FinishScene(SceneBuild& build) {
-    if (build.scene) build.scene->EndBatch();
+    if (build.scene)
+        build.scene->EndBatch();
 }
 
 Scene& InstallScene(Engine& engine, SceneBuild& build) {
@@ -1290,22 +1480,27 @@ Scene& InstallScene(Engine& engine, SceneBuild& build) {
 }
 
 bool IsValidSceneName(std::string_view name) {
-    if (name.empty() || name.size() > kMaxSceneNameLength) return false;
+    if (name.empty() || name.size() > kMaxSceneNameLength)
+        return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-';
     });
 }
 
-std::filesystem::path SceneNamePath(const std::filesystem::path& scenesFolder, std::string_view name, std::string& error) {
+std::filesystem::path SceneNamePath(const std::filesystem::path& scenesFolder, std::string_view name,
+                                    std::string& error) {
     if (!IsValidSceneName(name)) {
         std::string shown(name.substr(0, 80));
         if (name.empty()) {
             error = "scene name is empty";
         } else if (name.size() > kMaxSceneNameLength) {
-            error = "scene name '" + shown + "...' is longer than " + std::to_string(kMaxSceneNameLength) + " characters";
+            error = "scene name '" + shown + "...' is longer than " + std::to_string(kMaxSceneNameLength) +
+                    " characters";
         } else {
             error = "scene name '" + shown +
-                    "' is not a scene name: use only letters, digits, '_' and '-' (scenes are found by name in the scenes "
+                    "' is not a scene name: use only letters, digits, '_' and '-' (scenes are found by name "
+                    "in the scenes "
                     "folder, not by path)";
         }
         return {};
@@ -1314,12 +1509,15 @@ std::filesystem::path SceneNamePath(const std::filesystem::path& scenesFolder, s
     return scenesFolder / (std::string(name) + std::string(kSceneFileSuffix));
 }
 
-std::vector<SceneProblem> LoadSceneByName(Engine& engine, const std::filesystem::path& scenesFolder, std::string_view name) {
+std::vector<SceneProblem> LoadSceneByName(Engine& engine, const std::filesystem::path& scenesFolder,
+                                          std::string_view name) {
     std::string error;
     const std::filesystem::path path = SceneNamePath(scenesFolder, name, error);
-    if (!error.empty()) return {SceneProblem{std::string(name), 0, 0, "", error}};
+    if (!error.empty())
+        return {SceneProblem{std::string(name), 0, 0, "", error}};
     SceneBuild build = BuildSceneFile(engine, path);
-    if (!build.Ok()) return build.problems;
+    if (!build.Ok())
+        return build.problems;
     InstallScene(engine, build);
     return {};
 }
@@ -1330,7 +1528,8 @@ void InstallSceneLoader(Engine& engine, const std::filesystem::path& scenesFolde
         const std::vector<SceneProblem> problems = LoadSceneByName(e, scenesFolder, name);
         std::string text;
         for (const SceneProblem& p : problems) {
-            if (!text.empty()) text += "\n";
+            if (!text.empty())
+                text += "\n";
             text += FormatProblem(p);
         }
         return text;
@@ -1338,7 +1537,8 @@ void InstallSceneLoader(Engine& engine, const std::filesystem::path& scenesFolde
 }
 
 SceneFileState& GetSceneFileState(Engine& engine) {
-    if (auto* s = engine.GetSystem<SceneFileState>()) return *s;
+    if (auto* s = engine.GetSystem<SceneFileState>())
+        return *s;
     return engine.AddSystem<SceneFileState>();
 }
 

@@ -14,13 +14,17 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
-ojson SchemaRef(const std::string& name) { return {{"$ref", "#/definitions/" + name}}; }
+ojson SchemaRef(const std::string& name) {
+    return {{"$ref", "#/definitions/" + name}};
+}
 
 ojson NumberArray(size_t lo, size_t hi) {
     return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", lo}, {"maxItems", hi}};
 }
 
-ojson Vector() { return NumberArray(3, 3); }
+ojson Vector() {
+    return NumberArray(3, 3);
+}
 
 ojson Colour() {
     return {{"anyOf",
@@ -32,16 +36,23 @@ ojson Rotation() {
                   {"required", {"x", "y", "z", "w"}},
                   {"additionalProperties", false},
                   {"properties",
-                   {{"x", {{"type", "number"}}}, {"y", {{"type", "number"}}}, {"z", {{"type", "number"}}}, {"w", {{"type", "number"}}}}}};
+                   {{"x", {{"type", "number"}}},
+                    {"y", {{"type", "number"}}},
+                    {"z", {{"type", "number"}}},
+                    {"w", {{"type", "number"}}}}}};
     return {{"anyOf", {Vector(), quat}}};
 }
 
-ojson Names(const std::vector<std::string>& names) { return {{"type", "string"}, {"enum", names}}; }
+ojson Names(const std::vector<std::string>& names) {
+    return {{"type", "string"}, {"enum", names}};
+}
 
 ojson ValueSchema(FieldKind kind, const FieldInfo& f) {
     ojson s;
     switch (kind) {
-        case FieldKind::Bool: s = {{"type", "boolean"}}; break;
+        case FieldKind::Bool:
+            s = {{"type", "boolean"}};
+            break;
         case FieldKind::Int:
         case FieldKind::Float:
             s = {{"type", kind == FieldKind::Int ? "integer" : "number"}};
@@ -50,10 +61,18 @@ ojson ValueSchema(FieldKind kind, const FieldInfo& f) {
                 s["maximum"] = f.range->second;
             }
             break;
-        case FieldKind::String: s = {{"type", "string"}}; break;
-        case FieldKind::Vec3: s = Vector(); break;
-        case FieldKind::Quat: s = Rotation(); break;
-        case FieldKind::Color: s = Colour(); break;
+        case FieldKind::String:
+            s = {{"type", "string"}};
+            break;
+        case FieldKind::Vec3:
+            s = Vector();
+            break;
+        case FieldKind::Quat:
+            s = Rotation();
+            break;
+        case FieldKind::Color:
+            s = Colour();
+            break;
         case FieldKind::Enum:
             if (f.enumNames.empty()) {
                 s = {{"type", "integer"}, {"minimum", 0}};
@@ -61,7 +80,9 @@ ojson ValueSchema(FieldKind kind, const FieldInfo& f) {
                 s = Names(f.enumNames);
             }
             break;
-        case FieldKind::LayerMask: s = SchemaRef("layerMask"); break;
+        case FieldKind::LayerMask:
+            s = SchemaRef("layerMask");
+            break;
         case FieldKind::Ref:
             s = {{"type", {"string", "null"}}, {"x-targetType", f.targetType}};
             break;
@@ -69,7 +90,8 @@ ojson ValueSchema(FieldKind kind, const FieldInfo& f) {
             s = {{"type", {"string", "null"}}, {"x-assetType", f.targetType}};
             break;
         case FieldKind::List:
-        case FieldKind::Event: break;
+        case FieldKind::Event:
+            break;
     }
     return s;
 }
@@ -79,14 +101,19 @@ ojson FieldSchema(const FieldInfo& f) {
     if (f.kind == FieldKind::List) {
         s = {{"type", "array"}, {"items", ValueSchema(f.elementKind, f)}};
     } else if (f.kind == FieldKind::Event) {
-        s = {{"type", "array"}, {"items", SchemaRef("listener")}, {"x-eventArgument", ValueKindName(f.eventArg)}};
+        s = {{"type", "array"},
+             {"items", SchemaRef("listener")},
+             {"x-eventArgument", ValueKindName(f.eventArg)}};
     } else {
         s = ValueSchema(f.kind, f);
     }
-    if (s.contains("$ref")) s = {{"allOf", {s}}};
+    if (s.contains("$ref"))
+        s = {{"allOf", {s}}};
     s["x-kind"] = FieldKindName(f.kind);
-    if (!f.group.empty()) s["x-group"] = f.group;
-    if (!f.tooltip.empty()) s["description"] = f.tooltip;
+    if (!f.group.empty())
+        s["x-group"] = f.group;
+    if (!f.tooltip.empty())
+        s["description"] = f.tooltip;
     return s;
 }
 
@@ -95,19 +122,27 @@ ojson ComponentSchema(const TypeInfo& type) {
     ojson nested = ojson::object();
     props["type"] = {{"const", type.name}};
     for (const FieldInfo& f : type.fields) {
-        if (f.readOnly) continue;
+        if (f.readOnly)
+            continue;
         ojson fs = FieldSchema(f);
         nested[f.name] = fs;
-        if (f.name != "type" && f.name != "fields") props[f.name] = std::move(fs);
+        if (f.name != "type" && f.name != "fields")
+            props[f.name] = std::move(fs);
     }
-    props["fields"] = {{"type", "object"},
-                       {"description", "Fields whose names clash with \"type\" or \"fields\" (any field may go here)"},
-                       {"additionalProperties", false},
-                       {"properties", nested}};
-    ojson s = {{"type", "object"}, {"additionalProperties", false}, {"required", ojson::array({"type"})}, {"properties", props}};
+    props["fields"] = {
+        {"type", "object"},
+        {"description", "Fields whose names clash with \"type\" or \"fields\" (any field may go here)"},
+        {"additionalProperties", false},
+        {"properties", nested}};
+    ojson s = {{"type", "object"},
+               {"additionalProperties", false},
+               {"required", ojson::array({"type"})},
+               {"properties", props}};
     std::vector<std::string> ops;
-    for (const auto& op : type.operations) ops.push_back(op.name);
-    if (!ops.empty()) s["x-operations"] = ops;
+    for (const auto& op : type.operations)
+        ops.push_back(op.name);
+    if (!ops.empty())
+        s["x-operations"] = ops;
     return s;
 }
 
@@ -116,13 +151,16 @@ ojson ComponentSchema(const TypeInfo& type) {
 nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const ProjectSettings& settings) {
     std::vector<std::string> layers;
     for (const auto& l : settings.layerNames) {
-        if (!l.empty()) layers.push_back(l);
+        if (!l.empty())
+            layers.push_back(l);
     }
     std::vector<std::string> componentTypes;
     std::set<std::string> operations;
     for (const TypeInfo* t : registry.Types()) {
-        if (t->isComponent) componentTypes.push_back(t->name);
-        for (const auto& op : t->operations) operations.insert(op.name);
+        if (t->isComponent)
+            componentTypes.push_back(t->name);
+        for (const auto& op : t->operations)
+            operations.insert(op.name);
     }
 
     ojson defs = ojson::object();
@@ -130,46 +168,57 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                           {{{"type", "array"}, {"items", Names(layers)}},
                            {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295.0}},
                            Names({"Everything", "Nothing"})}}};
-    defs["listener"] = {{"type", "object"},
-                        {"required", {"target", "operation"}},
-                        {"additionalProperties", false},
-                        {"properties",
-                         {{"target", {{"type", "string"}, {"description", "Path of the object, or 'path:Type' for a component"}}},
-                          {"operation", {{"type", "string"}, {"enum", std::vector<std::string>(operations.begin(), operations.end())}}},
-                          {"argument", {{"type", {"boolean", "number", "string", "array", "null"}}}},
-                          {"dynamic", {{"type", "boolean"}, {"description", "Pass the event's own argument"}}}}}};
-    defs["transform"] = {{"type", "object"},
-                         {"additionalProperties", false},
-                         {"properties", {{"position", Vector()}, {"rotation", Rotation()}, {"scale", Vector()}}}};
+    defs["listener"] = {
+        {"type", "object"},
+        {"required", {"target", "operation"}},
+        {"additionalProperties", false},
+        {"properties",
+         {{"target",
+           {{"type", "string"}, {"description", "Path of the object, or 'path:Type' for a component"}}},
+          {"operation",
+           {{"type", "string"}, {"enum", std::vector<std::string>(operations.begin(), operations.end())}}},
+          {"argument", {{"type", {"boolean", "number", "string", "array", "null"}}}},
+          {"dynamic", {{"type", "boolean"}, {"description", "Pass the event's own argument"}}}}}};
+    defs["transform"] = {
+        {"type", "object"},
+        {"additionalProperties", false},
+        {"properties", {{"position", Vector()}, {"rotation", Rotation()}, {"scale", Vector()}}}};
 
     ojson cases = ojson::array();
     for (const TypeInfo* t : registry.Types()) {
-        if (!t->isComponent) continue;
+        if (!t->isComponent)
+            continue;
         defs["component." + t->name] = ComponentSchema(*t);
-        cases.push_back({{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", ojson::array({"type"})}}},
-                         {"then", SchemaRef("component." + t->name)}});
+        cases.push_back(
+            {{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", ojson::array({"type"})}}},
+             {"then", SchemaRef("component." + t->name)}});
     }
     defs["component"] = {{"type", "object"},
                          {"required", ojson::array({"type"})},
                          {"properties", {{"type", {{"type", "string"}, {"enum", componentTypes}}}}},
                          {"allOf", cases}};
-    defs["object"] = {{"type", "object"},
-                      {"required", ojson::array({"name"})},
-                      {"additionalProperties", false},
-                      {"properties",
-                       {{"name", {{"type", "string"}, {"minLength", 1}}},
-                        {"id", {{"type", "string"}, {"pattern", "^[^:/]+$"}}},
-                        {"tag", Names(settings.tags)},
-                        {"layer", {{"anyOf", {Names(layers), {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}}},
-                        {"active", {{"type", "boolean"}}},
-                        {"transform", SchemaRef("transform")},
-                        {"components", {{"type", "array"}, {"items", SchemaRef("component")}}},
-                        {"children", {{"type", "array"}, {"items", SchemaRef("object")}}}}}};
+    defs["object"] = {
+        {"type", "object"},
+        {"required", ojson::array({"name"})},
+        {"additionalProperties", false},
+        {"properties",
+         {{"name", {{"type", "string"}, {"minLength", 1}}},
+          {"id", {{"type", "string"}, {"pattern", "^[^:/]+$"}}},
+          {"tag", Names(settings.tags)},
+          {"layer", {{"anyOf", {Names(layers), {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}}},
+          {"active", {{"type", "boolean"}}},
+          {"transform", SchemaRef("transform")},
+          {"components", {{"type", "array"}, {"items", SchemaRef("component")}}},
+          {"children", {{"type", "array"}, {"items", SchemaRef("object")}}}}}};
 
     auto asset = [](ojson extra) {
         ojson props = {{"id", {{"type", "string"}, {"minLength", 1}}}, {"name", {{"type", "string"}}}};
-        for (auto& [k, v] : extra.items()) props[k] = v;
-        return ojson{{"type", "object"}, {"required", ojson::array({"id"})}, {"additionalProperties", false}, {"properties", props}};
+        for (auto& [k, v] : extra.items())
+            props[k] = v;
+        return ojson{{"type", "object"},
+                     {"required", ojson::array({"id"})},
+                     {"additionalProperties", false},
+                     {"properties", props}};
     };
     const ojson file = {{"type", "string"}};
     const ojson seconds = {{"type", "number"}, {"minimum", 0}};
@@ -178,7 +227,8 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
         {"type", "object"},
         {"additionalProperties", false},
         {"properties",
-         {{"textures", {{"type", "array"}, {"items", asset({{"file", file}, {"width", size}, {"height", size}})}}},
+         {{"textures",
+           {{"type", "array"}, {"items", asset({{"file", file}, {"width", size}, {"height", size}})}}},
           {"materials",
            {{"type", "array"},
             {"items", asset({{"shader", {{"type", "string"}}},
@@ -189,7 +239,8 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                              {"keywords", {{"type", "array"}, {"items", {{"type", "string"}}}}}})}}},
           {"sounds",
            {{"type", "array"},
-            {"items", asset({{"file", file}, {"length", seconds}, {"frequency", size}, {"channels", size}})}}},
+            {"items",
+             asset({{"file", file}, {"length", seconds}, {"frequency", size}, {"channels", size}})}}},
           {"videos",
            {{"type", "array"},
             {"items", asset({{"file", file}, {"length", seconds}, {"width", size}, {"height", size}})}}}}}};
@@ -229,17 +280,20 @@ public:
             return;
         }
         if (schema.is_boolean()) {
-            if (!schema.get<bool>()) out.push_back({pointer, "no value is allowed here"});
+            if (!schema.get<bool>())
+                out.push_back({pointer, "no value is allowed here"});
             return;
         }
-        if (!schema.is_object()) return;
+        if (!schema.is_object())
+            return;
         if (auto it = schema.find("$ref"); it != schema.end() && it->is_string()) {
             const std::string ref = it->get<std::string>();
             if (ref.rfind("#", 0) != 0) {
                 out.push_back({pointer, "cannot follow the reference " + ref});
             } else {
                 try {
-                    Check(doc, root_.at(nlohmann::json::json_pointer(ref.substr(1))), pointer, out, depth + 1);
+                    Check(doc, root_.at(nlohmann::json::json_pointer(ref.substr(1))), pointer, out,
+                          depth + 1);
                 } catch (const std::exception&) {
                     out.push_back({pointer, "schema reference " + ref + " does not exist"});
                 }
@@ -250,24 +304,29 @@ public:
             if (it->is_string()) {
                 ok = IsType(doc, it->get<std::string>());
             } else if (it->is_array()) {
-                for (const auto& t : *it) ok = ok || (t.is_string() && IsType(doc, t.get<std::string>()));
+                for (const auto& t : *it)
+                    ok = ok || (t.is_string() && IsType(doc, t.get<std::string>()));
             }
             if (!ok) {
-                out.push_back({pointer, "expected type " + it->dump() + ", got " + std::string(doc.type_name())});
+                out.push_back(
+                    {pointer, "expected type " + it->dump() + ", got " + std::string(doc.type_name())});
                 return;
             }
         }
         if (auto it = schema.find("enum"); it != schema.end() && it->is_array()) {
-            if (std::find(it->begin(), it->end(), doc) == it->end()) out.push_back({pointer, doc.dump() + " is not one of the allowed values"});
+            if (std::find(it->begin(), it->end(), doc) == it->end())
+                out.push_back({pointer, doc.dump() + " is not one of the allowed values"});
         }
         if (auto it = schema.find("const"); it != schema.end() && doc != *it) {
             out.push_back({pointer, "expected " + it->dump() + ", got " + doc.dump()});
         }
         if (doc.is_number()) {
             const double v = doc.get<double>();
-            if (auto it = schema.find("minimum"); it != schema.end() && it->is_number() && v < it->get<double>())
+            if (auto it = schema.find("minimum");
+                it != schema.end() && it->is_number() && v < it->get<double>())
                 out.push_back({pointer, doc.dump() + " is less than the minimum " + it->dump()});
-            if (auto it = schema.find("maximum"); it != schema.end() && it->is_number() && v > it->get<double>())
+            if (auto it = schema.find("maximum");
+                it != schema.end() && it->is_number() && v > it->get<double>())
                 out.push_back({pointer, doc.dump() + " is more than the maximum " + it->dump()});
         }
         if (doc.is_string()) {
@@ -276,7 +335,8 @@ public:
                 if (!std::regex_search(s, std::regex(it->get<std::string>(), std::regex::ECMAScript)))
                     out.push_back({pointer, doc.dump() + " does not match " + it->get<std::string>()});
             }
-            if (auto it = schema.find("minLength"); it != schema.end() && it->is_number_unsigned() && s.size() < it->get<size_t>())
+            if (auto it = schema.find("minLength");
+                it != schema.end() && it->is_number_unsigned() && s.size() < it->get<size_t>())
                 out.push_back({pointer, doc.dump() + " is too short"});
         }
         if (doc.is_array()) {
@@ -285,7 +345,8 @@ public:
             if (auto it = schema.find("maxItems"); it != schema.end() && doc.size() > it->get<size_t>())
                 out.push_back({pointer, "list has more than " + it->dump() + " items"});
             if (auto it = schema.find("items"); it != schema.end()) {
-                for (size_t i = 0; i < doc.size(); ++i) Check(doc[i], *it, pointer + "/" + std::to_string(i), out, depth + 1);
+                for (size_t i = 0; i < doc.size(); ++i)
+                    Check(doc[i], *it, pointer + "/" + std::to_string(i), out, depth + 1);
             }
         }
         if (doc.is_object()) {
@@ -311,7 +372,8 @@ public:
             }
         }
         if (auto it = schema.find("allOf"); it != schema.end() && it->is_array()) {
-            for (const auto& s : *it) Check(doc, s, pointer, out, depth + 1);
+            for (const auto& s : *it)
+                Check(doc, s, pointer, out, depth + 1);
         }
         if (auto it = schema.find("anyOf"); it != schema.end() && it->is_array()) {
             bool any = false;
@@ -323,7 +385,8 @@ public:
                     break;
                 }
             }
-            if (!any) out.push_back({pointer, doc.dump() + " matches none of the allowed forms"});
+            if (!any)
+                out.push_back({pointer, doc.dump() + " matches none of the allowed forms"});
         }
         if (auto it = schema.find("oneOf"); it != schema.end() && it->is_array()) {
             int matches = 0;
@@ -332,25 +395,34 @@ public:
                 Check(doc, s, pointer, tmp, depth + 1);
                 matches += tmp.empty() ? 1 : 0;
             }
-            if (matches != 1) out.push_back({pointer, "value must match exactly one of the allowed forms"});
+            if (matches != 1)
+                out.push_back({pointer, "value must match exactly one of the allowed forms"});
         }
         if (auto it = schema.find("if"); it != schema.end()) {
             std::vector<SchemaViolation> tmp;
             Check(doc, *it, pointer, tmp, depth + 1);
             const char* branch = tmp.empty() ? "then" : "else";
-            if (auto b = schema.find(branch); b != schema.end()) Check(doc, *b, pointer, out, depth + 1);
+            if (auto b = schema.find(branch); b != schema.end())
+                Check(doc, *b, pointer, out, depth + 1);
         }
     }
 
 private:
     static bool IsType(const nlohmann::json& doc, const std::string& t) {
-        if (t == "object") return doc.is_object();
-        if (t == "array") return doc.is_array();
-        if (t == "string") return doc.is_string();
-        if (t == "boolean") return doc.is_boolean();
-        if (t == "null") return doc.is_null();
-        if (t == "integer") return doc.is_number_integer();
-        if (t == "number") return doc.is_number();
+        if (t == "object")
+            return doc.is_object();
+        if (t == "array")
+            return doc.is_array();
+        if (t == "string")
+            return doc.is_string();
+        if (t == "boolean")
+            return doc.is_boolean();
+        if (t == "null")
+            return doc.is_null();
+        if (t == "integer")
+            return doc.is_number_integer();
+        if (t == "number")
+            return doc.is_number();
         return false;
     }
     const nlohmann::json& root_;
@@ -358,7 +430,8 @@ private:
 
 }  // namespace
 
-std::vector<SchemaViolation> ValidateAgainstSchema(const nlohmann::json& document, const nlohmann::json& schema) {
+std::vector<SchemaViolation> ValidateAgainstSchema(const nlohmann::json& document,
+                                                   const nlohmann::json& schema) {
     std::vector<SchemaViolation> out;
     Validator(schema).Check(document, schema, "", out);
     return out;

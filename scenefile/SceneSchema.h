@@ -24,6 +24,7 @@ struct SchemaViolation {
 /// Checks `document` against `schema`. Understands type, enum, const, properties, required,
 /// additionalProperties, items, minItems, maxItems, minimum, maximum, pattern, allOf,
 /// anyOf, oneOf, if/then/else and local "$ref"s ("#/definitions/..."); ignores the rest.
-std::vector<SchemaViolation> ValidateAgainstSchema(const nlohmann::json& document, const nlohmann::json& schema);
+std::vector<SchemaViolation> ValidateAgainstSchema(const nlohmann::json& document,
+                                                   const nlohmann::json& schema);
 
 }  // namespace keyhole

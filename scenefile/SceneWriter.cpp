@@ -28,9 +28,11 @@ struct SceneWriter::Impl {
         std::unordered_map<std::string, int> pathCount;
         std::unordered_map<std::string, bool> usedIds;
         for (const auto& o : scene.Objects()) {
-            if (!o) continue;
+            if (!o)
+                continue;
             std::string p = o->Name();
-            for (SceneObject* a = o->Parent(); a; a = a->Parent()) p = a->Name() + "/" + p;
+            for (SceneObject* a = o->Parent(); a; a = a->Parent())
+                p = a->Name() + "/" + p;
             paths[o.get()] = p;
             ++pathCount[p];
         }
@@ -42,7 +44,8 @@ struct SceneWriter::Impl {
         }
         int next = 1;
         for (const auto& o : scene.Objects()) {
-            if (!o || ids.count(o.get()) || pathCount[paths[o.get()]] < 2) continue;
+            if (!o || ids.count(o.get()) || pathCount[paths[o.get()]] < 2)
+                continue;
             std::string id;
             do {
                 id = "object-" + std::to_string(next++);
@@ -63,7 +66,8 @@ struct SceneWriter::Impl {
 
     const Component* DefaultOf(const TypeInfo& type) {
         auto it = defaults.find(type.name);
-        if (it != defaults.end()) return it->second;
+        if (it != defaults.end())
+            return it->second;
         if (!scratch) {
             scratch = std::make_unique<Scene>(scene.GetEngine(), "defaults");
             scratchObject = &scratch->CreateObject("defaults");
@@ -75,16 +79,19 @@ struct SceneWriter::Impl {
 
     std::string ObjectRef(const SceneObject& o) const {
         auto it = ids.find(&o);
-        if (it != ids.end()) return "#" + it->second;
+        if (it != ids.end())
+            return "#" + it->second;
         return paths.at(&o);
     }
 
     std::string AssetId(const std::shared_ptr<Asset>& a) {
         auto it = assetIds.find(a.get());
-        if (it != assetIds.end()) return it->second;
+        if (it != assetIds.end())
+            return it->second;
         std::string base = a->name.empty() ? std::string("asset") : a->name;
         std::string id = base;
-        for (int n = 2; std::any_of(assets.begin(), assets.end(), [&](const auto& p) { return p.first == id; }); ++n) {
+        for (int n = 2;
+             std::any_of(assets.begin(), assets.end(), [&](const auto& p) { return p.first == id; }); ++n) {
             id = base + "-" + std::to_string(n);
         }
         assetIds[a.get()] = id;
@@ -96,18 +103,25 @@ struct SceneWriter::Impl {
 
     ojson RefJson(const FieldInfo& f, const RefBase& ref) const {
         EngineObject* t = ref.TryGetBase();
-        if (!t) return nullptr;
+        if (!t)
+            return nullptr;
         const SceneObject* owner = nullptr;
-        if (auto* so = dynamic_cast<SceneObject*>(t)) owner = so;
-        else if (auto* tr = dynamic_cast<Transform*>(t)) owner = &tr->Owner();
-        else if (auto* c = dynamic_cast<Component*>(t)) owner = &c->Owner();
-        if (!owner || !paths.count(owner)) return nullptr;
+        if (auto* so = dynamic_cast<SceneObject*>(t))
+            owner = so;
+        else if (auto* tr = dynamic_cast<Transform*>(t))
+            owner = &tr->Owner();
+        else if (auto* c = dynamic_cast<Component*>(t))
+            owner = &c->Owner();
+        if (!owner || !paths.count(owner))
+            return nullptr;
         // The loader takes the first accepted candidate of a plain path; name the type
         // when that would be a different one.
         SceneObject& o = const_cast<SceneObject&>(*owner);
         EngineObject* first = nullptr;
-        if (RefAccepts(f, &o)) first = &o;
-        else if (RefAccepts(f, &o.GetTransform())) first = &o.GetTransform();
+        if (RefAccepts(f, &o))
+            first = &o;
+        else if (RefAccepts(f, &o.GetTransform()))
+            first = &o.GetTransform();
         else {
             for (const auto& c : o.Components()) {
                 if (RefAccepts(f, c.get())) {
@@ -117,14 +131,16 @@ struct SceneWriter::Impl {
             }
         }
         std::string text = ObjectRef(*owner);
-        if (first != t) text += std::string(":") + t->TypeName();
+        if (first != t)
+            text += std::string(":") + t->TypeName();
         return text;
     }
 
     ojson TargetJson(EngineObject* t) const {
         const SceneObject* owner = nullptr;
         std::string suffix;
-        if (auto* so = dynamic_cast<SceneObject*>(t)) owner = so;
+        if (auto* so = dynamic_cast<SceneObject*>(t))
+            owner = so;
         else if (auto* tr = dynamic_cast<Transform*>(t)) {
             owner = &tr->Owner();
             suffix = ":Transform";
@@ -132,18 +148,23 @@ struct SceneWriter::Impl {
             owner = &c->Owner();
             suffix = std::string(":") + c->TypeName();
         }
-        if (!owner || !paths.count(owner)) return nullptr;
+        if (!owner || !paths.count(owner))
+            return nullptr;
         return ObjectRef(*owner) + suffix;
     }
 
     ojson LayerMaskJson(uint32_t bits) const {
-        if (bits == 0xffffffffu) return "Everything";
-        if (bits == 0) return "Nothing";
+        if (bits == 0xffffffffu)
+            return "Everything";
+        if (bits == 0)
+            return "Nothing";
         ojson names = ojson::array();
         for (int i = 0; i < 32; ++i) {
-            if (!((bits >> i) & 1u)) continue;
+            if (!((bits >> i) & 1u))
+                continue;
             const std::string& n = scene.GetEngine().settings.layerNames[i];
-            if (n.empty()) return bits;
+            if (n.empty())
+                return bits;
             names.push_back(n);
         }
         return names;
@@ -151,36 +172,50 @@ struct SceneWriter::Impl {
 
     ojson Value(FieldKind kind, const FieldInfo& f, void* slot) {
         switch (kind) {
-            case FieldKind::Bool: return *static_cast<bool*>(slot);
-            case FieldKind::Int: return static_cast<int64_t>(f.numberGet(slot));
-            case FieldKind::Float: return FloatJson(static_cast<float>(f.numberGet(slot)));
-            case FieldKind::String: return *static_cast<std::string*>(slot);
-            case FieldKind::Vec3: return Vec3Json(*static_cast<Vec3*>(slot));
-            case FieldKind::Quat: return RotationJson(*static_cast<Quat*>(slot));
-            case FieldKind::Color: return ColorJson(*static_cast<Color*>(slot));
+            case FieldKind::Bool:
+                return *static_cast<bool*>(slot);
+            case FieldKind::Int:
+                return static_cast<int64_t>(f.numberGet(slot));
+            case FieldKind::Float:
+                return FloatJson(static_cast<float>(f.numberGet(slot)));
+            case FieldKind::String:
+                return *static_cast<std::string*>(slot);
+            case FieldKind::Vec3:
+                return Vec3Json(*static_cast<Vec3*>(slot));
+            case FieldKind::Quat:
+                return RotationJson(*static_cast<Quat*>(slot));
+            case FieldKind::Color:
+                return ColorJson(*static_cast<Color*>(slot));
             case FieldKind::Enum: {
                 const int v = f.enumGet(slot);
-                if (v >= 0 && static_cast<size_t>(v) < f.enumNames.size()) return f.enumNames[static_cast<size_t>(v)];
+                if (v >= 0 && static_cast<size_t>(v) < f.enumNames.size())
+                    return f.enumNames[static_cast<size_t>(v)];
                 return v;
             }
-            case FieldKind::LayerMask: return LayerMaskJson(static_cast<LayerMask*>(slot)->bits);
-            case FieldKind::Ref: return RefJson(f, *static_cast<RefBase*>(slot));
+            case FieldKind::LayerMask:
+                return LayerMaskJson(static_cast<LayerMask*>(slot)->bits);
+            case FieldKind::Ref:
+                return RefJson(f, *static_cast<RefBase*>(slot));
             case FieldKind::Asset: {
                 auto a = f.assetGet(slot);
-                if (!a) return nullptr;
+                if (!a)
+                    return nullptr;
                 return AssetId(a);
             }
             case FieldKind::List: {
                 ojson list = ojson::array();
                 const size_t n = f.listSize(slot);
-                for (size_t i = 0; i < n; ++i) list.push_back(Value(f.elementKind, f, f.listElement(slot, i)));
+                for (size_t i = 0; i < n; ++i)
+                    list.push_back(Value(f.elementKind, f, f.listElement(slot, i)));
                 return list;
             }
             case FieldKind::Event: {
                 ojson list = ojson::array();
-                for (const PersistentListener& l : static_cast<SceneEventBase*>(slot)->PersistentListeners()) {
+                for (const PersistentListener& l :
+                     static_cast<SceneEventBase*>(slot)->PersistentListeners()) {
                     EngineObject* t = l.target.TryGetBase();
-                    if (!t || !l.operation) continue;
+                    if (!t || !l.operation)
+                        continue;
                     ojson entry;
                     entry["target"] = TargetJson(t);
                     entry["operation"] = l.operation->name;
@@ -199,14 +234,22 @@ struct SceneWriter::Impl {
 
     ojson ArgumentJson(const Argument& a, ValueKind kind) const {
         switch (kind) {
-            case ValueKind::Bool: return a.b;
-            case ValueKind::Int: return a.i;
-            case ValueKind::Float: return FloatJson(a.f);
-            case ValueKind::String: return a.s;
-            case ValueKind::Vec3: return Vec3Json(a.v);
-            case ValueKind::Color: return ColorJson(a.c);
-            case ValueKind::Object: return a.object ? TargetJson(a.object) : ojson(nullptr);
-            default: return nullptr;
+            case ValueKind::Bool:
+                return a.b;
+            case ValueKind::Int:
+                return a.i;
+            case ValueKind::Float:
+                return FloatJson(a.f);
+            case ValueKind::String:
+                return a.s;
+            case ValueKind::Vec3:
+                return Vec3Json(a.v);
+            case ValueKind::Color:
+                return ColorJson(a.c);
+            case ValueKind::Object:
+                return a.object ? TargetJson(a.object) : ojson(nullptr);
+            default:
+                return nullptr;
         }
     }
 
@@ -217,29 +260,35 @@ struct SceneWriter::Impl {
     ojson ComponentJson(const Component& c) {
         const TypeInfo* type = registry.TypeOf(c);
         ojson out;
-        if (!type) return out;
+        if (!type)
+            return out;
         out["type"] = type->name;
         const Component* def = DefaultOf(*type);
         ojson nested = ojson::object();
         for (const FieldInfo& f : type->fields) {
-            if (f.readOnly) continue;
+            if (f.readOnly)
+                continue;
             ojson v = FieldJson(c, f);
-            if (def && v == FieldJson(*def, f)) continue;
+            if (def && v == FieldJson(*def, f))
+                continue;
             if (f.name == "type" || f.name == "fields") {
                 nested[f.name] = std::move(v);
             } else {
                 out[f.name] = std::move(v);
             }
         }
-        if (!nested.empty()) out["fields"] = std::move(nested);
+        if (!nested.empty())
+            out["fields"] = std::move(nested);
         return out;
     }
 
     ojson ObjectJson(const SceneObject& o) {
         ojson out;
         out["name"] = o.Name();
-        if (auto it = ids.find(&o); it != ids.end()) out["id"] = it->second;
-        if (o.Tag() != "Untagged") out["tag"] = o.Tag();
+        if (auto it = ids.find(&o); it != ids.end())
+            out["id"] = it->second;
+        if (o.Tag() != "Untagged")
+            out["tag"] = o.Tag();
         if (o.Layer() != 0) {
             const std::string& n = scene.GetEngine().settings.layerNames[o.Layer()];
             if (n.empty()) {
@@ -248,66 +297,93 @@ struct SceneWriter::Impl {
                 out["layer"] = n;
             }
         }
-        if (!o.ActiveSelf()) out["active"] = false;
+        if (!o.ActiveSelf())
+            out["active"] = false;
         const Transform& t = o.GetTransform();
         ojson tr = ojson::object();
-        if (t.LocalPosition() != kVecZero) tr["position"] = Vec3Json(t.LocalPosition());
-        if (t.LocalRotation() != kQuatIdentity) tr["rotation"] = RotationJson(t.LocalRotation());
-        if (t.LocalScale() != kVecOne) tr["scale"] = Vec3Json(t.LocalScale());
-        if (!tr.empty()) out["transform"] = std::move(tr);
+        if (t.LocalPosition() != kVecZero)
+            tr["position"] = Vec3Json(t.LocalPosition());
+        if (t.LocalRotation() != kQuatIdentity)
+            tr["rotation"] = RotationJson(t.LocalRotation());
+        if (t.LocalScale() != kVecOne)
+            tr["scale"] = Vec3Json(t.LocalScale());
+        if (!tr.empty())
+            out["transform"] = std::move(tr);
         ojson comps = ojson::array();
         for (const auto& c : o.Components()) {
-            if (c->IsBeingDestroyed()) continue;
+            if (c->IsBeingDestroyed())
+                continue;
             ojson cj = ComponentJson(*c);
-            if (!cj.empty()) comps.push_back(std::move(cj));
+            if (!cj.empty())
+                comps.push_back(std::move(cj));
         }
-        if (!comps.empty()) out["components"] = std::move(comps);
+        if (!comps.empty())
+            out["components"] = std::move(comps);
         ojson children = ojson::array();
-        for (const Transform* ch : t.Children()) children.push_back(ObjectJson(ch->Owner()));
-        if (!children.empty()) out["children"] = std::move(children);
+        for (const Transform* ch : t.Children())
+            children.push_back(ObjectJson(ch->Owner()));
+        if (!children.empty())
+            out["children"] = std::move(children);
         return out;
     }
 
     ojson AssetJson(const std::string& id, const Asset& a) const {
         ojson out;
         out["id"] = id;
-        if (a.name != id) out["name"] = a.name;
+        if (a.name != id)
+            out["name"] = a.name;
         if (auto* m = dynamic_cast<const Material*>(&a)) {
-            if (m->shader != "Standard") out["shader"] = m->shader;
-            if (!(m->color == Color::White())) out["color"] = ColorJson(m->color);
+            if (m->shader != "Standard")
+                out["shader"] = m->shader;
+            if (!(m->color == Color::White()))
+                out["color"] = ColorJson(m->color);
             if (!m->colors.empty()) {
                 ojson cs = ojson::object();
-                for (const auto& [k, v] : m->colors) cs[k] = ColorJson(v);
+                for (const auto& [k, v] : m->colors)
+                    cs[k] = ColorJson(v);
                 out["colors"] = std::move(cs);
             }
             if (!m->floats.empty()) {
                 ojson fs = ojson::object();
-                for (const auto& [k, v] : m->floats) fs[k] = FloatJson(v);
+                for (const auto& [k, v] : m->floats)
+                    fs[k] = FloatJson(v);
                 out["floats"] = std::move(fs);
             }
             if (m->mainTexture) {
                 auto it = assetIds.find(m->mainTexture.get());
-                if (it != assetIds.end()) out["texture"] = it->second;
+                if (it != assetIds.end())
+                    out["texture"] = it->second;
             }
             ojson kw = ojson::array();
             for (const auto& [k, on] : m->keywords) {
-                if (on) kw.push_back(k);
+                if (on)
+                    kw.push_back(k);
             }
-            if (!kw.empty()) out["keywords"] = std::move(kw);
+            if (!kw.empty())
+                out["keywords"] = std::move(kw);
             return out;
         }
-        if (!a.path.empty()) out["file"] = a.path;
+        if (!a.path.empty())
+            out["file"] = a.path;
         if (auto* s = dynamic_cast<const AudioClip*>(&a)) {
-            if (s->lengthSeconds != 0.0f) out["length"] = FloatJson(s->lengthSeconds);
-            if (s->frequency != 44100) out["frequency"] = s->frequency;
-            if (s->channels != 1) out["channels"] = s->channels;
+            if (s->lengthSeconds != 0.0f)
+                out["length"] = FloatJson(s->lengthSeconds);
+            if (s->frequency != 44100)
+                out["frequency"] = s->frequency;
+            if (s->channels != 1)
+                out["channels"] = s->channels;
         } else if (auto* v = dynamic_cast<const VideoClip*>(&a)) {
-            if (v->lengthSeconds != 0.0f) out["length"] = FloatJson(v->lengthSeconds);
-            if (v->width) out["width"] = v->width;
-            if (v->height) out["height"] = v->height;
+            if (v->lengthSeconds != 0.0f)
+                out["length"] = FloatJson(v->lengthSeconds);
+            if (v->width)
+                out["width"] = v->width;
+            if (v->height)
+                out["height"] = v->height;
         } else if (auto* t = dynamic_cast<const Texture*>(&a)) {
-            if (t->width) out["width"] = t->width;
-            if (t->height) out["height"] = t->height;
+            if (t->width)
+                out["width"] = t->width;
+            if (t->height)
+                out["height"] = t->height;
         }
         return out;
     }
@@ -316,11 +392,13 @@ struct SceneWriter::Impl {
         ojson objects = ojson::array();
         ojson templates = ojson::array();
         for (const auto& o : scene.Objects()) {
-            if (!o || o->Parent()) continue;
+            if (!o || o->Parent())
+                continue;
             (o->IsTemplate() ? templates : objects).push_back(ObjectJson(*o));
         }
         ojson doc;
-        if (!data.schema.empty()) doc["$schema"] = data.schema;
+        if (!data.schema.empty())
+            doc["$schema"] = data.schema;
         doc["name"] = scene.Name();
         if (!assets.empty()) {
             ojson sections = ojson::object();
@@ -333,14 +411,17 @@ struct SceneWriter::Impl {
                                        (kind == Material::kTypeName && std::string(section) == "materials") ||
                                        (kind == AudioClip::kTypeName && std::string(section) == "sounds") ||
                                        (kind == VideoClip::kTypeName && std::string(section) == "videos");
-                    if (match) list.push_back(AssetJson(id, *a));
+                    if (match)
+                        list.push_back(AssetJson(id, *a));
                 }
-                if (!list.empty()) sections[section] = std::move(list);
+                if (!list.empty())
+                    sections[section] = std::move(list);
             }
             doc["assets"] = std::move(sections);
         }
         doc["objects"] = std::move(objects);
-        if (!templates.empty()) doc["templates"] = std::move(templates);
+        if (!templates.empty())
+            doc["templates"] = std::move(templates);
         if (!data.inputActions.empty()) {
             ojson actions = ojson::array();
             for (const InputActionData& a : data.inputActions) {
@@ -360,7 +441,9 @@ SceneWriter::SceneWriter(const Scene& scene, const LoadedScene& data, const Type
     : impl_(std::make_unique<Impl>(scene, data, registry)) {}
 SceneWriter::~SceneWriter() = default;
 
-nlohmann::ordered_json SceneWriter::Document() { return impl_->Document(); }
+nlohmann::ordered_json SceneWriter::Document() {
+    return impl_->Document();
+}
 
 nlohmann::ordered_json SceneWriter::Field(const Component& component, const FieldInfo& field) {
     return impl_->FieldJson(component, field);

@@ -16,7 +16,8 @@ namespace {
 std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
+        if (c == '"' || c == '\\')
+            out += '\\';
         if (c == '\n') {
             out += "\\n";
             continue;
@@ -28,32 +29,45 @@ std::string Escape(const std::string& s) {
 
 std::string PathOf(const SceneObject& o) {
     std::string p = o.Name();
-    for (const SceneObject* a = o.Parent(); a; a = a->Parent()) p = a->Name() + "/" + p;
+    for (const SceneObject* a = o.Parent(); a; a = a->Parent())
+        p = a->Name() + "/" + p;
     return p;
 }
 
 const SceneObject* OwnerOf(const EngineObject* t) {
-    if (auto* so = dynamic_cast<const SceneObject*>(t)) return so;
-    if (auto* tr = dynamic_cast<const Transform*>(t)) return &tr->Owner();
-    if (auto* c = dynamic_cast<const Component*>(t)) return &c->Owner();
+    if (auto* so = dynamic_cast<const SceneObject*>(t))
+        return so;
+    if (auto* tr = dynamic_cast<const Transform*>(t))
+        return &tr->Owner();
+    if (auto* c = dynamic_cast<const Component*>(t))
+        return &c->Owner();
     return nullptr;
 }
 
 std::string ArgumentText(const PersistentListener& l) {
-    if (l.dynamicArgument) return "(event value)";
+    if (l.dynamicArgument)
+        return "(event value)";
     const Argument& a = l.fixed;
     switch (l.operation->arg) {
-        case ValueKind::Bool: return a.b ? "(true)" : "(false)";
-        case ValueKind::Int: return "(" + std::to_string(a.i) + ")";
-        case ValueKind::Float: return "(" + FloatJson(a.f).dump() + ")";
-        case ValueKind::String: return "(\"" + a.s + "\")";
-        case ValueKind::Vec3: return "(" + FloatJson(a.v.x).dump() + ", " + FloatJson(a.v.y).dump() + ", " + FloatJson(a.v.z).dump() + ")";
-        case ValueKind::Color: return "(colour)";
+        case ValueKind::Bool:
+            return a.b ? "(true)" : "(false)";
+        case ValueKind::Int:
+            return "(" + std::to_string(a.i) + ")";
+        case ValueKind::Float:
+            return "(" + FloatJson(a.f).dump() + ")";
+        case ValueKind::String:
+            return "(\"" + a.s + "\")";
+        case ValueKind::Vec3:
+            return "(" + FloatJson(a.v.x).dump() + ", " + FloatJson(a.v.y).dump() + ", " +
+                   FloatJson(a.v.z).dump() + ")";
+        case ValueKind::Color:
+            return "(colour)";
         case ValueKind::Object: {
             const SceneObject* o = a.object ? OwnerOf(a.object) : nullptr;
             return o ? "(" + PathOf(*o) + ")" : "(none)";
         }
-        default: return "";
+        default:
+            return "";
     }
 }
 
@@ -63,8 +77,10 @@ public:
 
     std::string Run() {
         for (const auto& o : scene_.Objects()) {
-            if (!o) continue;
-            for (const auto& c : o->Components()) Visit(*c);
+            if (!o)
+                continue;
+            for (const auto& c : o->Components())
+                Visit(*c);
         }
         std::ostringstream out;
         out << "digraph \"" << Escape(scene_.Name()) << "\" {\n";
@@ -75,21 +91,24 @@ public:
         std::unordered_map<const SceneObject*, std::vector<const EngineObject*>> byObject;
         for (const EngineObject* n : nodeOrder_) {
             const SceneObject* o = OwnerOf(n);
-            if (!byObject.count(o)) order.push_back(o);
+            if (!byObject.count(o))
+                order.push_back(o);
             byObject[o].push_back(n);
         }
         size_t cluster = 0;
         for (const SceneObject* o : order) {
             out << "  subgraph cluster_" << cluster++ << " {\n";
             out << "    label=\"" << Escape(PathOf(*o)) << "\";\n";
-            if (IsInTemplate(*o)) out << "    style=filled; color=lightgrey;\n";
+            if (IsInTemplate(*o))
+                out << "    style=filled; color=lightgrey;\n";
             for (const EngineObject* n : byObject[o]) {
                 std::string label = n == o ? "(object)" : n->TypeName();
                 out << "    " << nodes_[n] << " [label=\"" << Escape(label) << "\"];\n";
             }
             out << "  }\n";
         }
-        for (const std::string& e : edges_) out << "  " << e << "\n";
+        for (const std::string& e : edges_)
+            out << "  " << e << "\n";
         out << "}\n";
         return out.str();
     }
@@ -97,40 +116,48 @@ public:
 private:
     static bool IsInTemplate(const SceneObject& o) {
         for (const SceneObject* a = &o; a; a = a->Parent()) {
-            if (a->IsTemplate()) return true;
+            if (a->IsTemplate())
+                return true;
         }
         return false;
     }
 
     const std::string& Node(const EngineObject* o) {
         auto it = nodes_.find(o);
-        if (it != nodes_.end()) return it->second;
+        if (it != nodes_.end())
+            return it->second;
         nodeOrder_.push_back(o);
         return nodes_[o] = "n" + std::to_string(nodes_.size() + 1);
     }
 
     void Edge(const EngineObject* from, const EngineObject* to, const std::string& label, bool dashed) {
         // Transforms are drawn as their objects.
-        if (auto* tr = dynamic_cast<const Transform*>(to)) to = &tr->Owner();
+        if (auto* tr = dynamic_cast<const Transform*>(to))
+            to = &tr->Owner();
         const std::string a = Node(from);
         const std::string b = Node(to);
-        edges_.push_back(a + " -> " + b + " [label=\"" + Escape(label) + "\"" + (dashed ? ", style=dashed" : "") + "];");
+        edges_.push_back(a + " -> " + b + " [label=\"" + Escape(label) + "\"" +
+                         (dashed ? ", style=dashed" : "") + "];");
     }
 
     void Visit(const Component& c) {
         const TypeInfo* type = registry_.TypeOf(c);
-        if (!type) return;
+        if (!type)
+            return;
         void* self = const_cast<Component*>(&c);
         for (const FieldInfo& f : type->fields) {
             void* slot = f.address(self);
             if (f.kind == FieldKind::Event) {
-                for (const PersistentListener& l : static_cast<SceneEventBase*>(slot)->PersistentListeners()) {
+                for (const PersistentListener& l :
+                     static_cast<SceneEventBase*>(slot)->PersistentListeners()) {
                     const EngineObject* t = l.target.TryGetBase();
-                    if (!t || !l.operation) continue;
+                    if (!t || !l.operation)
+                        continue;
                     Edge(&c, t, f.name + " → " + l.operation->name + ArgumentText(l), false);
                 }
             } else if (f.kind == FieldKind::Ref) {
-                if (const EngineObject* t = static_cast<RefBase*>(slot)->TryGetBase()) Edge(&c, t, f.name, true);
+                if (const EngineObject* t = static_cast<RefBase*>(slot)->TryGetBase())
+                    Edge(&c, t, f.name, true);
             } else if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
                 const size_t n = f.listSize(slot);
                 for (size_t i = 0; i < n; ++i) {

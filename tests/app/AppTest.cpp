@@ -28,7 +28,8 @@ std::string ReadText(const std::filesystem::path& p) {
 std::vector<std::filesystem::path> BundledScenes() {
     std::vector<std::filesystem::path> out;
     for (const auto& e : std::filesystem::directory_iterator(kSource / "scenes")) {
-        if (e.path().string().ends_with(".scene.json")) out.push_back(e.path());
+        if (e.path().string().ends_with(".scene.json"))
+            out.push_back(e.path());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -43,8 +44,10 @@ protected:
         std::filesystem::create_directories(dir);
         // The bundled project next to the scenes, as in the scenes folder.
         std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json");
-        Write("clean.scene.json", R"({"objects": [{"name": "Lamp", "tag": "Player", "components": [{"type": "Light"}]}]})");
-        Write("broken.scene.json", "{\"objects\": [\n  {\"name\": \"Lamp\", \"components\": [{\"type\": \"Lihgt\"}]}]}");
+        Write("clean.scene.json",
+              R"({"objects": [{"name": "Lamp", "tag": "Player", "components": [{"type": "Light"}]}]})");
+        Write("broken.scene.json",
+              "{\"objects\": [\n  {\"name\": \"Lamp\", \"components\": [{\"type\": \"Lihgt\"}]}]}");
     }
     void TearDown() override {
         std::error_code ec;
@@ -57,9 +60,11 @@ protected:
     // Runs the keyhole executable; returns its exit code and fills `out`.
     int Keyhole(const std::string& args, std::string* out = nullptr) {
         const std::string outFile = (dir / "stdout.txt").string();
-        const std::string cmd = std::string(KEYHOLE_EXE) + " " + args + " >" + outFile + " 2>" + (dir / "stderr.txt").string();
+        const std::string cmd =
+            std::string(KEYHOLE_EXE) + " " + args + " >" + outFile + " 2>" + (dir / "stderr.txt").string();
         const int status = std::system(cmd.c_str());
-        if (out) *out = ReadText(outFile);
+        if (out)
+            *out = ReadText(outFile);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::filesystem::path dir;
@@ -67,7 +72,8 @@ protected:
 
 TEST_F(AppTest, CheckListsEveryProblemWithItsPlace) {
     std::ostringstream out, err;
-    const int code = RunCheck({{(dir / "clean.scene.json").string(), (dir / "broken.scene.json").string()}, "", false}, out, err);
+    const int code = RunCheck(
+        {{(dir / "clean.scene.json").string(), (dir / "broken.scene.json").string()}, "", false}, out, err);
     EXPECT_EQ(code, kExitProblems);
     EXPECT_NE(out.str().find("clean.scene.json: ok"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("broken.scene.json:2:44: unknown component type 'Lihgt' — did you mean 'Light'? "
@@ -80,7 +86,8 @@ TEST_F(AppTest, CheckListsEveryProblemWithItsPlace) {
 
 TEST_F(AppTest, CheckJsonIsMachineReadable) {
     std::ostringstream out, err;
-    RunCheck({{(dir / "broken.scene.json").string(), (dir / "missing.scene.json").string()}, "", true}, out, err);
+    RunCheck({{(dir / "broken.scene.json").string(), (dir / "missing.scene.json").string()}, "", true}, out,
+             err);
     const auto j = nlohmann::json::parse(out.str());
     ASSERT_EQ(j["files"].size(), 2u);
     EXPECT_FALSE(j["files"][0]["ok"]);
@@ -117,7 +124,8 @@ TEST_F(AppTest, ExitCodesOfTheCommand) {
         {"graph " + clean, kExitOk},
         {"schema --project " + (kSource / "scenes/project.json").string(), kExitOk},
     };
-    for (const auto& c : cases) EXPECT_EQ(Keyhole(c.args), c.code) << "keyhole " << c.args;
+    for (const auto& c : cases)
+        EXPECT_EQ(Keyhole(c.args), c.code) << "keyhole " << c.args;
 }
 
 TEST_F(AppTest, BundledScenesLoadCleanAndMatchTheSchema) {
@@ -128,17 +136,21 @@ TEST_F(AppTest, BundledScenesLoadCleanAndMatchTheSchema) {
     Engine engine(&registry);
     std::ostringstream err;
     ASSERT_TRUE(SetUpProject(engine, "", kSource / "scenes", err)) << err.str();
-    const nlohmann::json schema = nlohmann::json::parse(GenerateSceneSchema(registry, engine.settings).dump());
+    const nlohmann::json schema =
+        nlohmann::json::parse(GenerateSceneSchema(registry, engine.settings).dump());
     for (const auto& path : scenes) {
         SCOPED_TRACE(path.string());
         SceneBuild b = BuildSceneFile(engine, path);
         std::string all;
-        for (const auto& p : b.problems) all += FormatProblem(p) + "\n";
+        for (const auto& p : b.problems)
+            all += FormatProblem(p) + "\n";
         EXPECT_TRUE(b.Ok()) << all;
         EXPECT_EQ(b.data.schema, "scene.schema.json") << "bundled scenes name the generated schema";
-        const auto violations = ValidateAgainstSchema(nlohmann::json::parse(ReadText(path), nullptr, true, true), schema);
+        const auto violations =
+            ValidateAgainstSchema(nlohmann::json::parse(ReadText(path), nullptr, true, true), schema);
         std::string v;
-        for (const auto& x : violations) v += x.pointer + ": " + x.message + "\n";
+        for (const auto& x : violations)
+            v += x.pointer + ": " + x.message + "\n";
         EXPECT_TRUE(violations.empty()) << v;
     }
 }

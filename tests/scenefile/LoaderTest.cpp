@@ -13,15 +13,18 @@ namespace {
 SceneObject* FindPath(Scene& scene, const std::string& path) {
     for (const auto& o : scene.Objects()) {
         std::string p = o->Name();
-        for (SceneObject* a = o->Parent(); a; a = a->Parent()) p = a->Name() + "/" + p;
-        if (p == path) return o.get();
+        for (SceneObject* a = o->Parent(); a; a = a->Parent())
+            p = a->Name() + "/" + p;
+        if (p == path)
+            return o.get();
     }
     return nullptr;
 }
 
 std::string Problems(const SceneBuild& b) {
     std::string s;
-    for (const auto& p : b.problems) s += FormatProblem(p) + "\n";
+    for (const auto& p : b.problems)
+        s += FormatProblem(p) + "\n";
     return s;
 }
 
@@ -125,7 +128,8 @@ TEST_F(LoaderTest, TemplatesAreKeptInactiveAndCopyWithTheirFields) {
     SceneObject* tmpl = FindPath(s, "Spark");
     ASSERT_TRUE(tmpl && tmpl->IsTemplate());
     EXPECT_FALSE(tmpl->ActiveInHierarchy());
-    EXPECT_TRUE(LifecycleLog().size() == 1 && LifecycleLog()[0] == "Created:Spark") << "templates are created, never enabled";
+    EXPECT_TRUE(LifecycleLog().size() == 1 && LifecycleLog()[0] == "Created:Spark")
+        << "templates are created, never enabled";
     SceneObject& copy = s.CopyTemplate(*tmpl);
     auto* c = copy.GetComponent<TestLock>();
     EXPECT_EQ(c->label, "spark");
@@ -168,69 +172,90 @@ struct BadScene {
 const BadScene kBadScenes[] = {
     {"Syntax", R"({"objects": [{"name": "A"},@]})", "not valid JSON", "/objects/1"},
     {"RootNotObject", R"(@[1, 2])", "a scene file holds an object, got a list", ""},
-    {"UnknownTopLevel", R"({@"objetcs": []})", "unknown member 'objetcs' in a scene — did you mean 'objects'?", "/objetcs"},
+    {"UnknownTopLevel", R"({@"objetcs": []})",
+     "unknown member 'objetcs' in a scene — did you mean 'objects'?", "/objetcs"},
     {"DuplicateMember", R"({"name": "a", @"name": "b"})", "member 'name' appears more than once", "/name"},
     {"UnknownComponentType", R"({"objects": [{"name": "A", "components": [{"type": @"TestLok"}]}]})",
      "unknown component type 'TestLok' — did you mean 'TestLock'?", "/objects/0/components/0/type"},
     {"NotAComponentType", R"({"objects": [{"name": "A", "components": [{"type": @"Transform"}]}]})",
      "'Transform' is not a component type", "/objects/0/components/0/type"},
-    {"MissingType", R"({"objects": [{"name": "A", "components": [@{"label": "x"}]}]})", "component has no 'type'",
-     "/objects/0/components/0"},
-    {"WrongFieldType", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "requiredCount": @"3"}]}]})",
+    {"MissingType", R"({"objects": [{"name": "A", "components": [@{"label": "x"}]}]})",
+     "component has no 'type'", "/objects/0/components/0"},
+    {"WrongFieldType",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "requiredCount": @"3"}]}]})",
      "field 'requiredCount' expects an integer, got a string", "/objects/0/components/0/requiredCount"},
-    {"FloatForInteger", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "requiredCount": @2.5}]}]})",
+    {"FloatForInteger",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "requiredCount": @2.5}]}]})",
      "field 'requiredCount' expects an integer, got a number", "/objects/0/components/0/requiredCount"},
     {"OutOfRange", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "volume": @1.5}]}]})",
      "field 'volume' must be between 0 and 1, got 1.5", "/objects/0/components/0/volume"},
-    {"DoesNotFitType", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "smallCount": @300}]}]})",
+    {"DoesNotFitType",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "smallCount": @300}]}]})",
      "field 'smallCount' does not fit its type (0 to 255)", "/objects/0/components/0/smallCount"},
-    {"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", @"requiredCont": 1}]}]})",
-     "unknown field 'requiredCont' on TestLock — did you mean 'requiredCount'?", "/objects/0/components/0/requiredCont"},
+    {"UnknownField",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", @"requiredCont": 1}]}]})",
+     "unknown field 'requiredCont' on TestLock — did you mean 'requiredCount'?",
+     "/objects/0/components/0/requiredCont"},
     {"ReadOnlyField", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", @"opened": 1}]}]})",
      "field 'opened' of TestLock is run-time state and cannot be set", "/objects/0/components/0/opened"},
     {"BadVector", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "offset": @[1, 2]}]}]})",
      "field 'offset' expects a vector [x, y, z], got a list", "/objects/0/components/0/offset"},
     {"BadColour", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "tint": @"#12345"}]}]})",
      "field 'tint' expects a colour", "/objects/0/components/0/tint"},
-    {"BadListElement", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "steps": [1, @true]}]}]})",
+    {"BadListElement",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "steps": [1, @true]}]}]})",
      "element 1 of field 'steps' expects a number, got a bool", "/objects/0/components/0/steps/1"},
-    {"UnknownEnumName", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "mode": @"Brokn"}]}]})",
+    {"UnknownEnumName",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "mode": @"Brokn"}]}]})",
      "unknown enum name 'Brokn' for field 'mode' (one of Closed, Open, Broken) — did you mean 'Broken'?",
      "/objects/0/components/0/mode"},
-    {"UnknownLayerInMask", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "hits": [@"HeldObjet"]}]}]})",
-     "unknown layer 'HeldObjet' in field 'hits' — did you mean 'HeldObject'?", "/objects/0/components/0/hits/0"},
-    {"ReferenceNotFound", R"({"objects": [{"name": "Room"}, {"name": "A", "components": [{"type": "TestLock", "door": @"Room/Dor"}]}]})",
-     "reference 'Room/Dor' not found: no scene object has the path 'Room/Dor'", "/objects/1/components/0/door"},
-    {"ReferenceIdNotFound", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "door": @"#dor"}]}]})",
+    {"UnknownLayerInMask",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "hits": [@"HeldObjet"]}]}]})",
+     "unknown layer 'HeldObjet' in field 'hits' — did you mean 'HeldObject'?",
+     "/objects/0/components/0/hits/0"},
+    {"ReferenceNotFound",
+     R"({"objects": [{"name": "Room"}, {"name": "A", "components": [{"type": "TestLock", "door": @"Room/Dor"}]}]})",
+     "reference 'Room/Dor' not found: no scene object has the path 'Room/Dor'",
+     "/objects/1/components/0/door"},
+    {"ReferenceIdNotFound",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "door": @"#dor"}]}]})",
      "reference '#dor' not found: no scene object has id 'dor'", "/objects/0/components/0/door"},
-    {"ReferenceWrongType", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "lamp": @"A"}]}]})",
-     "reference of the wrong type: field 'lamp' takes a Light, but 'A' has none", "/objects/0/components/0/lamp"},
+    {"ReferenceWrongType",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "lamp": @"A"}]}]})",
+     "reference of the wrong type: field 'lamp' takes a Light, but 'A' has none",
+     "/objects/0/components/0/lamp"},
     {"ReferenceWrongNamedType",
      R"({"objects": [{"name": "A", "components": [{"type": "Light"}, {"type": "TestLock", "partner": @"A:Light"}]}]})",
      "reference of the wrong type: field 'partner' takes a TestLock, but 'A:Light' is a Light",
      "/objects/0/components/1/partner"},
-    {"ReferenceUnknownType", R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "partner": @"A:TestLok"}]}]})",
-     "unknown type 'TestLok' in reference 'A:TestLok' — did you mean 'TestLock'?", "/objects/0/components/0/partner"},
-    {"AmbiguousPath", R"({"objects": [{"name": "A"}, {"name": "A"}, {"name": "B", "components": [{"type": "TestLock", "door": @"A"}]}]})",
+    {"ReferenceUnknownType",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "partner": @"A:TestLok"}]}]})",
+     "unknown type 'TestLok' in reference 'A:TestLok' — did you mean 'TestLock'?",
+     "/objects/0/components/0/partner"},
+    {"AmbiguousPath",
+     R"({"objects": [{"name": "A"}, {"name": "A"}, {"name": "B", "components": [{"type": "TestLock", "door": @"A"}]}]})",
      "reference 'A' is ambiguous: 2 scene objects have the path 'A'", "/objects/2/components/0/door"},
-    {"UnknownAsset", R"({"assets": {"sounds": [{"id": "click"}]}, "objects": [{"name": "A", "components": [{"type": "TestLock", "clip": @"clik"}]}]})",
+    {"UnknownAsset",
+     R"({"assets": {"sounds": [{"id": "click"}]}, "objects": [{"name": "A", "components": [{"type": "TestLock", "clip": @"clik"}]}]})",
      "unknown asset id 'clik' in field 'clip' — did you mean 'click'?", "/objects/0/components/0/clip"},
-    {"AssetWrongType", R"({"assets": {"sounds": [{"id": "click"}]}, "objects": [{"name": "A", "components": [{"type": "TestLock", "glass": @"click"}]}]})",
+    {"AssetWrongType",
+     R"({"assets": {"sounds": [{"id": "click"}]}, "objects": [{"name": "A", "components": [{"type": "TestLock", "glass": @"click"}]}]})",
      "asset 'click' is a AudioClip, but field 'glass' takes a Material", "/objects/0/components/0/glass"},
-    {"DuplicateAssetId", R"({"assets": {"sounds": [{"id": "click"}, {"id": @"click"}]}})", "duplicate asset id 'click'",
-     "/assets/sounds/1/id"},
+    {"DuplicateAssetId", R"({"assets": {"sounds": [{"id": "click"}, {"id": @"click"}]}})",
+     "duplicate asset id 'click'", "/assets/sounds/1/id"},
     {"AssetFileOutsideFolder", R"({"assets": {"sounds": [{"id": "click", "file": @"../secret.wav"}]}})",
      "asset file '../secret.wav' must be a relative path inside the scenes folder", "/assets/sounds/0/file"},
     {"DuplicateObjectId", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": @"x"}]})",
      "duplicate id 'x' (first used at line 1)", "/objects/1/id"},
     {"MissingName", R"({"objects": [@{"tag": "Player"}]})", "scene object has no 'name'", "/objects/0"},
-    {"UnknownTag", R"({"objects": [{"name": "A", "tag": @"Playr"}]})", "unknown tag 'Playr' — did you mean 'Player'?",
-     "/objects/0/tag"},
-    {"UnknownLayer", R"({"objects": [{"name": "A", "layer": @"Watr"}]})", "unknown layer 'Watr' — did you mean 'Water'?",
-     "/objects/0/layer"},
-    {"LayerOutOfRange", R"({"objects": [{"name": "A", "layer": @32}]})", "'layer' expects a layer name or a number from 0 to 31",
-     "/objects/0/layer"},
-    {"BadRotation", R"({"objects": [{"name": "A", "transform": {"rotation": @{"x": 0, "y": 0, "z": 0, "w": 0}}}]})",
+    {"UnknownTag", R"({"objects": [{"name": "A", "tag": @"Playr"}]})",
+     "unknown tag 'Playr' — did you mean 'Player'?", "/objects/0/tag"},
+    {"UnknownLayer", R"({"objects": [{"name": "A", "layer": @"Watr"}]})",
+     "unknown layer 'Watr' — did you mean 'Water'?", "/objects/0/layer"},
+    {"LayerOutOfRange", R"({"objects": [{"name": "A", "layer": @32}]})",
+     "'layer' expects a layer name or a number from 0 to 31", "/objects/0/layer"},
+    {"BadRotation",
+     R"({"objects": [{"name": "A", "transform": {"rotation": @{"x": 0, "y": 0, "z": 0, "w": 0}}}]})",
      "'rotation' expects a rotation", "/objects/0/transform/rotation"},
     {"UnknownObjectMember", R"({"objects": [{"name": "A", @"chilren": []}]})",
      "unknown member 'chilren' in a scene object — did you mean 'children'?", "/objects/0/chilren"},
@@ -243,25 +268,30 @@ const BadScene kBadScenes[] = {
      "/objects/0/components/0/onOpen/0/operation"},
     {"ListenerArgumentWrongType",
      R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "onOpen": [{"target": "A:TestLock", "operation": "SetLocked", "argument": @"yes"}]}]}]})",
-     "listener operation 'SetLocked' takes a bool, got a string", "/objects/0/components/0/onOpen/0/argument"},
+     "listener operation 'SetLocked' takes a bool, got a string",
+     "/objects/0/components/0/onOpen/0/argument"},
     {"ListenerDynamicWithoutEventArgument",
      R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "onOpen": [{"target": "A:TestLock", "operation": "SetVolume", "dynamic": @true}]}]}]})",
-     "event 'onOpen' has no argument to pass on to listener operation 'SetVolume'", "/objects/0/components/0/onOpen/0/dynamic"},
+     "event 'onOpen' has no argument to pass on to listener operation 'SetVolume'",
+     "/objects/0/components/0/onOpen/0/dynamic"},
     {"ListenerDynamicWrongKind",
      R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "onColour": [{"target": "A:TestLock", "operation": "SetVolume", "dynamic": @true}]}]}]})",
      "listener operation 'SetVolume' takes a number, but event 'onColour' passes a colour",
      "/objects/0/components/0/onColour/0/dynamic"},
     {"ListenerUnknownOperation",
      R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "onOpen": [{"target": "A", "operation": @"Opne"}]}]}]})",
-     "unknown listener operation 'Opne' on 'A' — did you mean 'Open'?", "/objects/0/components/0/onOpen/0/operation"},
+     "unknown listener operation 'Opne' on 'A' — did you mean 'Open'?",
+     "/objects/0/components/0/onOpen/0/operation"},
     {"ListenerAmbiguousOperation",
      R"({"objects": [{"name": "A", "components": [{"type": "TestDrawer"}, {"type": "TestLock", "onOpen": [{"target": "A", "operation": @"Open"}]}]}]})",
-     "listener operation 'Open' is ambiguous on 'A': 2 components have it", "/objects/0/components/1/onOpen/0/operation"},
+     "listener operation 'Open' is ambiguous on 'A': 2 components have it",
+     "/objects/0/components/1/onOpen/0/operation"},
     {"ListenerTargetNotFound",
      R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "onOpen": [{"target": @"B", "operation": "Open"}]}]}]})",
      "reference 'B' not found", "/objects/0/components/0/onOpen/0/target"},
     {"InputActionBadType", R"({"inputActions": [{"name": "Fire", "type": @"Buton"}]})",
-     "input action type expects one of Button, Value, PassThrough — did you mean 'Button'?", "/inputActions/0/type"},
+     "input action type expects one of Button, Value, PassThrough — did you mean 'Button'?",
+     "/inputActions/0/type"},
 };
 
 class BadSceneTest : public SceneFileTest, public ::testing::WithParamInterface<BadScene> {};
@@ -293,10 +323,12 @@ TEST_P(BadSceneTest, IsRefusedWithMessageAndPlaceAndLeavesTheCurrentSceneAlone) 
     ASSERT_FALSE(problems.empty());
     const SceneProblem* match = nullptr;
     for (const SceneProblem& p : problems) {
-        if (p.message.find(c.message) != std::string::npos) match = &p;
+        if (p.message.find(c.message) != std::string::npos)
+            match = &p;
     }
     std::string all;
-    for (const SceneProblem& p : problems) all += FormatProblem(p) + "\n";
+    for (const SceneProblem& p : problems)
+        all += FormatProblem(p) + "\n";
     ASSERT_NE(match, nullptr) << "expected: " << c.message << "\ngot:\n" << all;
     EXPECT_EQ(match->file, (scenes / "case.scene.json").string());
     EXPECT_EQ(match->line, line) << all;
@@ -312,10 +344,13 @@ TEST_P(BadSceneTest, IsRefusedWithMessageAndPlaceAndLeavesTheCurrentSceneAlone) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadSceneTest, ::testing::ValuesIn(kBadScenes),
-                         [](const ::testing::TestParamInfo<BadScene>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BadScene>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(LoaderTest, LoadingByNameReplacesTheSceneOnSuccess) {
-    WriteText(scenes / "hall.scene.json", R"({"name": "Hall", "objects": [{"name": "Lamp", "components": [{"type": "TestLock"}]}],
+    WriteText(scenes / "hall.scene.json",
+              R"({"name": "Hall", "objects": [{"name": "Lamp", "components": [{"type": "TestLock"}]}],
         "inputActions": [{"name": "Fire"}]})");
     InstallSceneLoader(engine, scenes);
     int loaded = 0;
@@ -391,8 +426,9 @@ TEST_F(LimitTest, FileSize) {
     text += ' ';
     const auto problems = LoadText(text);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].message.find("more than the limit of " + std::to_string(kMaxSceneFileBytes) + " bytes"),
-              std::string::npos);
+    EXPECT_NE(
+        problems[0].message.find("more than the limit of " + std::to_string(kMaxSceneFileBytes) + " bytes"),
+        std::string::npos);
     // The same limit holds for text handed over directly.
     EXPECT_FALSE(Build(text).Ok());
     text.pop_back();
@@ -413,18 +449,21 @@ TEST_F(LimitTest, NestingDepth) {
         // Replace the innermost object's children list with its components.
         open.resize(open.size() - std::string(R"("children": [)").size());
         close.erase(0, 1);
-        return R"({"objects": [)" + open + R"("components": [{"type": "TestLock", "points": )" + points + "}]" + close + "]}";
+        return R"({"objects": [)" + open + R"("components": [{"type": "TestLock", "points": )" + points +
+               "}]" + close + "]}";
     };
     const auto ok = LoadText(scene("[]"));
     EXPECT_TRUE(ok.empty()) << FormatProblem(ok.at(0));
     const auto problems = LoadText(scene("[[1, 2, 3]]"));
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].message, "nesting is deeper than " + std::to_string(kMaxSceneNestingDepth) + " levels");
+    EXPECT_EQ(problems[0].message,
+              "nesting is deeper than " + std::to_string(kMaxSceneNestingDepth) + " levels");
 }
 
 TEST_F(LimitTest, StringLength) {
     auto scene = [](size_t n) {
-        return R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "label": ")" + std::string(n, 'x') + "\"}]}]}";
+        return R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "label": ")" +
+               std::string(n, 'x') + "\"}]}]}";
     };
     EXPECT_TRUE(LoadText(scene(kMaxSceneStringBytes)).empty());
     const auto problems = LoadText(scene(kMaxSceneStringBytes + 1));
@@ -437,7 +476,8 @@ TEST_F(LimitTest, StringLength) {
 TEST_F(LimitTest, ObjectCount) {
     auto scene = [](size_t n) {
         std::string text = R"({"objects": [)";
-        for (size_t i = 0; i < n; ++i) text += i ? R"(,{"name":"o"})" : R"({"name":"o"})";
+        for (size_t i = 0; i < n; ++i)
+            text += i ? R"(,{"name":"o"})" : R"({"name":"o"})";
         return text + "]}";
     };
     EXPECT_TRUE(LoadText(scene(kMaxSceneObjects)).empty());
@@ -446,7 +486,8 @@ TEST_F(LimitTest, ObjectCount) {
     const auto problems = LoadText(scene(kMaxSceneObjects + 1));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].message, "the file has " + std::to_string(kMaxSceneObjects + 1) +
-                                       " scene objects, more than the limit of " + std::to_string(kMaxSceneObjects));
+                                       " scene objects, more than the limit of " +
+                                       std::to_string(kMaxSceneObjects));
     EXPECT_EQ(engine.GetScene().Name(), "empty");
 }
 
@@ -476,10 +517,12 @@ TEST_F(LoaderTest, BrokenProjectSettingsAreReportedWithTheirPlace) {
         const char* message;
         size_t line;
     } cases[] = {
-        {"{\"layers\": [\"Default\"],\n \"ignoredLayerPairs\": [[\"Default\", \"Nope\"]]}", "unknown layer 'Nope' in a layer pair", 2},
+        {"{\"layers\": [\"Default\"],\n \"ignoredLayerPairs\": [[\"Default\", \"Nope\"]]}",
+         "unknown layer 'Nope' in a layer pair", 2},
         {"{\"tags\": \"Player\"}", "expects a list of strings", 1},
         {"{\n\"fixedTimeStep\": 0}", "'fixedTimeStep' expects seconds greater than 0", 2},
-        {"{\"inputButtons\": [{\"name\": \"Fire1\"},\n {\"name\": \"Fire1\"}]}", "input button 'Fire1' is defined twice", 2},
+        {"{\"inputButtons\": [{\"name\": \"Fire1\"},\n {\"name\": \"Fire1\"}]}",
+         "input button 'Fire1' is defined twice", 2},
         {"{\"tagz\": []}", "unknown member 'tagz' in project settings — did you mean 'tags'?", 1},
     };
     for (const auto& c : cases) {

@@ -15,8 +15,12 @@
 
 namespace keyhole::test {
 
-inline std::filesystem::path SourceDir() { return KEYHOLE_SOURCE_DIR; }
-inline std::filesystem::path DataDir() { return SourceDir() / "tests/scenefile/data"; }
+inline std::filesystem::path SourceDir() {
+    return KEYHOLE_SOURCE_DIR;
+}
+inline std::filesystem::path DataDir() {
+    return SourceDir() / "tests/scenefile/data";
+}
 
 inline std::string ReadText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

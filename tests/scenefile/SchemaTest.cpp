@@ -9,8 +9,12 @@ namespace {
 
 class SchemaTest : public SceneFileTest {
 protected:
-    nlohmann::json Schema() { return nlohmann::json::parse(GenerateSceneSchema(registry, engine.settings).dump()); }
-    static nlohmann::json Parse(const std::string& text) { return nlohmann::json::parse(text, nullptr, true, true); }
+    nlohmann::json Schema() {
+        return nlohmann::json::parse(GenerateSceneSchema(registry, engine.settings).dump());
+    }
+    static nlohmann::json Parse(const std::string& text) {
+        return nlohmann::json::parse(text, nullptr, true, true);
+    }
 };
 
 TEST_F(SchemaTest, DescribesComponentsWithKindsEnumsRangesAndTooltips) {
@@ -34,10 +38,12 @@ TEST_F(SchemaTest, TestScenesMatchTheSchema) {
     const nlohmann::json s = Schema();
     size_t checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(DataDir())) {
-        if (!entry.path().string().ends_with(".scene.json")) continue;
+        if (!entry.path().string().ends_with(".scene.json"))
+            continue;
         const auto violations = ValidateAgainstSchema(Parse(ReadText(entry.path())), s);
         std::string all;
-        for (const auto& v : violations) all += v.pointer + ": " + v.message + "\n";
+        for (const auto& v : violations)
+            all += v.pointer + ": " + v.message + "\n";
         EXPECT_TRUE(violations.empty()) << entry.path() << "\n" << all;
         ++checked;
     }
@@ -53,7 +59,8 @@ TEST_F(SchemaTest, CatchesWhatTheLoaderRefuses) {
         {R"({"objcts": []})", "/objcts"},
         {R"({"objects": [{"tag": "Player"}]})", "/objects/0"},
         {R"({"objects": [{"name": "A", "tag": "Playr"}]})", "/objects/0/tag"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "TestLok"}]}]})", "/objects/0/components/0/type"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "TestLok"}]}]})",
+         "/objects/0/components/0/type"},
         {R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "requiredCount": "3"}]}]})",
          "/objects/0/components/0/requiredCount"},
         {R"({"objects": [{"name": "A", "components": [{"type": "TestLock", "volume": 2}]}]})",

@@ -49,7 +49,9 @@ void TestLock::OnCreated() {
     LifecycleLog().push_back("Created:" + Owner().Name());
 }
 
-void TestLock::OnEnabled() { LifecycleLog().push_back("Enabled:" + Owner().Name()); }
+void TestLock::OnEnabled() {
+    LifecycleLog().push_back("Enabled:" + Owner().Name());
+}
 
 void TestDrawer::Describe(TypeBuilder<TestDrawer>& type) {
     type.Field("lock", &TestDrawer::lock);

@@ -10,7 +10,8 @@ namespace {
 
 std::string PathOf(const SceneObject& o) {
     std::string p = o.Name();
-    for (const SceneObject* a = o.Parent(); a; a = a->Parent()) p = a->Name() + "/" + p;
+    for (const SceneObject* a = o.Parent(); a; a = a->Parent())
+        p = a->Name() + "/" + p;
     return p;
 }
 
@@ -19,7 +20,8 @@ protected:
     SceneBuild Load(const std::string& text) {
         SceneBuild b = Build(text);
         std::string all;
-        for (const auto& p : b.problems) all += FormatProblem(p) + "\n";
+        for (const auto& p : b.problems)
+            all += FormatProblem(p) + "\n";
         EXPECT_TRUE(b.Ok()) << all << text;
         return b;
     }
