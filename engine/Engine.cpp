@@ -168,6 +168,23 @@ void Engine::ReportFailure(EngineObject* target, const char* operation, const Em
         if (target && registry_) {
             if (const TypeInfo* t = registry_->TypeOf(*target)) field = FindRefField(*t, target, empty->RefAddress());
         }
+        if (field.empty() && registry_ && scene_) {
+            // The reference may belong to another component the operation reached through
+            // (a drawer's handle read by its key socket): look it up there.
+            for (const auto& o : scene_->Objects()) {
+                if (!o || !field.empty()) continue;
+                for (const auto& c : o->Components()) {
+                    if (c.get() == target) continue;
+                    const TypeInfo* t = registry_->TypeOf(*c);
+                    if (!t) continue;
+                    const std::string f = FindRefField(*t, c.get(), empty->RefAddress());
+                    if (!f.empty()) {
+                        field = f + "' of " + c->TypeName() + " on '" + o->Name();
+                        break;
+                    }
+                }
+            }
+        }
         text = who + ": required reference " +
                (field.empty() ? std::string("to ") + empty->TargetType() : "'" + field + "' (" + empty->TargetType() + ")") +
                " is empty in " + operation;

@@ -121,8 +121,9 @@ TEST_F(LockableDrawerTest, MissingHandleIsReportedOnceAtCreation) {
     EXPECT_EQ(Count("🔓 Drawer unlocked"), 0);
     EXPECT_FALSE(keySocket->Unlocked());
     ASSERT_EQ(Errors().size(), 2u);
-    EXPECT_NE(Errors()[1].find("GrabInteractable is empty in OnKeyInserted"), std::string::npos)
-        << Errors()[1];
+    EXPECT_EQ(Errors()[1],
+              "DrawerKeySocket on 'Drawer Keyhole': required reference 'handleGrab' of VRLockableDrawer on '" +
+                  drawer->Owner().Name() + "' (GrabInteractable) is empty in OnKeyInserted");
 }
 
 TEST_F(LockableDrawerTest, EmptySocketIsLoggedNamingTheField) {
