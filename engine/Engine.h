@@ -2,6 +2,7 @@
 // The engine: time, log, trace, random numbers, project settings, the active scene and the
 // systems (physics, input, interaction) that the frame loop drives.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct ProjectSettings {
     /// Bit j of ignoreLayers[i] set: layers i and j do not collide (kept symmetric).
     uint32_t ignoreLayers[32] = {};
     std::vector<std::string> inputButtons;
+    /// Key names bound to a named button ("Fire1" -> {"LeftControl", "Mouse0"}); a button
+    /// without an entry here gets its conventional keys.
+    std::map<std::string, std::vector<std::string>, std::less<>> inputButtonKeys;
 
     ProjectSettings();
     /// Layer index by name, or -1.

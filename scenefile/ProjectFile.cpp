@@ -157,6 +157,8 @@ private:
                 continue;
             }
             p.settings.inputButtons.push_back(binding.name);
+            if (!binding.keys.empty())
+                p.settings.inputButtonKeys[binding.name] = binding.keys;
             p.inputButtons.push_back(std::move(binding));
         }
     }

@@ -434,8 +434,18 @@ std::vector<KeyCode> InputSystem::ButtonKeys(std::string_view name) const {
         const size_t eq = entry.find('=');
         if (Trim(std::string_view(entry).substr(0, eq)) != name)
             continue;
-        if (eq == std::string::npos)
-            return DefaultButtonKeys(name);
+        if (eq == std::string::npos) {
+            const auto bound = engine_.settings.inputButtonKeys.find(name);
+            if (bound == engine_.settings.inputButtonKeys.end())
+                return DefaultButtonKeys(name);
+            std::vector<KeyCode> keys;
+            for (const std::string& keyName : bound->second) {
+                const KeyCode k = KeyCodeFromName(keyName);
+                if (k != KeyCode::None)
+                    keys.push_back(k);
+            }
+            return keys;
+        }
         std::vector<KeyCode> keys;
         std::string_view list = std::string_view(entry).substr(eq + 1);
         while (!list.empty()) {

@@ -508,6 +508,7 @@ TEST_F(LoaderTest, BundledProjectSettingsReachTheEngine) {
     ASSERT_FALSE(buttons.empty());
     EXPECT_EQ(buttons[0].name, "Fire1");
     EXPECT_FALSE(buttons[0].keys.empty());
+    EXPECT_EQ(engine.settings.inputButtonKeys.at("Fire1"), buttons[0].keys);
     EXPECT_FLOAT_EQ(engine.time.fixedDeltaTime, 0.02f);
 }
 

@@ -39,7 +39,9 @@ TEST(InputKeys, KeyDownAndUpLastExactlyOneFrame) {
 
 TEST(InputKeys, NamedButtonsFollowTheirKeys) {
     XrWorld w;
-    w.engine.settings.inputButtons = {"Fire1", "Use=E,Mouse1"};
+    w.engine.settings.inputButtons = {"Fire1", "Use=E,Mouse1", "Fire2"};
+    // Keys given by the project file replace a button's conventional ones.
+    w.engine.settings.inputButtonKeys["Fire2"] = {"G", "NotAKey"};
     Player p(w.engine);
     struct Case {
         const char* button;
@@ -48,7 +50,8 @@ TEST(InputKeys, NamedButtonsFollowTheirKeys) {
     };
     for (const Case c : {Case{"Fire1", KeyCode::Mouse0, true}, Case{"Fire1", KeyCode::LeftControl, true},
                          Case{"Fire1", KeyCode::F, false}, Case{"Use", KeyCode::Mouse1, true},
-                         Case{"Use", KeyCode::E, true}, Case{"Unknown", KeyCode::E, false}}) {
+                         Case{"Use", KeyCode::E, true}, Case{"Unknown", KeyCode::E, false},
+                         Case{"Fire2", KeyCode::G, true}, Case{"Fire2", KeyCode::LeftAlt, false}}) {
         SCOPED_TRACE(std::string(c.button) + " " + KeyCodeName(c.key));
         p.Key(c.key);
         w.Step();
