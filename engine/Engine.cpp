@@ -96,6 +96,10 @@ Scene& Engine::ReplaceScene(std::unique_ptr<Scene> scene) {
         scene_.reset();
     }
     scene_ = std::move(scene);
+    // A builder may hand over a scene whose creation batch is still open: its components
+    // are created and enabled only now, after the old scene is gone, so that systems never
+    // mistake them for the old scene's.
+    scene_->EndAllBatches();
     sceneLoaded.Raise(*scene_);
     return *scene_;
 }

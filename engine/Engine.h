@@ -82,7 +82,8 @@ public:
     Scene& GetScene() { return *scene_; }
     /// Tears the current scene down (every component disabled and destroyed) and starts an empty one.
     Scene& NewScene(std::string name);
-    /// Installs a scene built elsewhere (the scene file loader), tearing down the old one.
+    /// Installs a scene built elsewhere (the scene file loader), tearing down the old one first.
+    /// A creation batch the builder left open is ended after the old scene is gone.
     Scene& ReplaceScene(std::unique_ptr<Scene> scene);
     /// Builds a scene by its logical name; set by the scene file layer. Returns an error text
     /// when the scene cannot be loaded (the current scene then stays).

@@ -77,6 +77,10 @@ void Scene::EndBatch() {
     }
 }
 
+void Scene::EndAllBatches() {
+    while (batchDepth_ > 0) EndBatch();
+}
+
 void Scene::Enable(Component* c) {
     if (c->enabledCalled_ || !c->created_) return;
     c->enabledCalled_ = true;

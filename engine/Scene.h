@@ -63,6 +63,8 @@ public:
     /// order) and then OnEnabled when the outermost batch ends.
     void BeginBatch();
     void EndBatch();
+    /// Ends every open batch (the outermost end runs the lifecycle calls).
+    void EndAllBatches();
 
     RoutineScheduler& Routines() { return routines_; }
 

@@ -88,7 +88,8 @@ SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& 
 SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path);
 /// Ends the creation batch of a built scene: every component gets OnCreated, then OnEnabled.
 void FinishScene(SceneBuild& build);
-/// Finishes a built scene and makes it the engine's scene (the old one is torn down).
+/// Makes a built scene the engine's scene: the old one is torn down first, then the new
+/// scene's batch ends (OnCreated, then OnEnabled), so systems only ever see one scene.
 /// Also stores its LoadedScene in the engine's SceneFileState. Returns the new scene.
 Scene& InstallScene(Engine& engine, SceneBuild& build);
 

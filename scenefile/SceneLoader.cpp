@@ -1474,7 +1474,7 @@ void FinishScene(SceneBuild& build) {
 }
 
 Scene& InstallScene(Engine& engine, SceneBuild& build) {
-    FinishScene(build);
+    // The batch stays open: the engine ends it once the old scene is torn down.
     GetSceneFileState(engine).scene = build.data;
     return engine.ReplaceScene(std::move(build.scene));
 }

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/physics/Physics.h"
 #include "playthrough/Runner.h"
+#include "xr/Interaction.h"
 
 namespace keyhole {
 namespace {
@@ -113,6 +115,45 @@ TEST(RoomPlaythrough, ASceneThatDoesNotLoadIsExitCodeTwoWithTheLoadersMessages) 
     EXPECT_EQ(o.exitCode, 2);
     ASSERT_FALSE(o.problems.empty());
     EXPECT_NE(o.problems.front().find("no_such_room"), std::string::npos) << o.problems.front();
+}
+
+}  // namespace
+}  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+// Loading replaces the engine's first (empty) scene; the systems must keep what the new
+// scene registered while it was being built.
+TEST(RoomLoad, PhysicsAndInteractionKeepTheLoadedScene) {
+    std::vector<std::string> problems;
+    auto engine = LoadPlayScene(Scenes(), "escape_room", 1, problems);
+    ASSERT_TRUE(engine) << problems.size();
+    auto* physics = engine->GetSystem<PhysicsWorld>();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_GT(physics->BodyCount(), 0u);
+    EXPECT_FALSE(InteractionManager::Of(*engine).Interactables().empty());
+}
+
+// Left alone for five seconds, every loose object of the room settles where the scene put
+// it: nothing falls through a table or the floor, nothing drifts away.
+TEST(RoomLoad, LooseObjectsRestWhereTheyArePlaced) {
+    std::vector<std::string> problems;
+    auto engine = LoadPlayScene(Scenes(), "escape_room", 1, problems);
+    ASSERT_TRUE(engine);
+    std::vector<std::pair<RigidBody*, Vec3>> start;
+    for (RigidBody* b : engine->GetScene().FindComponents<RigidBody>()) {
+        if (!b->IsKinematic()) start.emplace_back(b, b->GetTransform().Position());
+    }
+    ASSERT_FALSE(start.empty());
+    for (int i = 0; i < 300; ++i) engine->Step(1.0f / 60.0f);
+    for (auto& [body, from] : start) {
+        const Vec3 now = body->GetTransform().Position();
+        SCOPED_TRACE(body->Owner().Name());
+        EXPECT_GT(now.y, -0.01f);
+        EXPECT_LT(glm::length(now - from), 0.15f);
+        EXPECT_LT(glm::length(body->Velocity()), 0.05f);
+    }
 }
 
 }  // namespace
