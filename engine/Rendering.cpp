@@ -46,9 +46,11 @@ std::vector<MaterialRef> Renderer::Materials() {
 }
 
 void Renderer::SetMaterials(std::vector<MaterialRef> list) {
+    // Writing back the same list (an indicator repainted every frame) changes nothing visible.
+    const bool changed = list != materials_;
     materials_ = std::move(list);
     own_.assign(materials_.size(), true);
-    TraceList("materials");
+    if (changed) TraceList("materials");
 }
 
 MaterialRef Renderer::Material() {

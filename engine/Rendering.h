@@ -19,7 +19,7 @@ public:
     void SetSharedMaterials(std::vector<MaterialRef> list);
     /// This renderer's own materials (copies made on the first call), as a copy of the list.
     std::vector<MaterialRef> Materials();
-    /// Writes the whole list back (as assigned, no copies made).
+    /// Writes the whole list back (as assigned, no copies made); traced only when it differs.
     void SetMaterials(std::vector<MaterialRef> list);
     /// First material (own copy), or nullptr when the list is empty.
     MaterialRef Material();
