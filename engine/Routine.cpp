@@ -52,14 +52,18 @@ void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) { ResumeSt
 
 // Raw pointer: the caller keeps the state alive (running_ holds it; Reap waits for iterating_).
 void RoutineScheduler::ResumeState(RoutineState* s) {
-    if (s->done || !s->handle) return;
+    if (s->done) return;  // a finished or stopped routine has no coroutine left
     s->wait = RoutineWait::None;
     // Stamped here so that awaiting NextFrame needs no trip to the clock.
     s->waitFrame = time_.frameCount;
-    if (s->awaited) s->awaited.reset();
     s->running = true;
     s->handle.resume();
     s->running = false;
+    if (s->failure || s->stopRequested || s->done) [[unlikely]]
+        AfterLastStep(s);
+}
+
+void RoutineScheduler::AfterLastStep(RoutineState* s) {
     if (s->failure) {
         std::exception_ptr f = s->failure;
         s->failure = nullptr;
@@ -70,10 +74,8 @@ void RoutineScheduler::ResumeState(RoutineState* s) {
         } catch (const std::exception& e) {
             ReportCallFailure(s->owner, s->name.c_str(), nullptr, e.what());
         }
-        s->done = true;
     }
-    if (s->stopRequested) s->done = true;
-    if (s->done) Finish(s);
+    Finish(s);
 }
 
 void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) { Finish(s.get()); }
@@ -89,7 +91,10 @@ void RoutineScheduler::Finish(RoutineState* s) {
     ++iterating_;
     for (size_t i = 0; i < running_.size(); ++i) {
         RoutineState* w = running_[i].get();
-        if (!w->done && w->wait == RoutineWait::Routine && w->awaited.get() == s) ResumeState(w);
+        if (!w->done && w->wait == RoutineWait::Routine && w->awaited.get() == s) {
+            w->awaited.reset();
+            ResumeState(w);
+        }
     }
     --iterating_;
     Reap();

@@ -19,18 +19,19 @@ class RoutineScheduler;
 enum class RoutineWait { None, NextFrame, EndOfFrame, Seconds, Routine };
 
 struct RoutineState {
+    // What the scheduler reads for every routine every frame comes first.
     std::coroutine_handle<> handle;
-    Component* owner = nullptr;
-    std::string name;
-    bool done = false;
-    RoutineWait wait = RoutineWait::None;
     int64_t waitFrame = 0;       ///< frame in which it last resumed, so suspended (NextFrame, Seconds)
+    RoutineWait wait = RoutineWait::None;
+    bool done = false;
+    bool running = false;         ///< inside resume() right now
+    bool stopRequested = false;   ///< stopped from inside its own step
     double resumeAt = 0.0;       ///< scaled time to resume at (Seconds)
     std::shared_ptr<RoutineState> awaited;
     std::exception_ptr failure;
-    bool running = false;         ///< inside resume() right now
-    bool stopRequested = false;   ///< stopped from inside its own step
+    Component* owner = nullptr;
     RoutineScheduler* scheduler = nullptr;
+    std::string name;
 };
 
 /// The coroutine type components write routines as: `Routine Fade() { co_await NextFrame{}; }`.
@@ -127,6 +128,7 @@ private:
     friend class RoutineHandle;
     void Resume(const std::shared_ptr<RoutineState>& s);
     void ResumeState(RoutineState* s);
+    void AfterLastStep(RoutineState* s);
     void Finish(const std::shared_ptr<RoutineState>& s);
     void Finish(RoutineState* s);
     void Reap();
