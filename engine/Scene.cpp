@@ -261,6 +261,7 @@ void Scene::ProcessDestroys() {
 
 void Scene::DestroyComponentNow(Component& c) {
     if (c.destroying_) return;
+    ++componentSetVersion_;
     routines_.StopAll(&c);
     Disable(&c);
     c.destroying_ = true;
@@ -276,6 +277,7 @@ void Scene::DestroyComponentNow(Component& c) {
 
 void Scene::DestroyNow(SceneObject& root) {
     if (root.destroying_) return;
+    ++componentSetVersion_;
     std::vector<SceneObject*> subtree;
     CollectSubtree(root, subtree);
     for (SceneObject* o : subtree) o->destroying_ = true;

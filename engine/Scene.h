@@ -67,6 +67,10 @@ public:
     void EndAllBatches();
 
     RoutineScheduler& Routines() { return routines_; }
+    /// Goes up whenever a component is added to or destroyed in this scene, so that code
+    /// may cache component lookups (`FindComponents`) and refresh them only on a change.
+    uint64_t ComponentSetVersion() const { return componentSetVersion_; }
+    void NoteComponentSetChanged() { ++componentSetVersion_; }
 
     // Called by the frame loop.
     void RunStarts();
@@ -115,6 +119,7 @@ private:
     std::vector<PendingDestroy> destroys_;
     RoutineScheduler routines_;
     bool tearingDown_ = false;
+    uint64_t componentSetVersion_ = 0;
 };
 
 template <class T>

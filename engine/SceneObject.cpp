@@ -20,6 +20,7 @@ SceneObject* SceneObject::Parent() const {
 void SceneObject::AttachComponent(Component* c, uint8_t ticks) {
     c->owner_ = this;
     c->tickMask_ = ticks;
+    scene_.NoteComponentSetChanged();
 }
 
 void SceneObject::SetActive(bool active) {

@@ -27,21 +27,35 @@ void Transform::SetLocalScale(const Vec3& s) {
     Touch();
 }
 
-Mat4 Transform::LocalToWorld() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+const Transform::WorldCache& Transform::World() const {
+    if (world_.version == version_) return world_;
+    const Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                       glm::scale(Mat4(1.0f), localScale_);
+    if (parent_) {
+        const WorldCache& p = parent_->World();
+        world_.matrix = p.matrix * local;
+        world_.rotation = glm::normalize(p.rotation * localRotation_);
+        world_.lossyScale = p.lossyScale * localScale_;
+    } else {
+        world_.matrix = local;
+        world_.rotation = localRotation_;
+        world_.lossyScale = localScale_;
+    }
+    world_.version = version_;
+    return world_;
 }
 
-Mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+Mat4 Transform::LocalToWorld() const { return World().matrix; }
+
+Mat4 Transform::WorldToLocal() const { return glm::inverse(World().matrix); }
 
 Vec3 Transform::Position() const {
-    return parent_ ? Vec3(parent_->LocalToWorld() * Vec4(localPosition_, 1.0f)) : localPosition_;
+    return parent_ ? Vec3(parent_->World().matrix * Vec4(localPosition_, 1.0f)) : localPosition_;
 }
 
-Quat Transform::Rotation() const { return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_; }
+Quat Transform::Rotation() const { return World().rotation; }
 
-Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
+Vec3 Transform::LossyScale() const { return World().lossyScale; }
 
 void Transform::SetPosition(const Vec3& p) {
     localPosition_ = parent_ ? Vec3(parent_->WorldToLocal() * Vec4(p, 1.0f)) : p;

@@ -83,6 +83,14 @@ public:
 
 private:
     void Touch();
+    // World pose, recomputed when the version moved (own or an ancestor's change).
+    struct WorldCache {
+        uint64_t version = ~uint64_t{0};
+        Mat4 matrix{1.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        Vec3 lossyScale{1.0f};
+    };
+    const WorldCache& World() const;
     SceneObject& owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -90,6 +98,7 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint64_t version_ = 0;
+    mutable WorldCache world_;
 };
 
 }  // namespace keyhole

@@ -38,6 +38,7 @@ bool Touches(const Collider* volume, const Vec3& center, float radius, const Int
         c = sphere->GetTransform().TransformPoint(sphere->center);
         r = sphere->radius * MaxScale(sphere->GetTransform());
     }
+    const Vec3 volumeCenter = volume && !sphere ? volume->WorldBounds().Center() : c;
     bool any = false;
     for (const Ref<Collider>& ref : target.colliders) {
         Collider* other = ref.TryGet();
@@ -45,7 +46,7 @@ bool Touches(const Collider* volume, const Vec3& center, float radius, const Int
             continue;
         any = true;
         if (volume && !sphere) {
-            const Vec3 q = other->ClosestPoint(volume->WorldBounds().Center());
+            const Vec3 q = other->ClosestPoint(volumeCenter);
             if (glm::length(volume->ClosestPoint(q) - q) <= kInsideEpsilon)
                 return true;
         } else if (glm::length(other->ClosestPoint(c) - c) <= r) {
@@ -229,8 +230,17 @@ void RayInteractor::UpdateRay() {
     }
     if (enableUIInteraction) {
         float best = hit_ ? hit_->distance : maxRaycastDistance;
-        for (Button* b : GetScene().FindComponents<Button>()) {
-            if (!b->IsActiveAndEnabled())
+        Scene& scene = GetScene();
+        if (buttonsScene_ != &scene || buttonsVersion_ != scene.ComponentSetVersion()) {
+            buttons_.clear();
+            for (Button* b : scene.FindComponents<Button>(true))
+                buttons_.emplace_back(b);
+            buttonsScene_ = &scene;
+            buttonsVersion_ = scene.ComponentSetVersion();
+        }
+        for (const Ref<Button>& ref : buttons_) {
+            Button* b = ref.TryGet();
+            if (!b || !b->IsActiveAndEnabled())
                 continue;
             const Transform& t = b->GetTransform();
             const Vec3 n = t.Forward();

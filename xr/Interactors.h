@@ -79,6 +79,10 @@ public:
     void OnDisabled() override;
 
 private:
+    // Every button of the scene (active or not), refreshed when components come or go.
+    std::vector<Ref<Button>> buttons_;
+    uint64_t buttonsVersion_ = ~uint64_t{0};
+    const Scene* buttonsScene_ = nullptr;
     Ref<Button> hoveredButton_;
     Ref<Interactable> hitInteractable_;
     std::optional<RaycastHit> hit_;

@@ -71,6 +71,24 @@ TEST_F(RayTest, ADisabledRayOrAnInactiveMenuClicksNothing) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(RayTest, ButtonsMadeOrDestroyedDuringPlayAreSeenAtOnce) {
+    // A second button, created after the ray has already looked at the scene.
+    const Vec3 otherAt = kButtonAt + Vec3{1.0f, 0.0f, 0.0f};
+    SceneObject& o = w.GetScene().CreateObject("Later Button");
+    o.GetTransform().SetPosition(otherAt);
+    Button* later = o.AddComponent<Button>();
+    p->PointAt(Hand::Right, otherAt);
+    w.Step();
+    EXPECT_EQ(rig->right.ray->HoveredButton(), later);
+
+    w.GetScene().Destroy(o);
+    w.Step(2);
+    EXPECT_EQ(rig->right.ray->HoveredButton(), nullptr);
+    p->PointAt(Hand::Right, kButtonAt);
+    w.Step();
+    EXPECT_EQ(rig->right.ray->HoveredButton(), button);
+}
+
 struct AnchorCase {
     const char* name;
     MatchOrientation match;
