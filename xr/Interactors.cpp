@@ -349,6 +349,12 @@ void SocketInteractor::GetValidTargets(std::vector<Interactable*>& out) {
     out.clear();
     if (!IsRegistered())
         return;
+    if (HasSelection()) {
+        // A full socket neither hovers nor takes anything else: only what it holds is valid.
+        for (Interactable* i : InteractablesSelected())
+            out.push_back(i);
+        return;
+    }
     const Collider* volume = OwnTrigger(*this);
     const Vec3 center = GetAttachTransform().Position();
     for (Interactable* i : Manager().Interactables()) {
