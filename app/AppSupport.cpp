@@ -1,19 +1,11 @@
+#include <fstream>
 #include <ostream>
 
 #include "app/Commands.h"
 #include "engine/Engine.h"
-#include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
-#include "scenefile/SceneFile.h"
-
-// The game provides RegisterAllTypes once its layer exists; until then the engine's own
-// types are all there is.
-#if __has_include("game/AllTypes.h")
 #include "game/AllTypes.h"
-#define KEYHOLE_HAS_ALL_TYPES 1
-#else
-#define KEYHOLE_HAS_ALL_TYPES 0
-#endif
+#include "scenefile/SceneFile.h"
 
 namespace keyhole {
 
@@ -29,11 +21,7 @@ int ExitCode() {
 }
 
 void BuildTypeRegistry(TypeRegistry& registry) {
-#if KEYHOLE_HAS_ALL_TYPES
     RegisterAllTypes(registry);
-#else
-    RegisterEngineTypes(registry);
-#endif
 }
 
 bool SetUpProject(Engine& engine, const std::filesystem::path& project, const std::filesystem::path& near,
@@ -50,6 +38,21 @@ bool SetUpProject(Engine& engine, const std::filesystem::path& project, const st
     }
     ApplyProjectFile(engine, file);
     return true;
+}
+
+int EmitText(const std::string& text, const std::string& output, const char* what, std::ostream& out,
+             std::ostream& err) {
+    if (output.empty()) {
+        out << text;
+        return kExitOk;
+    }
+    std::ofstream file(output, std::ios::binary);
+    file << text;
+    if (!file) {
+        err << output << ": cannot write the " << what << "\n";
+        return kExitProblems;
+    }
+    return kExitOk;
 }
 
 }  // namespace keyhole

@@ -24,13 +24,17 @@ inline constexpr int kExitUsage = 2;
 void SetExitCode(int code);
 int ExitCode();
 
-/// Fills the registry with every component type the game knows (the game's
-/// RegisterAllTypes when it exists, else the engine's own types).
+/// Fills the registry with every component type the game knows (RegisterAllTypes).
 void BuildTypeRegistry(TypeRegistry& registry);
 /// Loads `project` (or, when empty, the project.json nearest to `near`) into the engine.
 /// Returns false and writes the problems to `err` when the project file is broken.
 bool SetUpProject(Engine& engine, const std::filesystem::path& project, const std::filesystem::path& near,
                   std::ostream& err);
+
+/// Prints `text` to `out`, or writes it to the file `output` when one is given; a file that
+/// cannot be written is reported on `err` ("<output>: cannot write the <what>").
+int EmitText(const std::string& text, const std::string& output, const char* what, std::ostream& out,
+             std::ostream& err);
 
 struct CheckOptions {
     std::vector<std::string> files;

@@ -23,17 +23,7 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
         return kExitProblems;
     }
     const std::string text = WriteWiringGraph(*build.scene, registry);
-    if (options.output.empty()) {
-        out << text;
-        return kExitOk;
-    }
-    std::ofstream file(options.output, std::ios::binary);
-    file << text;
-    if (!file) {
-        err << options.output << ": cannot write the graph\n";
-        return kExitProblems;
-    }
-    return kExitOk;
+    return EmitText(text, options.output, "graph", out, err);
 }
 
 void RegisterGraphCommand(CLI::App& app) {

@@ -16,17 +16,7 @@ int RunSchema(const SchemaOptions& options, std::ostream& out, std::ostream& err
     if (!SetUpProject(engine, options.project, std::filesystem::current_path(), err))
         return kExitProblems;
     const std::string text = GenerateSceneSchema(registry, engine.settings).dump(2) + "\n";
-    if (options.output.empty()) {
-        out << text;
-        return kExitOk;
-    }
-    std::ofstream file(options.output, std::ios::binary);
-    file << text;
-    if (!file) {
-        err << options.output << ": cannot write the schema\n";
-        return kExitProblems;
-    }
-    return kExitOk;
+    return EmitText(text, options.output, "schema", out, err);
 }
 
 void RegisterSchemaCommand(CLI::App& app) {
