@@ -61,6 +61,22 @@ bool Touches(const Collider* volume, const Vec3& center, float radius, const Int
     return glm::length(p - c) <= r;
 }
 
+void SortNearest(std::vector<Interactable*>& out, const Vec3& from);
+
+// The registered interactables (other than the interactor's own) that touch its volume, plus
+// those it selects when `keepSelected`, nearest first.
+void CollectTouching(const Interactor& self, InteractionManager& manager, const Vec3& center, float radius,
+                     bool keepSelected, std::vector<Interactable*>& out) {
+    const Collider* volume = OwnTrigger(self);
+    for (Interactable* i : manager.Interactables()) {
+        if (&i->Owner() == &self.Owner())
+            continue;
+        if ((keepSelected && self.IsSelecting(*i)) || Touches(volume, center, radius, *i))
+            out.push_back(i);
+    }
+    SortNearest(out, center);
+}
+
 void SortNearest(std::vector<Interactable*>& out, const Vec3& from) {
     std::vector<std::pair<float, Interactable*>> d;
     d.reserve(out.size());
@@ -189,15 +205,7 @@ void DirectInteractor::GetValidTargets(std::vector<Interactable*>& out) {
     out.clear();
     if (!IsRegistered())
         return;
-    const Collider* volume = OwnTrigger(*this);
-    const Vec3 center = GetAttachTransform().Position();
-    for (Interactable* i : Manager().Interactables()) {
-        if (&i->Owner() == &Owner())
-            continue;
-        if (Touches(volume, center, touchRadius, *i))
-            out.push_back(i);
-    }
-    SortNearest(out, center);
+    CollectTouching(*this, Manager(), GetAttachTransform().Position(), touchRadius, false, out);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -355,15 +363,7 @@ void SocketInteractor::GetValidTargets(std::vector<Interactable*>& out) {
             out.push_back(i);
         return;
     }
-    const Collider* volume = OwnTrigger(*this);
-    const Vec3 center = GetAttachTransform().Position();
-    for (Interactable* i : Manager().Interactables()) {
-        if (&i->Owner() == &Owner())
-            continue;
-        if (IsSelecting(*i) || Touches(volume, center, socketRadius, *i))
-            out.push_back(i);
-    }
-    SortNearest(out, center);
+    CollectTouching(*this, Manager(), GetAttachTransform().Position(), socketRadius, true, out);
 }
 
 void SocketInteractor::OnSelectExited(const SelectExitEventArgs& args) {

@@ -22,6 +22,10 @@ void LockKeyIn(Interactable& key, const Ref<SocketInteractor>& socket,
     socket->SetEnabled(false);
 }
 
+VRKey* InsertedKey(const SelectEnterEventArgs& args) {
+    return args.interactableObject ? args.interactableObject->Owner().GetComponent<VRKey>() : nullptr;
+}
+
 void KeySocketUnlocker::Describe(TypeBuilder<KeySocketUnlocker>& type) {
     type.Field("socket", &KeySocketUnlocker::socket).Group("References");
     type.Field("lockable", &KeySocketUnlocker::lockable).Group("References");
@@ -46,13 +50,10 @@ void KeySocketUnlocker::OnDisabled() {
 void KeySocketUnlocker::OnKeyInserted(const SelectEnterEventArgs& args) {
     if (unlocked)
         return;
-    Interactable* interactable = args.interactableObject;
-    if (!interactable)
-        return;
-    VRKey* key = interactable->Owner().GetComponent<VRKey>();
+    VRKey* key = InsertedKey(args);
     if (!key)
         return;
-    const Ref<Interactable> keyInteractable(interactable);
+    const Ref<Interactable> keyInteractable(args.interactableObject);
     const Ref<VRKey> keyRef(key);
     if (lockable->Unlock(key)) {
         unlocked = true;

@@ -18,6 +18,10 @@ namespace keyhole {
 void LockKeyIn(Interactable& key, const Ref<SocketInteractor>& socket,
                const std::function<Transform&()>& parent);
 
+/// The key a socket just selected: the VRKey on the selected interactable's scene object, or
+/// nullptr when nothing was selected or it is not a key (fuses, plugs, other grabbables).
+VRKey* InsertedKey(const SelectEnterEventArgs& args);
+
 /// A key socket that opens one lockable. It judges every key the socket selects until one
 /// opens the lock; then it fires onCorrectKeyInserted, destroys the key or fixes it into the
 /// lock at the end of the frame, and ignores everything afterwards (the flags never reset).

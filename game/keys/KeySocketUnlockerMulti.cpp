@@ -35,13 +35,10 @@ void KeySocketUnlockerMulti::OnDisabled() {
 void KeySocketUnlockerMulti::OnKeyInserted(const SelectEnterEventArgs& args) {
     if (unlocked)
         return;
-    Interactable* interactable = args.interactableObject;
-    if (!interactable)
-        return;
-    VRKey* key = interactable->Owner().GetComponent<VRKey>();
+    VRKey* key = InsertedKey(args);
     if (!key)
         return;
-    const Ref<Interactable> keyInteractable(interactable);
+    const Ref<Interactable> keyInteractable(args.interactableObject);
     const Ref<VRKey> keyRef(key);
     std::vector<Ref<LockableObject>> opened;
     // Index loop: an OnUnlocked subscriber may edit the list while it is walked.
