@@ -22,14 +22,25 @@ size_t gAllocatedBytes = 0;
 void* operator new(std::size_t n) {
     ++gAllocations;
     gAllocatedBytes += n;
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace keyhole {
 namespace {
@@ -82,7 +93,8 @@ struct TickerScene {
 void BM_FrameDispatch(benchmark::State& state) {
     TickerScene s(static_cast<int>(state.range(0)));
     Scene& scene = s.engine.GetScene();
-    for (auto _ : state) scene.RunFrameTicks();
+    for (auto _ : state)
+        scene.RunFrameTicks();
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FrameDispatch)->Arg(100)->Arg(1000)->Arg(10000);
@@ -91,7 +103,8 @@ void BM_BareVirtualLoop(benchmark::State& state) {
     TickerScene s(static_cast<int>(state.range(0)));
     std::vector<Component*>& list = s.all;
     for (auto _ : state) {
-        for (Component* c : list) c->OnFrameTick();
+        for (Component* c : list)
+            c->OnFrameTick();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -102,7 +115,8 @@ BENCHMARK(BM_BareVirtualLoop)->Arg(100)->Arg(1000)->Arg(10000);
 void BM_FrameDispatchNinetyPercentDisabled(benchmark::State& state) {
     TickerScene s(static_cast<int>(state.range(0)), 10);
     Scene& scene = s.engine.GetScene();
-    for (auto _ : state) scene.RunFrameTicks();
+    for (auto _ : state)
+        scene.RunFrameTicks();
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["ticked"] = static_cast<double>(scene.TickedCount(0));
 }
@@ -113,7 +127,8 @@ void BM_BareVirtualLoopEnabledTenth(benchmark::State& state) {
     TickerScene s(static_cast<int>(state.range(0)), 10);
     std::vector<Component*>& list = s.enabled;
     for (auto _ : state) {
-        for (Component* c : list) c->OnFrameTick();
+        for (Component* c : list)
+            c->OnFrameTick();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -127,12 +142,14 @@ void BM_SceneEventInvokePersistent(benchmark::State& state) {
     TickerScene s(n);
     SceneEvent<float> ev;
     const OperationInfo* op = Registry().Find("Ticker")->FindOperation("Receive");
-    for (Component* c : s.all) ev.AddPersistentListener({RefBase(c), op, true, {}, "Receive"});
+    for (Component* c : s.all)
+        ev.AddPersistentListener({RefBase(c), op, true, {}, "Receive"});
     ev.Invoke(1.0f);  // warm
     const size_t before = gAllocations;
-    for (auto _ : state) ev.Invoke(0.5f);
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(gAllocations - before) / static_cast<double>(state.iterations()));
+    for (auto _ : state)
+        ev.Invoke(0.5f);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations - before) /
+                                                  static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_SceneEventInvokePersistent)->Arg(1)->Arg(10)->Arg(100);
@@ -147,9 +164,10 @@ void BM_SceneEventInvokeRuntime(benchmark::State& state) {
     }
     ev.Invoke(1.0f);
     const size_t before = gAllocations;
-    for (auto _ : state) ev.Invoke(0.5f);
-    state.counters["allocs"] =
-        benchmark::Counter(static_cast<double>(gAllocations - before) / static_cast<double>(state.iterations()));
+    for (auto _ : state)
+        ev.Invoke(0.5f);
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations - before) /
+                                                  static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_SceneEventInvokeRuntime)->Arg(1)->Arg(10)->Arg(100);
@@ -158,11 +176,13 @@ void BM_DirectCall(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TickerScene s(n);
     std::vector<Ticker*> targets;
-    for (Component* c : s.all) targets.push_back(static_cast<Ticker*>(c));
+    for (Component* c : s.all)
+        targets.push_back(static_cast<Ticker*>(c));
     float v = 0.5f;
     for (auto _ : state) {
         benchmark::DoNotOptimize(v);
-        for (Ticker* t : targets) t->Receive(v);
+        for (Ticker* t : targets)
+            t->Receive(v);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -180,14 +200,17 @@ void BM_RoutineResumePerFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     TickerScene s(n);
     std::vector<int> counters(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) s.all[static_cast<size_t>(i)]->StartRoutine("EveryFrame", EveryFrame(&counters[static_cast<size_t>(i)]));
+    for (int i = 0; i < n; ++i)
+        s.all[static_cast<size_t>(i)]->StartRoutine("EveryFrame",
+                                                    EveryFrame(&counters[static_cast<size_t>(i)]));
     RoutineScheduler& routines = s.engine.GetScene().Routines();
     for (auto _ : state) {
         ++s.engine.time.frameCount;
         routines.RunFrameWaits();
     }
     state.SetItemsProcessed(state.iterations() * n);
-    if (counters[0] < static_cast<int>(state.iterations())) state.SkipWithError("routines did not resume every frame");
+    if (counters[0] < static_cast<int>(state.iterations()))
+        state.SkipWithError("routines did not resume every frame");
 }
 BENCHMARK(BM_RoutineResumePerFrame)->Arg(100)->Arg(1000)->Arg(10000);
 
@@ -202,7 +225,8 @@ void BM_EmptySceneObjectMemory(benchmark::State& state) {
             Scene& scene = engine.GetScene();
             const size_t b0 = gAllocatedBytes, a0 = gAllocations;
             state.ResumeTiming();
-            for (int i = 0; i < kObjects; ++i) scene.CreateObject("Object");
+            for (int i = 0; i < kObjects; ++i)
+                scene.CreateObject("Object");
             state.PauseTiming();
             bytes = static_cast<double>(gAllocatedBytes - b0) / kObjects;
             allocs = static_cast<double>(gAllocations - a0) / kObjects;

@@ -51,8 +51,8 @@ struct EngineScene {
     }
     void Drop() {
         for (size_t i = 0; i < boxes.size(); ++i) {
-            boxes[i]->GetTransform().SetPositionAndRotation(StartPosition(static_cast<int>(i), static_cast<int>(boxes.size())),
-                                                            kQuatIdentity);
+            boxes[i]->GetTransform().SetPositionAndRotation(
+                StartPosition(static_cast<int>(i), static_cast<int>(boxes.size())), kQuatIdentity);
             auto* rb = boxes[i]->GetComponent<RigidBody>();
             rb->SetVelocity({0, 0, 0});
             rb->SetAngularVelocity({0, 0, 0});
@@ -121,15 +121,25 @@ void Awake(benchmark::State& state) {
 template <class S>
 void Asleep(benchmark::State& state) {
     S scene(static_cast<int>(state.range(0)));
-    for (int i = 0; i < kSettleSteps; ++i) scene.Step();
-    for (auto _ : state) scene.Step();
+    for (int i = 0; i < kSettleSteps; ++i)
+        scene.Step();
+    for (auto _ : state)
+        scene.Step();
     state.SetItemsProcessed(state.iterations());
 }
 
-void EngineAwake(benchmark::State& s) { Awake<EngineScene>(s); }
-void BareAwake(benchmark::State& s) { Awake<BareScene>(s); }
-void EngineAsleep(benchmark::State& s) { Asleep<EngineScene>(s); }
-void BareAsleep(benchmark::State& s) { Asleep<BareScene>(s); }
+void EngineAwake(benchmark::State& s) {
+    Awake<EngineScene>(s);
+}
+void BareAwake(benchmark::State& s) {
+    Awake<BareScene>(s);
+}
+void EngineAsleep(benchmark::State& s) {
+    Asleep<EngineScene>(s);
+}
+void BareAsleep(benchmark::State& s) {
+    Asleep<BareScene>(s);
+}
 
 BENCHMARK(BareAwake)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineAwake)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);

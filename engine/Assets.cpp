@@ -3,7 +3,8 @@
 namespace keyhole {
 
 Color Material::GetColor(const std::string& property) const {
-    if (property == "_Color") return color;
+    if (property == "_Color")
+        return color;
     auto it = colors.find(property);
     return it == colors.end() ? Color{0, 0, 0, 0} : it->second;
 }

@@ -38,7 +38,9 @@ public:
     /// Enabled shader keywords ("_EMISSION").
     std::map<std::string, bool> keywords;
 
-    bool HasColor(const std::string& property) const { return property == "_Color" || colors.count(property) > 0; }
+    bool HasColor(const std::string& property) const {
+        return property == "_Color" || colors.count(property) > 0;
+    }
     Color GetColor(const std::string& property) const;
     void SetColor(const std::string& property, const Color& c);
     /// A copy named "<name> (Instance)", as a renderer makes for itself.

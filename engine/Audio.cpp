@@ -8,7 +8,9 @@
 namespace keyhole {
 
 namespace {
-std::string ClipName(const AudioClipRef& c) { return c ? "'" + c->name + "'" : std::string("none"); }
+std::string ClipName(const AudioClipRef& c) {
+    return c ? "'" + c->name + "'" : std::string("none");
+}
 }  // namespace
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
@@ -35,19 +37,22 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Pause() {
-    if (!playing_ || paused_) return;
+    if (!playing_ || paused_)
+        return;
     paused_ = true;
     GetEngine().trace.Record("sound", Owner().Name(), "pause " + ClipName(clip));
 }
 
 void AudioSource::UnPause() {
-    if (!paused_) return;
+    if (!paused_)
+        return;
     paused_ = false;
     GetEngine().trace.Record("sound", Owner().Name(), "resume " + ClipName(clip));
 }
 
 void AudioSource::Stop() {
-    if (!playing_) return;
+    if (!playing_)
+        return;
     playing_ = false;
     paused_ = false;
     position_ = 0.0f;
@@ -55,7 +60,8 @@ void AudioSource::Stop() {
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
-    if (!oneShot) return;
+    if (!oneShot)
+        return;
     const float v = volume * volumeScale;
     oneShots_.push_back({oneShot->name, pitch, v});
     char buf[64];
@@ -66,16 +72,19 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
 void AudioSource::OnEnabled() {
     if (!awoken_) {
         awoken_ = true;
-        if (playOnAwake && clip) Play();
+        if (playOnAwake && clip)
+            Play();
     }
 }
 
 void AudioSource::OnDisabled() {
-    if (playing_) Stop();
+    if (playing_)
+        Stop();
 }
 
 void AudioSource::OnFrameTick() {
-    if (!playing_ || paused_ || loop || !clip) return;
+    if (!playing_ || paused_ || loop || !clip)
+        return;
     position_ += GetTime().deltaTime * (pitch < 0 ? -pitch : pitch);
     if (clip->lengthSeconds > 0.0f && position_ >= clip->lengthSeconds) {
         playing_ = false;

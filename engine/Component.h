@@ -23,12 +23,14 @@ template <class T>
 class TypeBuilder;
 
 /// Declares the registry name, TypeName() and the Describe hook of a component class.
-#define KEYHOLE_COMPONENT(T)                                        \
-public:                                                             \
-    static constexpr const char* kTypeName = #T;                    \
-    const char* TypeName() const override { return kTypeName; }     \
-    static void Describe(::keyhole::TypeBuilder<T>& type);          \
-                                                                    \
+#define KEYHOLE_COMPONENT(T)                               \
+public:                                                    \
+    static constexpr const char* kTypeName = #T;           \
+    const char* TypeName() const override {                \
+        return kTypeName;                                  \
+    }                                                      \
+    static void Describe(::keyhole::TypeBuilder<T>& type); \
+                                                           \
 private:
 
 /// Which ticks a component type overrides; only those are ticked.
@@ -118,9 +120,12 @@ private:
 template <class T>
 constexpr uint8_t TickMaskOf() {
     uint8_t m = 0;
-    if constexpr (!std::is_same_v<decltype(&T::OnFrameTick), void (Component::*)()>) m |= kTickFrame;
-    if constexpr (!std::is_same_v<decltype(&T::OnPhysicsTick), void (Component::*)()>) m |= kTickPhysics;
-    if constexpr (!std::is_same_v<decltype(&T::OnLateTick), void (Component::*)()>) m |= kTickLate;
+    if constexpr (!std::is_same_v<decltype(&T::OnFrameTick), void (Component::*)()>)
+        m |= kTickFrame;
+    if constexpr (!std::is_same_v<decltype(&T::OnPhysicsTick), void (Component::*)()>)
+        m |= kTickPhysics;
+    if constexpr (!std::is_same_v<decltype(&T::OnLateTick), void (Component::*)()>)
+        m |= kTickLate;
     return m;
 }
 

@@ -14,11 +14,13 @@ Engine* gCurrent = nullptr;
 std::string FindRefField(const TypeInfo& type, EngineObject* obj, const void* address) {
     for (const FieldInfo& f : type.fields) {
         void* a = f.address(obj);
-        if (f.kind == FieldKind::Ref && a == address) return f.name;
+        if (f.kind == FieldKind::Ref && a == address)
+            return f.name;
         if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
             const size_t n = f.listSize(a);
             for (size_t i = 0; i < n; ++i) {
-                if (f.listElement(a, i) == address) return f.name + "[" + std::to_string(i) + "]";
+                if (f.listElement(a, i) == address)
+                    return f.name + "[" + std::to_string(i) + "]";
             }
         }
     }
@@ -35,9 +37,11 @@ ProjectSettings::ProjectSettings() {
 }
 
 int ProjectSettings::LayerByName(std::string_view name) const {
-    if (name.empty()) return -1;
+    if (name.empty())
+        return -1;
     for (int i = 0; i < 32; ++i) {
-        if (layerNames[i] == name) return i;
+        if (layerNames[i] == name)
+            return i;
     }
     return -1;
 }
@@ -46,7 +50,8 @@ uint32_t ProjectSettings::MaskOf(const std::vector<std::string>& names) const {
     uint32_t m = 0;
     for (const auto& n : names) {
         const int l = LayerByName(n);
-        if (l >= 0) m |= 1u << l;
+        if (l >= 0)
+            m |= 1u << l;
     }
     return m;
 }
@@ -56,7 +61,8 @@ bool ProjectSettings::HasTag(std::string_view tag) const {
 }
 
 void ProjectSettings::SetLayersIgnored(int a, int b, bool ignored) {
-    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return;
     if (ignored) {
         ignoreLayers[a] |= 1u << b;
         ignoreLayers[b] |= 1u << a;
@@ -67,7 +73,8 @@ void ProjectSettings::SetLayersIgnored(int a, int b, bool ignored) {
 }
 
 bool ProjectSettings::LayersIgnored(int a, int b) const {
-    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return false;
     return (ignoreLayers[a] >> b) & 1u;
 }
 
@@ -79,20 +86,27 @@ Engine::Engine(const TypeRegistry* registry) : registry_(registry) {
 
 Engine::~Engine() {
     if (scene_) {
-        for (auto& s : systems_) s->OnSceneUnloading(*scene_);
+        for (auto& s : systems_)
+            s->OnSceneUnloading(*scene_);
         scene_.reset();
     }
     systems_.clear();
-    if (gCurrent == this) gCurrent = previousCurrent_;
+    if (gCurrent == this)
+        gCurrent = previousCurrent_;
 }
 
-Engine* Engine::Current() { return gCurrent; }
+Engine* Engine::Current() {
+    return gCurrent;
+}
 
-Scene& Engine::NewScene(std::string name) { return ReplaceScene(std::make_unique<Scene>(*this, std::move(name))); }
+Scene& Engine::NewScene(std::string name) {
+    return ReplaceScene(std::make_unique<Scene>(*this, std::move(name)));
+}
 
 Scene& Engine::ReplaceScene(std::unique_ptr<Scene> scene) {
     if (scene_) {
-        for (auto& s : systems_) s->OnSceneUnloading(*scene_);
+        for (auto& s : systems_)
+            s->OnSceneUnloading(*scene_);
         scene_.reset();
     }
     scene_ = std::move(scene);
@@ -105,7 +119,8 @@ Scene& Engine::ReplaceScene(std::unique_ptr<Scene> scene) {
 }
 
 void Engine::RunStage(FrameStage stage) {
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnStage(stage);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i]->OnStage(stage);
 }
 
 void Engine::Step(float frameSeconds) {
@@ -159,7 +174,8 @@ void Engine::Step(float frameSeconds) {
     gCurrent = outer ? outer : this;
 }
 
-void Engine::ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what) {
+void Engine::ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
+                           const char* what) {
     std::string who;
     if (target) {
         who = std::string(target->TypeName()) + " on '" + target->DisplayName() + "'";
@@ -170,17 +186,21 @@ void Engine::ReportFailure(EngineObject* target, const char* operation, const Em
     if (empty) {
         std::string field;
         if (target && registry_) {
-            if (const TypeInfo* t = registry_->TypeOf(*target)) field = FindRefField(*t, target, empty->RefAddress());
+            if (const TypeInfo* t = registry_->TypeOf(*target))
+                field = FindRefField(*t, target, empty->RefAddress());
         }
         if (field.empty() && registry_ && scene_) {
             // The reference may belong to another component the operation reached through
             // (a drawer's handle read by its key socket): look it up there.
             for (const auto& o : scene_->Objects()) {
-                if (!o || !field.empty()) continue;
+                if (!o || !field.empty())
+                    continue;
                 for (const auto& c : o->Components()) {
-                    if (c.get() == target) continue;
+                    if (c.get() == target)
+                        continue;
                     const TypeInfo* t = registry_->TypeOf(*c);
-                    if (!t) continue;
+                    if (!t)
+                        continue;
                     const std::string f = FindRefField(*t, c.get(), empty->RefAddress());
                     if (!f.empty()) {
                         field = f + "' of " + c->TypeName() + " on '" + o->Name();
@@ -190,7 +210,8 @@ void Engine::ReportFailure(EngineObject* target, const char* operation, const Em
             }
         }
         text = who + ": required reference " +
-               (field.empty() ? std::string("to ") + empty->TargetType() : "'" + field + "' (" + empty->TargetType() + ")") +
+               (field.empty() ? std::string("to ") + empty->TargetType()
+                              : "'" + field + "' (" + empty->TargetType() + ")") +
                " is empty in " + operation;
     } else {
         text = who + ": " + operation + " failed: " + (what ? what : "unknown error");
@@ -210,11 +231,15 @@ bool CallInto(EngineObject* target, const char* operation, const std::function<v
     return false;
 }
 
-void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what) {
+void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
+                       const char* what) {
     Engine* e = nullptr;
-    if (auto* c = dynamic_cast<Component*>(target)) e = &c->GetEngine();
-    if (!e) e = Engine::Current();
-    if (e) e->ReportFailure(target, operation, empty, what);
+    if (auto* c = dynamic_cast<Component*>(target))
+        e = &c->GetEngine();
+    if (!e)
+        e = Engine::Current();
+    if (e)
+        e->ReportFailure(target, operation, empty, what);
 }
 
 }  // namespace keyhole

@@ -105,14 +105,16 @@ public:
     template <class T>
     T* GetSystem() const {
         for (const auto& s : systems_) {
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+            if (auto* t = dynamic_cast<T*>(s.get()))
+                return t;
         }
         return nullptr;
     }
     void RunStage(FrameStage stage);
 
     /// Logs a failed call into `target` (error level), naming object, component, field and operation.
-    void ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what);
+    void ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
+                       const char* what);
 
 private:
     const TypeRegistry* registry_;

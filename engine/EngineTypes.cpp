@@ -9,15 +9,19 @@
 namespace keyhole {
 
 void RegisterEngineTypes(TypeRegistry& registry) {
-    TypeInfo& so = registry.RegisterPlain(SceneObject::kTypeName,
-                                          [](const EngineObject* o) { return dynamic_cast<const SceneObject*>(o) != nullptr; });
+    TypeInfo& so = registry.RegisterPlain(SceneObject::kTypeName, [](const EngineObject* o) {
+        return dynamic_cast<const SceneObject*>(o) != nullptr;
+    });
     OperationInfo setActive;
     setActive.name = "SetActive";
     setActive.arg = ValueKind::Bool;
-    setActive.invoke = [](EngineObject* self, const Argument& a) { static_cast<SceneObject*>(self)->SetActive(a.b); };
+    setActive.invoke = [](EngineObject* self, const Argument& a) {
+        static_cast<SceneObject*>(self)->SetActive(a.b);
+    };
     so.operations.push_back(std::move(setActive));
-    registry.RegisterPlain(Transform::kTypeName,
-                           [](const EngineObject* o) { return dynamic_cast<const Transform*>(o) != nullptr; });
+    registry.RegisterPlain(Transform::kTypeName, [](const EngineObject* o) {
+        return dynamic_cast<const Transform*>(o) != nullptr;
+    });
     registry.Register<Renderer>();
     registry.Register<Light>();
     registry.Register<AudioSource>();

@@ -6,12 +6,14 @@ namespace keyhole {
 
 size_t SceneEventBase::RuntimeListenerCount() const {
     size_t n = 0;
-    for (const auto& s : slots_) n += s.live ? 1 : 0;
+    for (const auto& s : slots_)
+        n += s.live ? 1 : 0;
     return n;
 }
 
 void SceneEventBase::RemoveAllRuntimeListeners() {
-    for (auto& s : slots_) s.live = false;
+    for (auto& s : slots_)
+        s.live = false;
     dirty_ = true;
 }
 
@@ -20,7 +22,8 @@ void SceneEventBase::InvokePersistent(const Argument* dynamicArg) {
     for (size_t i = 0; i < n; ++i) {
         const PersistentListener& l = persistent_[i];
         EngineObject* target = l.target.TryGetBase();
-        if (!target || !l.operation) continue;
+        if (!target || !l.operation)
+            continue;
         // Copied out: a listener added while invoking may move persistent_.
         const OperationInfo* op = l.operation;
         const bool useDynamic = l.dynamicArgument && dynamicArg;

@@ -21,7 +21,8 @@ class Engine;
 /// Defined in Engine.cpp; the current engine is the one whose Step is running, or the
 /// last one created.
 bool CallInto(EngineObject* target, const char* operation, const std::function<void()>& fn);
-void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty, const char* what);
+void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
+                       const char* what);
 
 /// A listener stored in scene data: target, operation, and either the event's own argument
 /// (dynamic) or a fixed one.
@@ -70,13 +71,20 @@ Argument ToArgument(const A& a) {
     constexpr ValueKind k = ValueKindOf<D>();
     Argument out;
     out.kind = k;
-    if constexpr (k == ValueKind::Bool) out.b = a;
-    else if constexpr (k == ValueKind::Int) out.i = static_cast<int>(a);
-    else if constexpr (k == ValueKind::Float) out.f = static_cast<float>(a);
-    else if constexpr (k == ValueKind::String) out.s = std::string(a);
-    else if constexpr (k == ValueKind::Vec3) out.v = a;
-    else if constexpr (k == ValueKind::Color) out.c = a;
-    else if constexpr (k == ValueKind::Object) out.object = const_cast<EngineObject*>(static_cast<const EngineObject*>(a));
+    if constexpr (k == ValueKind::Bool)
+        out.b = a;
+    else if constexpr (k == ValueKind::Int)
+        out.i = static_cast<int>(a);
+    else if constexpr (k == ValueKind::Float)
+        out.f = static_cast<float>(a);
+    else if constexpr (k == ValueKind::String)
+        out.s = std::string(a);
+    else if constexpr (k == ValueKind::Vec3)
+        out.v = a;
+    else if constexpr (k == ValueKind::Color)
+        out.c = a;
+    else if constexpr (k == ValueKind::Object)
+        out.object = const_cast<EngineObject*>(static_cast<const EngineObject*>(a));
     else {
         out.opaque = &a;
         out.opaqueType = &typeid(D);
@@ -95,8 +103,10 @@ class SceneEvent : public SceneEventBase {
 
 public:
     static constexpr ValueKind kArgKind = [] {
-        if constexpr (sizeof...(Args) == 0) return ValueKind::None;
-        else return detail::ValueKindOf<Args...>();
+        if constexpr (sizeof...(Args) == 0)
+            return ValueKind::None;
+        else
+            return detail::ValueKindOf<Args...>();
     }();
     ValueKind ArgKind() const override { return kArgKind; }
 
@@ -104,11 +114,14 @@ public:
     // Copying an event copies its persistent wiring (template copies); run-time listeners stay behind.
     SceneEvent(const SceneEvent& o) { persistent_ = o.persistent_; }
     SceneEvent& operator=(const SceneEvent& o) {
-        if (this != &o) persistent_ = o.persistent_;
+        if (this != &o)
+            persistent_ = o.persistent_;
         return *this;
     }
 
-    ListenerToken AddListener(std::function<void(Args...)> fn) { return AddListener(std::move(fn), nullptr, nullptr); }
+    ListenerToken AddListener(std::function<void(Args...)> fn) {
+        return AddListener(std::move(fn), nullptr, nullptr);
+    }
     /// Adds a run-time listener that belongs to `owner`: it is skipped once the owner is
     /// destroyed, and a failure inside is logged against the owner and `operation`.
     ListenerToken AddListener(std::function<void(Args...)> fn, EngineObject* owner, const char* operation) {
@@ -129,7 +142,8 @@ public:
         Compact();
     }
     void RemoveAllListeners() {
-        for (auto& s : slots_) s.live = false;
+        for (auto& s : slots_)
+            s.live = false;
         dirty_ = true;
         Compact();
     }
@@ -137,7 +151,8 @@ public:
     void Invoke(Args... args) {
         ++invoking_;
         if constexpr (sizeof...(Args) == 0) {
-            if (!persistent_.empty()) InvokePersistent(nullptr);
+            if (!persistent_.empty())
+                InvokePersistent(nullptr);
         } else {
             if (!persistent_.empty()) {
                 const Argument a = detail::ToArgument(args...);
@@ -147,11 +162,13 @@ public:
         // Listeners added while invoking (their callables wait in pendingFns_) are not in the snapshot.
         const size_t n = fns_.size();
         for (size_t i = 0; i < n; ++i) {
-            if (!slots_[i].live) continue;
+            if (!slots_[i].live)
+                continue;
             EngineObject* owner = nullptr;
             if (slots_[i].hasOwner) {
                 owner = slots_[i].owner.TryGetBase();
-                if (!owner) continue;
+                if (!owner)
+                    continue;
             }
             try {
                 fns_[i](args...);
@@ -170,15 +187,19 @@ private:
         return slots_[i].operation ? slots_[i].operation : "scene event listener";
     }
     void Compact() {
-        if (invoking_ > 0) return;
+        if (invoking_ > 0)
+            return;
         if (!pendingFns_.empty()) {
-            for (auto& f : pendingFns_) fns_.push_back(std::move(f));
+            for (auto& f : pendingFns_)
+                fns_.push_back(std::move(f));
             pendingFns_.clear();
         }
-        if (!dirty_) return;
+        if (!dirty_)
+            return;
         size_t w = 0;
         for (size_t r = 0; r < slots_.size(); ++r) {
-            if (!slots_[r].live) continue;
+            if (!slots_[r].live)
+                continue;
             if (w != r) {
                 slots_[w] = slots_[r];
                 fns_[w] = std::move(fns_[r]);
@@ -202,16 +223,19 @@ public:
     Signal(const Signal&) {}  // subscriptions are never copied
     Signal& operator=(const Signal&) { return *this; }
 
-    ListenerToken Subscribe(std::function<void(Args...)> fn, EngineObject* owner = nullptr, const char* operation = "callback") {
+    ListenerToken Subscribe(std::function<void(Args...)> fn, EngineObject* owner = nullptr,
+                            const char* operation = "callback") {
         const ListenerToken t = next_++;
         // While raising, the subscriber being run lives in subs_: never move it from under itself.
-        (raising_ > 0 ? pending_ : subs_).push_back({t, true, RefBase(owner), owner != nullptr, operation, std::move(fn)});
+        (raising_ > 0 ? pending_ : subs_)
+            .push_back({t, true, RefBase(owner), owner != nullptr, operation, std::move(fn)});
         return t;
     }
     void Unsubscribe(ListenerToken t) {
         for (auto* list : {&subs_, &pending_}) {
             for (auto& s : *list) {
-                if (s.token == t) s.live = false;
+                if (s.token == t)
+                    s.live = false;
             }
         }
         dirty_ = true;
@@ -220,7 +244,8 @@ public:
     size_t SubscriberCount() const {
         size_t n = 0;
         for (auto* list : {&subs_, &pending_}) {
-            for (auto& s : *list) n += s.live ? 1 : 0;
+            for (auto& s : *list)
+                n += s.live ? 1 : 0;
         }
         return n;
     }
@@ -230,9 +255,11 @@ public:
         ++raising_;
         const size_t n = subs_.size();
         for (size_t i = 0; i < n; ++i) {
-            if (!subs_[i].live) continue;
+            if (!subs_[i].live)
+                continue;
             EngineObject* owner = subs_[i].owner.TryGetBase();
-            if (subs_[i].hasOwner && !owner) continue;
+            if (subs_[i].hasOwner && !owner)
+                continue;
             try {
                 subs_[i].fn(args...);
             } catch (const EmptyReference& e) {
@@ -255,12 +282,15 @@ private:
         std::function<void(Args...)> fn;
     };
     void Compact() {
-        if (raising_ > 0) return;
+        if (raising_ > 0)
+            return;
         if (!pending_.empty()) {
-            for (auto& s : pending_) subs_.push_back(std::move(s));
+            for (auto& s : pending_)
+                subs_.push_back(std::move(s));
             pending_.clear();
         }
-        if (!dirty_) return;
+        if (!dirty_)
+            return;
         std::erase_if(subs_, [](const Sub& s) { return !s.live; });
         dirty_ = false;
     }

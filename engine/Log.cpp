@@ -27,7 +27,8 @@ struct FileLogSink::Impl {
 
 FileLogSink::FileLogSink(const std::string& path) : impl_(std::make_unique<Impl>()) {
     impl_->out.open(path, std::ios::out | std::ios::app);
-    if (!impl_->out) throw std::runtime_error("cannot open log file '" + path + "' for writing");
+    if (!impl_->out)
+        throw std::runtime_error("cannot open log file '" + path + "' for writing");
 }
 
 FileLogSink::~FileLogSink() = default;
@@ -40,28 +41,38 @@ void FileLogSink::Write(const LogLine& line) {
 std::vector<std::string> MemoryLogSink::Texts() const {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    for (const auto& l : lines) out.push_back(l.text);
+    for (const auto& l : lines)
+        out.push_back(l.text);
     return out;
 }
 
 int MemoryLogSink::Count(std::string_view text) const {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     LogLine line{level, std::string(text), frame_, time_};
     // Copy so that a sink may remove itself while being written to.
     const auto sinks = sinks_;
-    for (LogSink* s : sinks) s->Write(line);
+    for (LogSink* s : sinks)
+        s->Write(line);
 }
 
 void Log::AddSink(LogSink* sink) {
-    if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+    if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end())
+        sinks_.push_back(sink);
 }
 
-void Log::RemoveSink(LogSink* sink) { sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end()); }
+void Log::RemoveSink(LogSink* sink) {
+    sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+}
 
 }  // namespace keyhole

@@ -16,8 +16,8 @@ enum class LogLevel { Info, Error };
 struct LogLine {
     LogLevel level = LogLevel::Info;
     std::string text;
-    int64_t frame = 0;   ///< frame count when written
-    double time = 0.0;   ///< scaled seconds since start when written
+    int64_t frame = 0;  ///< frame count when written
+    double time = 0.0;  ///< scaled seconds since start when written
 };
 
 class LogSink {

@@ -12,10 +12,13 @@ constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 
 float WrapDegrees360(float degrees) {
     float d = std::fmod(degrees, 360.0f);
-    if (d < 0.0f) d += 360.0f;
-    if (d >= 360.0f) d -= 360.0f;
+    if (d < 0.0f)
+        d += 360.0f;
+    if (d >= 360.0f)
+        d -= 360.0f;
     // Values a hair below zero can round up to 360 after the addition above.
-    if (d >= 360.0f) d = 0.0f;
+    if (d >= 360.0f)
+        d = 0.0f;
     return d;
 }
 
@@ -49,7 +52,8 @@ Vec3 QuatToEuler(const Quat& qIn) {
 
 Quat LookRotation(const Vec3& forward, const Vec3& up) {
     const float len = glm::length(forward);
-    if (len < 1e-9f) return kQuatIdentity;
+    if (len < 1e-9f)
+        return kQuatIdentity;
     const Vec3 z = forward / len;
     Vec3 x = glm::cross(up, z);
     if (glm::length(x) < 1e-6f) {
@@ -68,7 +72,8 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
 
 float Angle(const Vec3& from, const Vec3& to) {
     const float d = std::sqrt(glm::dot(from, from) * glm::dot(to, to));
-    if (d < 1e-15f) return 0.0f;
+    if (d < 1e-15f)
+        return 0.0f;
     const float c = std::clamp(glm::dot(from, to) / d, -1.0f, 1.0f);
     return std::acos(c) * kRadToDeg;
 }
@@ -83,7 +88,8 @@ Color HsvToRgb(float h, float s, float v, float a) {
     h = h - std::floor(h);
     s = std::clamp(s, 0.0f, 1.0f);
     v = std::clamp(v, 0.0f, 1.0f);
-    if (s <= 0.0f) return {v, v, v, a};
+    if (s <= 0.0f)
+        return {v, v, v, a};
     const float hh = h * 6.0f;
     const int i = static_cast<int>(std::floor(hh)) % 6;
     const float f = hh - std::floor(hh);
@@ -91,12 +97,18 @@ Color HsvToRgb(float h, float s, float v, float a) {
     const float q = v * (1.0f - s * f);
     const float t = v * (1.0f - s * (1.0f - f));
     switch (i) {
-        case 0: return {v, t, p, a};
-        case 1: return {q, v, p, a};
-        case 2: return {p, v, t, a};
-        case 3: return {p, q, v, a};
-        case 4: return {t, p, v, a};
-        default: return {v, p, q, a};
+        case 0:
+            return {v, t, p, a};
+        case 1:
+            return {q, v, p, a};
+        case 2:
+            return {p, v, t, a};
+        case 3:
+            return {p, q, v, a};
+        case 4:
+            return {t, p, v, a};
+        default:
+            return {v, p, q, a};
     }
 }
 
@@ -114,7 +126,8 @@ Vec3 RgbToHsv(const Color& c) {
             h = (c.r - c.g) / d + 4.0f;
         }
         h /= 6.0f;
-        if (h < 0.0f) h += 1.0f;
+        if (h < 0.0f)
+            h += 1.0f;
     }
     const float s = mx > 0.0f ? d / mx : 0.0f;
     return {h, s, mx};

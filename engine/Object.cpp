@@ -15,7 +15,8 @@ void ObjectTable::Allocate(uint32_t& index, uint32_t& generation) {
         return;
     }
     // Slot 0 is never handed out so that a zeroed reference is always empty.
-    if (generations_.empty()) generations_.push_back(0);
+    if (generations_.empty())
+        generations_.push_back(0);
     index = static_cast<uint32_t>(generations_.size());
     generations_.push_back(1);
     generation = 1;
@@ -26,8 +27,12 @@ void ObjectTable::Release(uint32_t index) {
     free_.push_back(index);
 }
 
-EngineObject::EngineObject() { ObjectTable::Get().Allocate(index_, generation_); }
+EngineObject::EngineObject() {
+    ObjectTable::Get().Allocate(index_, generation_);
+}
 
-EngineObject::~EngineObject() { ObjectTable::Get().Release(index_); }
+EngineObject::~EngineObject() {
+    ObjectTable::Get().Release(index_);
+}
 
 }  // namespace keyhole

@@ -3,9 +3,9 @@
 // generation-checked references between them.
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace keyhole {
@@ -51,7 +51,8 @@ private:
 /// and log one error line naming object, component, field and operation.
 class EmptyReference : public std::exception {
 public:
-    EmptyReference(const void* refAddress, const char* targetType) : refAddress_(refAddress), targetType_(targetType) {}
+    EmptyReference(const void* refAddress, const char* targetType)
+        : refAddress_(refAddress), targetType_(targetType) {}
     const char* what() const noexcept override { return "empty reference read as required"; }
     /// Address of the Ref that was read (used to find the field's name).
     const void* RefAddress() const { return refAddress_; }
@@ -96,13 +97,14 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* obj) : RefBase(obj) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : RefBase(static_cast<T*>(other.TryGet())) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : RefBase(static_cast<T*>(other.TryGet())) {}
 
     T* TryGet() const { return static_cast<T*>(TryGetBase()); }
     T* Get() const {
         T* p = TryGet();
-        if (!p) throw EmptyReference(this, T::kTypeName);
+        if (!p)
+            throw EmptyReference(this, T::kTypeName);
         return p;
     }
     T* operator->() const { return Get(); }

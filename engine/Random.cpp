@@ -19,7 +19,8 @@ uint32_t Random::NextU32() {
 }
 
 int Random::Range(int minInclusive, int maxExclusive) {
-    if (maxExclusive <= minInclusive) return minInclusive;
+    if (maxExclusive <= minInclusive)
+        return minInclusive;
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - minInclusive);
     // Rejection sampling keeps the distribution unbiased.
     const uint64_t limit = (uint64_t{1} << 32) - ((uint64_t{1} << 32) % span);
@@ -30,7 +31,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(static_cast<int64_t>(minInclusive) + static_cast<int64_t>(r % span));
 }
 
-float Random::Value() { return static_cast<float>(static_cast<double>(NextU32()) / 4294967295.0); }
+float Random::Value() {
+    return static_cast<float>(static_cast<double>(NextU32()) / 4294967295.0);
+}
 
 float Random::Range(float a, float b) {
     const double t = static_cast<double>(NextU32()) / 4294967295.0;

@@ -6,53 +6,78 @@ namespace keyhole {
 
 const char* FieldKindName(FieldKind k) {
     switch (k) {
-        case FieldKind::Bool: return "bool";
-        case FieldKind::Int: return "integer";
-        case FieldKind::Float: return "number";
-        case FieldKind::String: return "string";
-        case FieldKind::Vec3: return "vector";
-        case FieldKind::Quat: return "rotation";
-        case FieldKind::Color: return "colour";
-        case FieldKind::Enum: return "enum";
-        case FieldKind::LayerMask: return "layer mask";
-        case FieldKind::Ref: return "reference";
-        case FieldKind::Asset: return "asset";
-        case FieldKind::List: return "list";
-        case FieldKind::Event: return "event";
+        case FieldKind::Bool:
+            return "bool";
+        case FieldKind::Int:
+            return "integer";
+        case FieldKind::Float:
+            return "number";
+        case FieldKind::String:
+            return "string";
+        case FieldKind::Vec3:
+            return "vector";
+        case FieldKind::Quat:
+            return "rotation";
+        case FieldKind::Color:
+            return "colour";
+        case FieldKind::Enum:
+            return "enum";
+        case FieldKind::LayerMask:
+            return "layer mask";
+        case FieldKind::Ref:
+            return "reference";
+        case FieldKind::Asset:
+            return "asset";
+        case FieldKind::List:
+            return "list";
+        case FieldKind::Event:
+            return "event";
     }
     return "?";
 }
 
 const char* ValueKindName(ValueKind k) {
     switch (k) {
-        case ValueKind::None: return "none";
-        case ValueKind::Bool: return "bool";
-        case ValueKind::Int: return "int";
-        case ValueKind::Float: return "float";
-        case ValueKind::String: return "string";
-        case ValueKind::Vec3: return "vector";
-        case ValueKind::Color: return "colour";
-        case ValueKind::Object: return "object";
-        case ValueKind::Opaque: return "record";
+        case ValueKind::None:
+            return "none";
+        case ValueKind::Bool:
+            return "bool";
+        case ValueKind::Int:
+            return "int";
+        case ValueKind::Float:
+            return "float";
+        case ValueKind::String:
+            return "string";
+        case ValueKind::Vec3:
+            return "vector";
+        case ValueKind::Color:
+            return "colour";
+        case ValueKind::Object:
+            return "object";
+        case ValueKind::Opaque:
+            return "record";
     }
     return "?";
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view n) const {
     for (const auto& f : fields) {
-        if (f.name == n) return &f;
+        if (f.name == n)
+            return &f;
     }
     return nullptr;
 }
 
 const OperationInfo* TypeInfo::FindOperation(std::string_view n) const {
     for (const auto& o : operations) {
-        if (o.name == n) return &o;
+        if (o.name == n)
+            return &o;
     }
     return nullptr;
 }
 
-TypeInfo& TypeRegistry::RegisterPlain(const std::string& name, std::function<bool(const EngineObject*)> isInstance) {
+TypeInfo& TypeRegistry::RegisterPlain(const std::string& name,
+                                      std::function<bool(const EngineObject*)> isInstance) {
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->isInstance = std::move(isInstance);
@@ -73,14 +98,16 @@ bool TypeRegistry::IsA(std::string_view derived, std::string_view base) const {
         return t && t->isComponent;
     }
     for (const TypeInfo* t = Find(derived); t; t = t->base.empty() ? nullptr : Find(t->base)) {
-        if (t->name == base) return true;
+        if (t->name == base)
+            return true;
     }
     return false;
 }
 
 size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+    for (size_t j = 0; j <= b.size(); ++j)
+        prev[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
         cur[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
@@ -110,11 +137,13 @@ std::vector<std::string> TypeRegistry::Suggest(std::string_view name) const {
     std::vector<std::pair<size_t, std::string>> scored;
     for (const TypeInfo* t : order_) {
         const size_t d = EditDistance(name, t->name);
-        if (d <= 3) scored.emplace_back(d, t->name);
+        if (d <= 3)
+            scored.emplace_back(d, t->name);
     }
     std::stable_sort(scored.begin(), scored.end(), [](auto& x, auto& y) { return x.first < y.first; });
     std::vector<std::string> out;
-    for (auto& s : scored) out.push_back(s.second);
+    for (auto& s : scored)
+        out.push_back(s.second);
     return out;
 }
 

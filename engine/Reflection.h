@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -32,7 +32,21 @@ struct LayerMask {
     bool Contains(int layer) const { return layer >= 0 && layer < 32 && (bits >> layer) & 1u; }
 };
 
-enum class FieldKind { Bool, Int, Float, String, Vec3, Quat, Color, Enum, LayerMask, Ref, Asset, List, Event };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec3,
+    Quat,
+    Color,
+    Enum,
+    LayerMask,
+    Ref,
+    Asset,
+    List,
+    Event
+};
 const char* FieldKindName(FieldKind k);
 
 /// One described field. `address` turns an object pointer into the member's address; the
@@ -162,22 +176,32 @@ struct IsEvent<SceneEvent<A...>> : std::true_type {};
 template <class A>
 constexpr ValueKind ValueKindOf() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return ValueKind::Bool;
-    else if constexpr (std::is_enum_v<D>) return ValueKind::Int;
-    else if constexpr (std::is_integral_v<D>) return ValueKind::Int;
-    else if constexpr (std::is_floating_point_v<D>) return ValueKind::Float;
-    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return ValueKind::String;
-    else if constexpr (std::is_same_v<D, Vec3>) return ValueKind::Vec3;
-    else if constexpr (std::is_same_v<D, Color>) return ValueKind::Color;
-    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<EngineObject, std::remove_pointer_t<D>>) return ValueKind::Object;
-    else return ValueKind::Opaque;
+    if constexpr (std::is_same_v<D, bool>)
+        return ValueKind::Bool;
+    else if constexpr (std::is_enum_v<D>)
+        return ValueKind::Int;
+    else if constexpr (std::is_integral_v<D>)
+        return ValueKind::Int;
+    else if constexpr (std::is_floating_point_v<D>)
+        return ValueKind::Float;
+    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
+        return ValueKind::String;
+    else if constexpr (std::is_same_v<D, Vec3>)
+        return ValueKind::Vec3;
+    else if constexpr (std::is_same_v<D, Color>)
+        return ValueKind::Color;
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<EngineObject, std::remove_pointer_t<D>>)
+        return ValueKind::Object;
+    else
+        return ValueKind::Opaque;
 }
 
 // Element (or scalar) kind and helpers, shared between plain fields and list elements.
 template <class E>
 void FillKind(FieldInfo& f, bool element) {
     FieldKind k;
-    if constexpr (std::is_same_v<E, bool>) k = FieldKind::Bool;
+    if constexpr (std::is_same_v<E, bool>)
+        k = FieldKind::Bool;
     else if constexpr (std::is_enum_v<E>) {
         k = FieldKind::Enum;
         f.enumGet = [](void* p) { return static_cast<int>(*static_cast<E*>(p)); };
@@ -190,13 +214,21 @@ void FillKind(FieldInfo& f, bool element) {
             f.intMin = static_cast<double>(std::numeric_limits<E>::lowest());
             f.intMax = static_cast<double>(std::numeric_limits<E>::max());
         }
-    } else if constexpr (std::is_same_v<E, std::string>) k = FieldKind::String;
-    else if constexpr (std::is_same_v<E, Vec3>) k = FieldKind::Vec3;
-    else if constexpr (std::is_same_v<E, Quat>) k = FieldKind::Quat;
-    else if constexpr (std::is_same_v<E, Color>) k = FieldKind::Color;
-    else if constexpr (std::is_same_v<E, LayerMask>) k = FieldKind::LayerMask;
+    } else if constexpr (std::is_same_v<E, std::string>)
+        k = FieldKind::String;
+    else if constexpr (std::is_same_v<E, Vec3>)
+        k = FieldKind::Vec3;
+    else if constexpr (std::is_same_v<E, Quat>)
+        k = FieldKind::Quat;
+    else if constexpr (std::is_same_v<E, Color>)
+        k = FieldKind::Color;
+    else if constexpr (std::is_same_v<E, LayerMask>)
+        k = FieldKind::LayerMask;
     // A wrapper around one unsigned integer `bits` (interaction layer masks), described as an integer.
-    else if constexpr (requires(E e) { E::kReflectAsInteger; e.bits; }) {
+    else if constexpr (requires(E e) {
+                           E::kReflectAsInteger;
+                           e.bits;
+                       }) {
         using B = decltype(E::bits);
         k = FieldKind::Int;
         f.numberGet = [](void* p) { return static_cast<double>(static_cast<E*>(p)->bits); };
@@ -205,8 +237,7 @@ void FillKind(FieldInfo& f, bool element) {
         };
         f.intMin = static_cast<double>(std::numeric_limits<int32_t>::lowest());
         f.intMax = static_cast<double>(std::numeric_limits<B>::max());
-    }
-    else if constexpr (IsRef<E>::value) {
+    } else if constexpr (IsRef<E>::value) {
         using X = typename IsRef<E>::Target;
         k = FieldKind::Ref;
         f.targetType = X::kTypeName;
@@ -221,11 +252,14 @@ void FillKind(FieldInfo& f, bool element) {
                 return true;
             }
             auto typed = std::dynamic_pointer_cast<X>(a);
-            if (!typed) return false;
+            if (!typed)
+                return false;
             *static_cast<std::shared_ptr<X>*>(slot) = typed;
             return true;
         };
-        f.assetGet = [](void* slot) -> std::shared_ptr<Asset> { return *static_cast<std::shared_ptr<X>*>(slot); };
+        f.assetGet = [](void* slot) -> std::shared_ptr<Asset> {
+            return *static_cast<std::shared_ptr<X>*>(slot);
+        };
     } else {
         static_assert(sizeof(E) == 0, "field type cannot be described");
     }
@@ -242,12 +276,27 @@ void FillKind(FieldInfo& f, bool element) {
 class FieldHints {
 public:
     FieldHints(TypeInfo& t, size_t i) : type_(t), index_(i) {}
-    FieldHints& Group(std::string g) { type_.fields[index_].group = std::move(g); return *this; }
-    FieldHints& Tooltip(std::string t) { type_.fields[index_].tooltip = std::move(t); return *this; }
-    FieldHints& Range(double lo, double hi) { type_.fields[index_].range = std::make_pair(lo, hi); return *this; }
-    FieldHints& Enum(std::vector<std::string> names) { type_.fields[index_].enumNames = std::move(names); return *this; }
+    FieldHints& Group(std::string g) {
+        type_.fields[index_].group = std::move(g);
+        return *this;
+    }
+    FieldHints& Tooltip(std::string t) {
+        type_.fields[index_].tooltip = std::move(t);
+        return *this;
+    }
+    FieldHints& Range(double lo, double hi) {
+        type_.fields[index_].range = std::make_pair(lo, hi);
+        return *this;
+    }
+    FieldHints& Enum(std::vector<std::string> names) {
+        type_.fields[index_].enumNames = std::move(names);
+        return *this;
+    }
     /// Shown for diagnosis, never loaded from scene data (private state).
-    FieldHints& ReadOnly() { type_.fields[index_].readOnly = true; return *this; }
+    FieldHints& ReadOnly() {
+        type_.fields[index_].readOnly = true;
+        return *this;
+    }
 
 private:
     TypeInfo& type_;
@@ -264,20 +313,24 @@ public:
     void Base() {
         static_assert(std::is_base_of_v<B, T>);
         const TypeInfo* b = registry_.Find(B::kTypeName);
-        if (!b) return;
+        if (!b)
+            return;
         info_.base = b->name;
         for (const FieldInfo& f : b->fields) {
-            if (info_.FindField(f.name)) continue;
+            if (info_.FindField(f.name))
+                continue;
             FieldInfo copy = f;
             auto baseAddr = f.address;
             copy.address = [baseAddr](void* o) { return baseAddr(static_cast<B*>(static_cast<T*>(o))); };
             auto baseCopy = f.copy;
             copy.copy = [baseCopy](void* d, const void* s) {
-                baseCopy(static_cast<B*>(static_cast<T*>(d)), static_cast<const B*>(static_cast<const T*>(s)));
+                baseCopy(static_cast<B*>(static_cast<T*>(d)),
+                         static_cast<const B*>(static_cast<const T*>(s)));
             };
             info_.fields.push_back(std::move(copy));
         }
-        for (const OperationInfo& op : b->operations) info_.operations.push_back(op);
+        for (const OperationInfo& op : b->operations)
+            info_.operations.push_back(op);
     }
 
     template <class M>
@@ -314,7 +367,8 @@ public:
         if constexpr (sizeof...(A) == 1) {
             using First = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
             op.arg = detail::ValueKindOf<First>();
-            if constexpr (std::is_pointer_v<First>) op.argType = std::remove_pointer_t<First>::kTypeName;
+            if constexpr (std::is_pointer_v<First>)
+                op.argType = std::remove_pointer_t<First>::kTypeName;
         }
         op.invoke = [fn](EngineObject* self, const Argument& a) {
             T* t = static_cast<T*>(self);
@@ -332,16 +386,26 @@ public:
 private:
     template <class D>
     static D Convert(const Argument& a) {
-        if constexpr (std::is_same_v<D, bool>) return a.b;
-        else if constexpr (std::is_enum_v<D>) return static_cast<D>(a.i);
-        else if constexpr (std::is_integral_v<D>) return static_cast<D>(a.i);
-        else if constexpr (std::is_floating_point_v<D>) return static_cast<D>(a.f);
-        else if constexpr (std::is_same_v<D, std::string>) return a.s;
-        else if constexpr (std::is_same_v<D, std::string_view>) return std::string_view(a.s);
-        else if constexpr (std::is_same_v<D, Vec3>) return a.v;
-        else if constexpr (std::is_same_v<D, Color>) return a.c;
-        else if constexpr (std::is_pointer_v<D>) return dynamic_cast<D>(a.object);
-        else return *static_cast<const D*>(a.opaque);
+        if constexpr (std::is_same_v<D, bool>)
+            return a.b;
+        else if constexpr (std::is_enum_v<D>)
+            return static_cast<D>(a.i);
+        else if constexpr (std::is_integral_v<D>)
+            return static_cast<D>(a.i);
+        else if constexpr (std::is_floating_point_v<D>)
+            return static_cast<D>(a.f);
+        else if constexpr (std::is_same_v<D, std::string>)
+            return a.s;
+        else if constexpr (std::is_same_v<D, std::string_view>)
+            return std::string_view(a.s);
+        else if constexpr (std::is_same_v<D, Vec3>)
+            return a.v;
+        else if constexpr (std::is_same_v<D, Color>)
+            return a.c;
+        else if constexpr (std::is_pointer_v<D>)
+            return dynamic_cast<D>(a.object);
+        else
+            return *static_cast<const D*>(a.opaque);
     }
     TypeInfo& info_;
     TypeRegistry& registry_;
@@ -357,7 +421,8 @@ namespace keyhole {
 template <class T>
 TypeInfo& TypeRegistry::Register() {
     // Registering twice keeps the first description (others may already point into it).
-    if (auto it = types_.find(std::string_view(T::kTypeName)); it != types_.end()) return *it->second;
+    if (auto it = types_.find(std::string_view(T::kTypeName)); it != types_.end())
+        return *it->second;
     auto info = std::make_unique<TypeInfo>();
     info->name = T::kTypeName;
     info->isComponent = true;

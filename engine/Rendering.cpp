@@ -22,7 +22,8 @@ void Renderer::Describe(TypeBuilder<Renderer>& type) {
 void Renderer::TraceList(const char* what) {
     std::string text = std::string(what) + " [";
     for (size_t i = 0; i < materials_.size(); ++i) {
-        if (i) text += ", ";
+        if (i)
+            text += ", ";
         text += materials_[i] ? materials_[i]->name : "none";
     }
     text += "]";
@@ -38,8 +39,10 @@ void Renderer::SetSharedMaterials(std::vector<MaterialRef> list) {
 std::vector<MaterialRef> Renderer::Materials() {
     own_.resize(materials_.size(), false);
     for (size_t i = 0; i < materials_.size(); ++i) {
-        if (own_[i]) continue;
-        if (materials_[i]) materials_[i] = materials_[i]->Instantiate();
+        if (own_[i])
+            continue;
+        if (materials_[i])
+            materials_[i] = materials_[i]->Instantiate();
         own_[i] = true;
     }
     return materials_;
@@ -50,7 +53,8 @@ void Renderer::SetMaterials(std::vector<MaterialRef> list) {
     const bool changed = list != materials_;
     materials_ = std::move(list);
     own_.assign(materials_.size(), true);
-    if (changed) TraceList("materials");
+    if (changed)
+        TraceList("materials");
 }
 
 MaterialRef Renderer::Material() {
@@ -69,8 +73,12 @@ void Renderer::SetSharedMaterial(MaterialRef m) {
     TraceList("materials");
 }
 
-void Renderer::OnEnabled() { GetEngine().trace.Record("material", Owner().Name(), "renderer shown"); }
-void Renderer::OnDisabled() { GetEngine().trace.Record("material", Owner().Name(), "renderer hidden"); }
+void Renderer::OnEnabled() {
+    GetEngine().trace.Record("material", Owner().Name(), "renderer shown");
+}
+void Renderer::OnDisabled() {
+    GetEngine().trace.Record("material", Owner().Name(), "renderer hidden");
+}
 
 void Light::Describe(TypeBuilder<Light>& type) {
     type.Field("type", &Light::type).Enum({"Spot", "Directional", "Point", "Area"});
@@ -95,10 +103,15 @@ void Light::SetIntensity(float i) {
 
 void Light::SetCookie(TextureRef t) {
     cookie_ = std::move(t);
-    GetEngine().trace.Record("light", Owner().Name(), "cookie " + (cookie_ ? cookie_->name : std::string("none")));
+    GetEngine().trace.Record("light", Owner().Name(),
+                             "cookie " + (cookie_ ? cookie_->name : std::string("none")));
 }
 
-void Light::OnEnabled() { GetEngine().trace.Record("light", Owner().Name(), "on"); }
-void Light::OnDisabled() { GetEngine().trace.Record("light", Owner().Name(), "off"); }
+void Light::OnEnabled() {
+    GetEngine().trace.Record("light", Owner().Name(), "on");
+}
+void Light::OnDisabled() {
+    GetEngine().trace.Record("light", Owner().Name(), "off");
+}
 
 }  // namespace keyhole

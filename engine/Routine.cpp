@@ -8,7 +8,9 @@
 namespace keyhole {
 
 namespace {
-RoutineState& StateOf(std::coroutine_handle<Routine::promise_type> h) { return *h.promise().state; }
+RoutineState& StateOf(std::coroutine_handle<Routine::promise_type> h) {
+    return *h.promise().state;
+}
 }  // namespace
 
 void RoutineHandle::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
@@ -30,7 +32,8 @@ void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) 
 
 RoutineScheduler::~RoutineScheduler() {
     for (auto& s : running_) {
-        if (s->handle) s->handle.destroy();
+        if (s->handle)
+            s->handle.destroy();
         s->handle = nullptr;
         s->done = true;
     }
@@ -48,11 +51,14 @@ RoutineHandle RoutineScheduler::Start(Component* owner, std::string name, Routin
     return RoutineHandle(s);
 }
 
-void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) { ResumeState(s.get()); }
+void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& s) {
+    ResumeState(s.get());
+}
 
 // Raw pointer: the caller keeps the state alive (running_ holds it; Reap waits for iterating_).
 void RoutineScheduler::ResumeState(RoutineState* s) {
-    if (s->done) return;  // a finished or stopped routine has no coroutine left
+    if (s->done)
+        return;  // a finished or stopped routine has no coroutine left
     s->wait = RoutineWait::None;
     // Stamped here so that awaiting NextFrame needs no trip to the clock.
     s->waitFrame = time_.frameCount;
@@ -78,7 +84,9 @@ void RoutineScheduler::AfterLastStep(RoutineState* s) {
     Finish(s);
 }
 
-void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) { Finish(s.get()); }
+void RoutineScheduler::Finish(const std::shared_ptr<RoutineState>& s) {
+    Finish(s.get());
+}
 
 void RoutineScheduler::Finish(RoutineState* s) {
     s->done = true;
@@ -101,7 +109,8 @@ void RoutineScheduler::Finish(RoutineState* s) {
 }
 
 void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& s) {
-    if (!s || s->done) return;
+    if (!s || s->done)
+        return;
     if (s->running) {
         s->stopRequested = true;
         return;
@@ -112,7 +121,8 @@ void RoutineScheduler::Stop(const std::shared_ptr<RoutineState>& s) {
 void RoutineScheduler::StopAll(const Component* owner) {
     std::vector<std::shared_ptr<RoutineState>> mine;
     for (auto& s : running_) {
-        if (s->owner == owner && !s->done) mine.push_back(s);
+        if (s->owner == owner && !s->done)
+            mine.push_back(s);
     }
     // Mark all first so that waiters among them are not woken by their siblings.
     for (auto& s : mine) {
@@ -123,7 +133,8 @@ void RoutineScheduler::StopAll(const Component* owner) {
         }
     }
     for (auto& s : mine) {
-        if (!s->running) Finish(s);
+        if (!s->running)
+            Finish(s);
     }
 }
 
@@ -134,7 +145,8 @@ void RoutineScheduler::RunFrameWaits() {
     const size_t n = running_.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineState* s = running_[i].get();
-        if (s->done) continue;
+        if (s->done)
+            continue;
         if ((s->wait == RoutineWait::NextFrame && s->waitFrame < frame) ||
             (s->wait == RoutineWait::Seconds && s->waitFrame < frame && now >= s->resumeAt)) {
             ResumeState(s);
@@ -149,14 +161,16 @@ void RoutineScheduler::RunEndOfFrame() {
     const size_t n = running_.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineState* s = running_[i].get();
-        if (!s->done && s->wait == RoutineWait::EndOfFrame) ResumeState(s);
+        if (!s->done && s->wait == RoutineWait::EndOfFrame)
+            ResumeState(s);
     }
     --iterating_;
     Reap();
 }
 
 void RoutineScheduler::Reap() {
-    if (iterating_ > 0 || !dirty_) return;
+    if (iterating_ > 0 || !dirty_)
+        return;
     std::erase_if(running_, [](const std::shared_ptr<RoutineState>& s) { return s->done; });
     dirty_ = false;
 }

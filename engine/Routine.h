@@ -21,11 +21,11 @@ enum class RoutineWait { None, NextFrame, EndOfFrame, Seconds, Routine };
 struct RoutineState {
     // What the scheduler reads for every routine every frame comes first.
     std::coroutine_handle<> handle;
-    int64_t waitFrame = 0;       ///< frame in which it last resumed, so suspended (NextFrame, Seconds)
+    int64_t waitFrame = 0;  ///< frame in which it last resumed, so suspended (NextFrame, Seconds)
     RoutineWait wait = RoutineWait::None;
     bool done = false;
-    bool running = false;         ///< inside resume() right now
-    bool stopRequested = false;   ///< stopped from inside its own step
+    bool running = false;        ///< inside resume() right now
+    bool stopRequested = false;  ///< stopped from inside its own step
     double resumeAt = 0.0;       ///< scaled time to resume at (Seconds)
     std::shared_ptr<RoutineState> awaited;
     std::exception_ptr failure;
@@ -39,7 +39,9 @@ class Routine {
 public:
     struct promise_type {
         std::shared_ptr<RoutineState> state = std::make_shared<RoutineState>();
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept {
             state->done = true;
@@ -51,7 +53,8 @@ public:
     Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
     Routine(const Routine&) = delete;
     ~Routine() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
     }
     /// Hands the coroutine over to the scheduler.
     std::coroutine_handle<promise_type> Release() {

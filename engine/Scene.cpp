@@ -16,14 +16,16 @@ constexpr int kLateList = 2;
 constexpr uint8_t kListFlag[3] = {kTickFrame, kTickPhysics, kTickLate};
 }  // namespace
 
-Scene::Scene(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)), routines_(engine.time) {}
+Scene::Scene(Engine& engine, std::string name)
+    : engine_(engine), name_(std::move(name)), routines_(engine.time) {}
 
 Scene::~Scene() {
     tearingDown_ = true;
     // Disable and destroy everything, roots first in creation order, so that components
     // see OnDisabled and OnDestroyed as in a normal destroy.
     std::vector<SceneObject*> roots = RootObjects();
-    for (SceneObject* r : roots) DestroyNow(*r);
+    for (SceneObject* r : roots)
+        DestroyNow(*r);
     objects_.clear();
 }
 
@@ -37,7 +39,8 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 Component* Scene::AddComponent(SceneObject& object, const TypeInfo& type) {
-    if (!type.create) return nullptr;
+    if (!type.create)
+        return nullptr;
     Component* c = type.create(object);
     OnComponentAttached(c, batchDepth_ > 0);
     return c;
@@ -54,18 +57,22 @@ void Scene::OnComponentAttached(Component* c, bool) {
 void Scene::InitializeNow(Component* c) {
     c->created_ = true;
     CallInto(c, "OnCreated", [c] { c->OnCreated(); });
-    if (CanEnable(c)) Enable(c);
+    if (CanEnable(c))
+        Enable(c);
 }
 
 bool Scene::CanEnable(const Component* c) const {
     return !c->destroying_ && !c->owner_->destroying_ && c->enabled_ && c->owner_->ActiveInHierarchy();
 }
 
-void Scene::BeginBatch() { ++batchDepth_; }
+void Scene::BeginBatch() {
+    ++batchDepth_;
+}
 
 void Scene::EndBatch() {
     assert(batchDepth_ > 0);
-    if (--batchDepth_ > 0) return;
+    if (--batchDepth_ > 0)
+        return;
     std::vector<Component*> batch;
     batch.swap(batch_);
     for (Component* c : batch) {
@@ -73,19 +80,23 @@ void Scene::EndBatch() {
         CallInto(c, "OnCreated", [c] { c->OnCreated(); });
     }
     for (Component* c : batch) {
-        if (CanEnable(c)) Enable(c);
+        if (CanEnable(c))
+            Enable(c);
     }
 }
 
 void Scene::EndAllBatches() {
-    while (batchDepth_ > 0) EndBatch();
+    while (batchDepth_ > 0)
+        EndBatch();
 }
 
 void Scene::Enable(Component* c) {
-    if (c->enabledCalled_ || !c->created_) return;
+    if (c->enabledCalled_ || !c->created_)
+        return;
     c->enabledCalled_ = true;
     for (int l = 0; l < 3; ++l) {
-        if (c->tickMask_ & kListFlag[l]) AddTick(c, l);
+        if (c->tickMask_ & kListFlag[l])
+            AddTick(c, l);
     }
     if (!c->started_ && !c->pendingStart_) {
         c->pendingStart_ = true;
@@ -95,15 +106,19 @@ void Scene::Enable(Component* c) {
 }
 
 void Scene::Disable(Component* c) {
-    if (!c->enabledCalled_) return;
+    if (!c->enabledCalled_)
+        return;
     c->enabledCalled_ = false;
-    for (int l = 0; l < 3; ++l) RemoveTick(c, l);
+    for (int l = 0; l < 3; ++l)
+        RemoveTick(c, l);
     CallInto(c, "OnDisabled", [c] { c->OnDisabled(); });
 }
 
 void Scene::SetComponentEnabled(Component* c, bool enabled) {
-    if (!c->created_ || c->destroying_) return;
-    if (!c->owner_->ActiveInHierarchy()) return;
+    if (!c->created_ || c->destroying_)
+        return;
+    if (!c->owner_->ActiveInHierarchy())
+        return;
     if (enabled) {
         Enable(c);
     } else {
@@ -112,26 +127,31 @@ void Scene::SetComponentEnabled(Component* c, bool enabled) {
 }
 
 void Scene::AddTick(Component* c, int list) {
-    if (c->tickIndex_[list] >= 0) return;
+    if (c->tickIndex_[list] >= 0)
+        return;
     c->tickIndex_[list] = static_cast<int32_t>(ticks_[list].size());
     ticks_[list].push_back(c);
 }
 
 void Scene::RemoveTick(Component* c, int list) {
     const int32_t i = c->tickIndex_[list];
-    if (i < 0) return;
+    if (i < 0)
+        return;
     ticks_[list][static_cast<size_t>(i)] = nullptr;
     c->tickIndex_[list] = -1;
     ticksDirty_[list] = true;
-    if (ticking_[list] == 0 && !tearingDown_) CompactTicks(list);
+    if (ticking_[list] == 0 && !tearingDown_)
+        CompactTicks(list);
 }
 
 void Scene::CompactTicks(int list) {
-    if (!ticksDirty_[list]) return;
+    if (!ticksDirty_[list])
+        return;
     auto& v = ticks_[list];
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r) {
-        if (!v[r]) continue;
+        if (!v[r])
+            continue;
         v[w] = v[r];
         v[w]->tickIndex_[list] = static_cast<int32_t>(w);
         ++w;
@@ -148,7 +168,8 @@ void Scene::RunTicks(int list, const char* operation, void (Component::*hook)())
     const uint32_t pass = ++tickPass_;
     for (size_t i = 0; i < v.size(); ++i) {
         Component* c = v[i];
-        if (!c || !c->started_ || c->tickedPass_ == pass) continue;
+        if (!c || !c->started_ || c->tickedPass_ == pass)
+            continue;
         c->tickedPass_ = pass;
         try {
             (c->*hook)();
@@ -159,7 +180,8 @@ void Scene::RunTicks(int list, const char* operation, void (Component::*hook)())
         }
     }
     --ticking_[list];
-    if (ticking_[list] == 0) CompactTicks(list);
+    if (ticking_[list] == 0)
+        CompactTicks(list);
 }
 
 void Scene::RunStarts() {
@@ -168,19 +190,27 @@ void Scene::RunStarts() {
     pending.swap(pendingStart_);
     for (Component* c : pending) {
         c->pendingStart_ = false;
-        if (c->started_ || c->destroying_ || !c->enabledCalled_) continue;
+        if (c->started_ || c->destroying_ || !c->enabledCalled_)
+            continue;
         c->started_ = true;
         CallInto(c, "OnStarted", [c] { c->OnStarted(); });
     }
 }
 
-void Scene::RunFrameTicks() { RunTicks(kFrameList, "OnFrameTick", &Component::OnFrameTick); }
-void Scene::RunPhysicsTicks() { RunTicks(kPhysicsList, "OnPhysicsTick", &Component::OnPhysicsTick); }
-void Scene::RunLateTicks() { RunTicks(kLateList, "OnLateTick", &Component::OnLateTick); }
+void Scene::RunFrameTicks() {
+    RunTicks(kFrameList, "OnFrameTick", &Component::OnFrameTick);
+}
+void Scene::RunPhysicsTicks() {
+    RunTicks(kPhysicsList, "OnPhysicsTick", &Component::OnPhysicsTick);
+}
+void Scene::RunLateTicks() {
+    RunTicks(kLateList, "OnLateTick", &Component::OnLateTick);
+}
 
 void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
     out.push_back(&o);
-    for (Transform* c : o.transform_.Children()) CollectSubtree(c->Owner(), out);
+    for (Transform* c : o.transform_.Children())
+        CollectSubtree(c->Owner(), out);
 }
 
 void Scene::SetObjectActive(SceneObject& o, bool active) {
@@ -190,7 +220,9 @@ void Scene::SetObjectActive(SceneObject& o, bool active) {
     ApplyHierarchyState(o, was);
 }
 
-void Scene::RefreshHierarchy(SceneObject& o) { ApplyHierarchyState(o, o.activeInHierarchy_); }
+void Scene::RefreshHierarchy(SceneObject& o) {
+    ApplyHierarchyState(o, o.activeInHierarchy_);
+}
 
 void Scene::ApplyHierarchyState(SceneObject& root, bool) {
     std::vector<SceneObject*> subtree;
@@ -206,15 +238,19 @@ void Scene::ApplyHierarchyState(SceneObject& root, bool) {
         }
     }
     for (auto& [o, now] : changed) {
-        if (o->destroying_) continue;
+        if (o->destroying_)
+            continue;
         // Copy: handlers may add components.
         std::vector<Component*> comps;
-        for (auto& c : o->components_) comps.push_back(c.get());
+        for (auto& c : o->components_)
+            comps.push_back(c.get());
         for (Component* c : comps) {
-            if (c->destroying_ || !c->created_) continue;
+            if (c->destroying_ || !c->created_)
+                continue;
             // A handler may have changed the tree again: act on the state as it is now.
             if (now) {
-                if (c->enabled_ && o->activeInHierarchy_) Enable(c);
+                if (c->enabled_ && o->activeInHierarchy_)
+                    Enable(c);
             } else if (!o->activeInHierarchy_) {
                 routines_.StopAll(c);
                 Disable(c);
@@ -246,10 +282,12 @@ void Scene::ProcessDestroys() {
             (d.dueTime <= now ? due : later).push_back(d);
         }
         destroys_.swap(later);
-        if (due.empty()) return;
+        if (due.empty())
+            return;
         for (auto& d : due) {
             EngineObject* t = d.target.TryGetBase();
-            if (!t) continue;
+            if (!t)
+                continue;
             if (d.isObject) {
                 DestroyNow(*static_cast<SceneObject*>(t));
             } else {
@@ -260,27 +298,33 @@ void Scene::ProcessDestroys() {
 }
 
 void Scene::DestroyComponentNow(Component& c) {
-    if (c.destroying_) return;
+    if (c.destroying_)
+        return;
     ++componentSetVersion_;
     routines_.StopAll(&c);
     Disable(&c);
     c.destroying_ = true;
-    if (c.created_) CallInto(&c, "OnDestroyed", [&c] { c.OnDestroyed(); });
+    if (c.created_)
+        CallInto(&c, "OnDestroyed", [&c] { c.OnDestroyed(); });
     routines_.StopAll(&c);  // routines started by its own OnDisabled/OnDestroyed
     std::erase(pendingStart_, &c);
     std::erase(batch_, &c);
-    for (int l = 0; l < 3; ++l) RemoveTick(&c, l);
+    for (int l = 0; l < 3; ++l)
+        RemoveTick(&c, l);
     auto& comps = c.owner_->components_;
     auto it = std::find_if(comps.begin(), comps.end(), [&](const auto& p) { return p.get() == &c; });
-    if (it != comps.end()) comps.erase(it);
+    if (it != comps.end())
+        comps.erase(it);
 }
 
 void Scene::DestroyNow(SceneObject& root) {
-    if (root.destroying_) return;
+    if (root.destroying_)
+        return;
     ++componentSetVersion_;
     std::vector<SceneObject*> subtree;
     CollectSubtree(root, subtree);
-    for (SceneObject* o : subtree) o->destroying_ = true;
+    for (SceneObject* o : subtree)
+        o->destroying_ = true;
     // Index loops: handlers may add components to the objects being destroyed.
     for (SceneObject* o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -292,27 +336,34 @@ void Scene::DestroyNow(SceneObject& root) {
     for (SceneObject* o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* cp = o->components_[i].get();
-            if (cp->destroying_) continue;
+            if (cp->destroying_)
+                continue;
             cp->destroying_ = true;
-            if (cp->created_) CallInto(cp, "OnDestroyed", [cp] { cp->OnDestroyed(); });
+            if (cp->created_)
+                CallInto(cp, "OnDestroyed", [cp] { cp->OnDestroyed(); });
         }
     }
     for (SceneObject* o : subtree) {
         for (auto& c : o->components_) {
             routines_.StopAll(c.get());  // routines started by OnDisabled/OnDestroyed handlers
-            if (tearingDown_) continue;  // the lists go with the scene
+            if (tearingDown_)
+                continue;  // the lists go with the scene
             std::erase(pendingStart_, c.get());
             std::erase(batch_, c.get());
-            for (int l = 0; l < 3; ++l) RemoveTick(c.get(), l);
+            for (int l = 0; l < 3; ++l)
+                RemoveTick(c.get(), l);
         }
     }
-    if (!tearingDown_) root.transform_.SetParent(nullptr, true);
+    if (!tearingDown_)
+        root.transform_.SetParent(nullptr, true);
     // Free children before parents.
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         SceneObject* o = *it;
         o->components_.clear();
-        if (tearingDown_) continue;  // the destructor frees every object at once
-        auto pos = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+        if (tearingDown_)
+            continue;  // the destructor frees every object at once
+        auto pos =
+            std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
         if (pos != objects_.end()) {
             if (!tearingDown_) {
                 objects_.erase(pos);
@@ -325,7 +376,8 @@ void Scene::DestroyNow(SceneObject& root) {
 
 SceneObject* Scene::Find(std::string_view name) const {
     for (const auto& o : objects_) {
-        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Name() == name) return o.get();
+        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Name() == name)
+            return o.get();
     }
     return nullptr;
 }
@@ -333,14 +385,16 @@ SceneObject* Scene::Find(std::string_view name) const {
 std::vector<SceneObject*> Scene::FindObjectsWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
     for (const auto& o : objects_) {
-        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Tag() == tag) out.push_back(o.get());
+        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Tag() == tag)
+            out.push_back(o.get());
     }
     return out;
 }
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
     for (const auto& o : objects_) {
-        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Tag() == tag) return o.get();
+        if (o && o->ActiveInHierarchy() && !o->destroying_ && o->Tag() == tag)
+            return o.get();
     }
     return nullptr;
 }
@@ -348,7 +402,8 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 std::vector<SceneObject*> Scene::RootObjects() const {
     std::vector<SceneObject*> out;
     for (const auto& o : objects_) {
-        if (o && !o->Parent()) out.push_back(o.get());
+        if (o && !o->Parent())
+            out.push_back(o.get());
     }
     return out;
 }
@@ -362,27 +417,32 @@ SceneObject& Scene::CopySubtree(const SceneObject& src, Transform* parent,
     dst.transform_.SetLocalPosition(src.transform_.LocalPosition());
     dst.transform_.SetLocalRotation(src.transform_.LocalRotation());
     dst.transform_.SetLocalScale(src.transform_.LocalScale());
-    if (parent) dst.transform_.SetParent(parent, false);
+    if (parent)
+        dst.transform_.SetParent(parent, false);
     map.emplace_back(&src, &dst);
     map.emplace_back(&src.transform_, &dst.transform_);
     const TypeRegistry* reg = engine_.Registry();
     for (const auto& c : src.components_) {
         const TypeInfo* type = reg ? reg->TypeOf(*c) : nullptr;
-        if (!type || !type->create) continue;
+        if (!type || !type->create)
+            continue;
         Component* copy = type->create(dst);
         copy->enabled_ = c->enabled_;
-        for (const FieldInfo& f : type->fields) f.copy(copy, c.get());
+        for (const FieldInfo& f : type->fields)
+            f.copy(copy, c.get());
         batch_.push_back(copy);
         map.emplace_back(c.get(), copy);
     }
-    for (Transform* child : src.transform_.Children()) CopySubtree(child->Owner(), &dst.transform_, map);
+    for (Transform* child : src.transform_.Children())
+        CopySubtree(child->Owner(), &dst.transform_, map);
     return dst;
 }
 
 namespace {
 void RemapRef(RefBase& ref, const std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
     EngineObject* t = ref.TryGetBase();
-    if (!t) return;
+    if (!t)
+        return;
     for (const auto& [from, to] : map) {
         if (from == t) {
             ref.Reset(to);
@@ -391,13 +451,15 @@ void RemapRef(RefBase& ref, const std::vector<std::pair<const EngineObject*, Eng
     }
 }
 
-void RemapField(const FieldInfo& f, void* obj, const std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
+void RemapField(const FieldInfo& f, void* obj,
+                const std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
     void* addr = f.address(obj);
     if (f.kind == FieldKind::Ref) {
         RemapRef(*static_cast<RefBase*>(addr), map);
     } else if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
         const size_t n = f.listSize(addr);
-        for (size_t i = 0; i < n; ++i) RemapRef(*static_cast<RefBase*>(f.listElement(addr, i)), map);
+        for (size_t i = 0; i < n; ++i)
+            RemapRef(*static_cast<RefBase*>(f.listElement(addr, i)), map);
     } else if (f.kind == FieldKind::Event) {
         auto* ev = static_cast<SceneEventBase*>(addr);
         for (auto& l : ev->MutablePersistentListeners()) {
@@ -419,7 +481,8 @@ SceneObject& Scene::CopyTemplate(const SceneObject& source, Transform* parent) {
     return CopyTemplateImpl(source, parent, nullptr, nullptr);
 }
 
-SceneObject& Scene::CopyTemplate(const SceneObject& source, const Vec3& position, const Quat& rotation, Transform* parent) {
+SceneObject& Scene::CopyTemplate(const SceneObject& source, const Vec3& position, const Quat& rotation,
+                                 Transform* parent) {
     return CopyTemplateImpl(source, parent, &position, &rotation);
 }
 
@@ -429,13 +492,16 @@ SceneObject& Scene::CopyTemplateImpl(const SceneObject& source, Transform* paren
     BeginBatch();
     SceneObject& root = CopySubtree(source, parent, map);
     root.activeSelf_ = true;
-    if (position && rotation) root.transform_.SetPositionAndRotation(*position, *rotation);
+    if (position && rotation)
+        root.transform_.SetPositionAndRotation(*position, *rotation);
     const TypeRegistry* reg = engine_.Registry();
     for (auto& [from, to] : map) {
         auto* c = dynamic_cast<Component*>(to);
-        if (!c || !reg) continue;
+        if (!c || !reg)
+            continue;
         if (const TypeInfo* type = reg->TypeOf(*c)) {
-            for (const FieldInfo& f : type->fields) RemapField(f, c, map);
+            for (const FieldInfo& f : type->fields)
+                RemapField(f, c, map);
         }
     }
     // Work out active states for the new subtree before lifecycle calls run.

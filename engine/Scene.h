@@ -98,8 +98,10 @@ private:
     void DestroyNow(SceneObject& o);
     void DestroyComponentNow(Component& c);
     void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out);
-    SceneObject& CopyTemplateImpl(const SceneObject& source, Transform* parent, const Vec3* position, const Quat* rotation);
-    SceneObject& CopySubtree(const SceneObject& src, Transform* parent, std::vector<std::pair<const EngineObject*, EngineObject*>>& map);
+    SceneObject& CopyTemplateImpl(const SceneObject& source, Transform* parent, const Vec3* position,
+                                  const Quat* rotation);
+    SceneObject& CopySubtree(const SceneObject& src, Transform* parent,
+                             std::vector<std::pair<const EngineObject*, EngineObject*>>& map);
 
     Engine& engine_;
     std::string name_;
@@ -126,9 +128,12 @@ template <class T>
 std::vector<T*> Scene::FindComponents(bool includeInactive) const {
     std::vector<T*> out;
     for (const auto& o : objects_) {
-        if (!o || o->IsTemplate() || o->destroying_) continue;
-        if (!includeInactive && !o->ActiveInHierarchy()) continue;
-        for (T* t : o->GetComponents<T>()) out.push_back(t);
+        if (!o || o->IsTemplate() || o->destroying_)
+            continue;
+        if (!includeInactive && !o->ActiveInHierarchy())
+            continue;
+        for (T* t : o->GetComponents<T>())
+            out.push_back(t);
     }
     return out;
 }
@@ -136,9 +141,11 @@ std::vector<T*> Scene::FindComponents(bool includeInactive) const {
 template <class T>
 T* Scene::FindFirstComponent() const {
     for (const auto& o : objects_) {
-        if (!o || o->IsTemplate() || o->destroying_ || !o->ActiveInHierarchy()) continue;
+        if (!o || o->IsTemplate() || o->destroying_ || !o->ActiveInHierarchy())
+            continue;
         for (T* t : o->GetComponents<T>()) {
-            if (t->IsEnabled()) return t;
+            if (t->IsEnabled())
+                return t;
         }
     }
     return nullptr;

@@ -7,11 +7,14 @@
 
 namespace keyhole {
 
-SceneObject::SceneObject(Scene& scene, std::string name) : scene_(scene), name_(std::move(name)), transform_(*this) {}
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : scene_(scene), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() = default;
 
-void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void SceneObject::SetLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+}
 
 SceneObject* SceneObject::Parent() const {
     return transform_.Parent() ? &transform_.Parent()->Owner() : nullptr;
@@ -24,11 +27,15 @@ void SceneObject::AttachComponent(Component* c, uint8_t ticks) {
 }
 
 void SceneObject::SetActive(bool active) {
-    if (template_ && active) return;
-    if (activeSelf_ == active) return;
+    if (template_ && active)
+        return;
+    if (activeSelf_ == active)
+        return;
     scene_.SetObjectActive(*this, active);
 }
 
-void SceneObject::OnParentChanged() { scene_.RefreshHierarchy(*this); }
+void SceneObject::OnParentChanged() {
+    scene_.RefreshHierarchy(*this);
+}
 
 }  // namespace keyhole

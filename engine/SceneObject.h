@@ -52,7 +52,8 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_)
+                return t;
         }
         return nullptr;
     }
@@ -60,7 +61,8 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_)
+                out.push_back(t);
         }
         return out;
     }
@@ -117,10 +119,12 @@ T* Component::GetComponent() const {
 template <class T>
 T* SceneObject::GetComponentInChildren(bool includeInactive) const {
     if (includeInactive || activeInHierarchy_) {
-        if (T* t = GetComponent<T>()) return t;
+        if (T* t = GetComponent<T>())
+            return t;
     }
     for (Transform* c : transform_.Children()) {
-        if (T* t = c->Owner().GetComponentInChildren<T>(includeInactive)) return t;
+        if (T* t = c->Owner().GetComponentInChildren<T>(includeInactive))
+            return t;
     }
     return nullptr;
 }
@@ -128,7 +132,8 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const {
 template <class T>
 T* SceneObject::GetComponentInParent() const {
     for (const Transform* t = &transform_; t; t = t->Parent()) {
-        if (T* c = t->Owner().GetComponent<T>()) return c;
+        if (T* c = t->Owner().GetComponent<T>())
+            return c;
     }
     return nullptr;
 }

@@ -12,7 +12,8 @@ void Trace::Record(std::string_view kind, std::string_view object, std::string t
 std::vector<TraceEntry> Trace::OfKind(std::string_view kind) const {
     std::vector<TraceEntry> out;
     for (const auto& e : entries_) {
-        if (e.kind == kind) out.push_back(e);
+        if (e.kind == kind)
+            out.push_back(e);
     }
     return out;
 }

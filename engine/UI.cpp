@@ -9,7 +9,8 @@
 namespace keyhole {
 
 void Canvas::Describe(TypeBuilder<Canvas>& type) {
-    type.Field("renderMode", &Canvas::renderMode).Enum({"ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace"});
+    type.Field("renderMode", &Canvas::renderMode)
+        .Enum({"ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace"});
     type.Field("sortingOrder", &Canvas::sortingOrder);
 }
 
@@ -21,7 +22,8 @@ void CanvasGroup::Describe(TypeBuilder<CanvasGroup>& type) {
 
 void CanvasGroup::SetAlpha(float a) {
     a = std::clamp(a, 0.0f, 1.0f);
-    if (a == alpha_) return;
+    if (a == alpha_)
+        return;
     alpha_ = a;
     char buf[32];
     std::snprintf(buf, sizeof buf, "alpha %.3f", a);
@@ -36,16 +38,19 @@ void Button::Describe(TypeBuilder<Button>& type) {
 }
 
 bool Button::IsClickable() const {
-    if (!IsActiveAndEnabled() || !interactable) return false;
+    if (!IsActiveAndEnabled() || !interactable)
+        return false;
     for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        if (auto* g = t->Owner().GetComponent<CanvasGroup>(); g && g->IsEnabled() && (!g->interactable || g->Alpha() <= 0.0f))
+        if (auto* g = t->Owner().GetComponent<CanvasGroup>();
+            g && g->IsEnabled() && (!g->interactable || g->Alpha() <= 0.0f))
             return false;
     }
     return true;
 }
 
 void Button::Click() {
-    if (!IsClickable()) return;
+    if (!IsClickable())
+        return;
     GetEngine().trace.Record("ui", Owner().Name(), "click");
     onClick.Invoke();
 }
@@ -57,13 +62,15 @@ void TextLabel::Describe(TypeBuilder<TextLabel>& type) {
 }
 
 void TextLabel::SetText(std::string t) {
-    if (t == text_) return;
+    if (t == text_)
+        return;
     text_ = std::move(t);
     GetEngine().trace.Record("ui", Owner().Name(), "text \"" + text_ + "\"");
 }
 
 void TextLabel::SetColor(const Color& c) {
-    if (c == color_) return;
+    if (c == color_)
+        return;
     color_ = c;
     char buf[96];
     std::snprintf(buf, sizeof buf, "text color (%.3f, %.3f, %.3f, %.3f)", c.r, c.g, c.b, c.a);

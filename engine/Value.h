@@ -40,18 +40,54 @@ struct Argument {
     }
     /// `object`, or nullptr when it was set with its generation and has been destroyed since.
     EngineObject* LiveObject() const {
-        if (!object || objectGeneration == 0) return object;
+        if (!object || objectGeneration == 0)
+            return object;
         return ObjectTable::Get().IsAlive(objectSlot, objectGeneration) ? object : nullptr;
     }
 
     static Argument None() { return {}; }
-    static Argument Bool(bool x) { Argument a; a.kind = ValueKind::Bool; a.b = x; return a; }
-    static Argument Int(int x) { Argument a; a.kind = ValueKind::Int; a.i = x; return a; }
-    static Argument Float(float x) { Argument a; a.kind = ValueKind::Float; a.f = x; return a; }
-    static Argument String(std::string x) { Argument a; a.kind = ValueKind::String; a.s = std::move(x); return a; }
-    static Argument Vector(const Vec3& x) { Argument a; a.kind = ValueKind::Vec3; a.v = x; return a; }
-    static Argument Colour(const Color& x) { Argument a; a.kind = ValueKind::Color; a.c = x; return a; }
-    static Argument Object(EngineObject* x) { Argument a; a.kind = ValueKind::Object; a.SetObject(x); return a; }
+    static Argument Bool(bool x) {
+        Argument a;
+        a.kind = ValueKind::Bool;
+        a.b = x;
+        return a;
+    }
+    static Argument Int(int x) {
+        Argument a;
+        a.kind = ValueKind::Int;
+        a.i = x;
+        return a;
+    }
+    static Argument Float(float x) {
+        Argument a;
+        a.kind = ValueKind::Float;
+        a.f = x;
+        return a;
+    }
+    static Argument String(std::string x) {
+        Argument a;
+        a.kind = ValueKind::String;
+        a.s = std::move(x);
+        return a;
+    }
+    static Argument Vector(const Vec3& x) {
+        Argument a;
+        a.kind = ValueKind::Vec3;
+        a.v = x;
+        return a;
+    }
+    static Argument Colour(const Color& x) {
+        Argument a;
+        a.kind = ValueKind::Color;
+        a.c = x;
+        return a;
+    }
+    static Argument Object(EngineObject* x) {
+        Argument a;
+        a.kind = ValueKind::Object;
+        a.SetObject(x);
+        return a;
+    }
 };
 
 }  // namespace keyhole

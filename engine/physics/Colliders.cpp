@@ -13,18 +13,22 @@ uint64_t NextSerial() {
     return next++;
 }
 
-PhysicsWorld* WorldOf(const Component& c) { return c.GetEngine().GetSystem<PhysicsWorld>(); }
+PhysicsWorld* WorldOf(const Component& c) {
+    return c.GetEngine().GetSystem<PhysicsWorld>();
+}
 
 namespace {
 
 constexpr float kMinExtent = 1e-4f;
 
-float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+float MaxAbs(float a, float b) {
+    return std::max(std::fabs(a), std::fabs(b));
+}
 
 // Half extents, radius and half segment of a shape at a given lossy scale.
 struct Dims {
-    Vec3 half{0.0f};    // box
-    float radius = 0.0f;  // sphere, capsule
+    Vec3 half{0.0f};           // box
+    float radius = 0.0f;       // sphere, capsule
     float halfSegment = 0.0f;  // capsule: half the length of the axis between the caps' centres
     int axis = 1;
 };
@@ -67,9 +71,12 @@ Collider::Impl::~Impl() = default;
 
 ShapeKey Collider::Impl::CurrentKey() const {
     if (type == ShapeType::None) {
-        if (dynamic_cast<const BoxCollider*>(&self)) type = ShapeType::Box;
-        else if (dynamic_cast<const SphereCollider*>(&self)) type = ShapeType::Sphere;
-        else if (dynamic_cast<const CapsuleCollider*>(&self)) type = ShapeType::Capsule;
+        if (dynamic_cast<const BoxCollider*>(&self))
+            type = ShapeType::Box;
+        else if (dynamic_cast<const SphereCollider*>(&self))
+            type = ShapeType::Sphere;
+        else if (dynamic_cast<const CapsuleCollider*>(&self))
+            type = ShapeType::Capsule;
     }
     ShapeKey k;
     k.type = type;
@@ -141,16 +148,21 @@ ShapeFrame Collider::Impl::Frame() const {
 Collider::Collider() : impl_(std::make_unique<Impl>(*this)) {}
 
 Collider::~Collider() {
-    if (impl_ && impl_->world && impl_->registered) impl_->world->Unregister(*impl_);
+    if (impl_ && impl_->world && impl_->registered)
+        impl_->world->Unregister(*impl_);
 }
 
-uint64_t Collider::Serial() const { return impl_->serial; }
+uint64_t Collider::Serial() const {
+    return impl_->serial;
+}
 
 bool Collider::Bounds::Contains(const Vec3& p) const {
     return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
 }
 
-Vec3 Collider::Bounds::ClosestPoint(const Vec3& p) const { return glm::clamp(p, min, max); }
+Vec3 Collider::Bounds::ClosestPoint(const Vec3& p) const {
+    return glm::clamp(p, min, max);
+}
 
 Collider::Bounds Collider::WorldBounds() const {
     const ShapeKey k = impl_->CurrentKey();
@@ -160,7 +172,8 @@ Collider::Bounds Collider::WorldBounds() const {
     Vec3 ext{0.0f};
     switch (k.type) {
         case ShapeType::Box:
-            for (int i = 0; i < 3; ++i) ext += glm::abs(r[i]) * d.half[i];
+            for (int i = 0; i < 3; ++i)
+                ext += glm::abs(r[i]) * d.half[i];
             break;
         case ShapeType::Sphere:
             ext = Vec3(d.radius);
@@ -186,7 +199,8 @@ Vec3 Collider::ClosestPoint(const Vec3& worldPoint) const {
             break;
         case ShapeType::Sphere: {
             const float len = glm::length(p);
-            if (len > d.radius) q = p * (d.radius / len);
+            if (len > d.radius)
+                q = p * (d.radius / len);
             break;
         }
         case ShapeType::Capsule: {
@@ -195,7 +209,8 @@ Vec3 Collider::ClosestPoint(const Vec3& worldPoint) const {
             const Vec3 onSegment = axis * std::clamp(p[d.axis], -d.halfSegment, d.halfSegment);
             const Vec3 off = p - onSegment;
             const float len = glm::length(off);
-            if (len > d.radius) q = onSegment + off * (d.radius / len);
+            if (len > d.radius)
+                q = onSegment + off * (d.radius / len);
             break;
         }
         case ShapeType::None:
@@ -206,24 +221,29 @@ Vec3 Collider::ClosestPoint(const Vec3& worldPoint) const {
 }
 
 RigidBody* Collider::AttachedRigidBody() const {
-    if (impl_->registered) return impl_->body ? &impl_->body->self : nullptr;
+    if (impl_->registered)
+        return impl_->body ? &impl_->body->self : nullptr;
     for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        if (RigidBody* b = t->Owner().GetComponent<RigidBody>()) return b;
+        if (RigidBody* b = t->Owner().GetComponent<RigidBody>())
+            return b;
     }
     return nullptr;
 }
 
 void Collider::OnEnabled() {
     impl_->CurrentKey();
-    if (PhysicsWorld* w = WorldOf(*this)) w->impl_->Register(*impl_);
+    if (PhysicsWorld* w = WorldOf(*this))
+        w->impl_->Register(*impl_);
 }
 
 void Collider::OnDisabled() {
-    if (impl_->world && impl_->registered) impl_->world->Unregister(*impl_);
+    if (impl_->world && impl_->registered)
+        impl_->world->Unregister(*impl_);
 }
 
 void Collider::OnDestroyed() {
-    if (impl_->world && impl_->registered) impl_->world->Unregister(*impl_);
+    if (impl_->world && impl_->registered)
+        impl_->world->Unregister(*impl_);
     if (PhysicsWorld* w = WorldOf(*this)) {
         auto& pairs = w->impl_->ignoredPairs;
         const uint64_t s = impl_->serial;
@@ -232,7 +252,8 @@ void Collider::OnDestroyed() {
 }
 
 void Collider::Describe(TypeBuilder<Collider>& type) {
-    type.Field("isTrigger", &Collider::isTrigger).Tooltip("A trigger reports enter and leave and never pushes");
+    type.Field("isTrigger", &Collider::isTrigger)
+        .Tooltip("A trigger reports enter and leave and never pushes");
     type.Field("center", &Collider::center).Tooltip("Centre of the shape in the object's frame");
 }
 

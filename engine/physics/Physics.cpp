@@ -18,7 +18,8 @@ using namespace physics;
 namespace {
 
 uint64_t PairKey(uint64_t a, uint64_t b) {
-    if (a > b) std::swap(a, b);
+    if (a > b)
+        std::swap(a, b);
     return (a << 32) | (b & 0xffffffffull);
 }
 
@@ -26,13 +27,15 @@ uint64_t PairKey(uint64_t a, uint64_t b) {
 bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
     const auto* c0 = static_cast<const Collider::Impl*>(s0->getUserPointer());
     const auto* c1 = static_cast<const Collider::Impl*>(s1->getUserPointer());
-    if (!c0 || !c1 || !c0->world || c0->world != c1->world) return true;
+    if (!c0 || !c1 || !c0->world || c0->world != c1->world)
+        return true;
     return c0->world->CollidersMayTouch(*c0, *c1);
 }
 
 void PrefetchObject(const SceneObject& o) {
     const char* p = reinterpret_cast<const char*>(&o);
-    for (size_t off = 0; off < sizeof(SceneObject); off += 64) __builtin_prefetch(p + off);
+    for (size_t off = 0; off < sizeof(SceneObject); off += 64)
+        __builtin_prefetch(p + off);
 }
 
 void Prefetch(const Collider::Impl& c) {
@@ -44,13 +47,15 @@ void Prefetch(const Collider::Impl& c) {
 void Prefetch(const RigidBody::Impl& b) {
     __builtin_prefetch(&b.self);
     __builtin_prefetch(reinterpret_cast<const char*>(&b.self) + 64);
-    if (b.body) __builtin_prefetch(&b.body->getLinearVelocity());
+    if (b.body)
+        __builtin_prefetch(&b.body->getLinearVelocity());
     PrefetchObject(b.self.Owner());
 }
 
 uintptr_t ChainSignature(const Transform& t) {
     uintptr_t sig = 0;
-    for (const Transform* p = t.Parent(); p; p = p->Parent()) sig = sig * 31u + reinterpret_cast<uintptr_t>(p);
+    for (const Transform* p = t.Parent(); p; p = p->Parent())
+        sig = sig * 31u + reinterpret_cast<uintptr_t>(p);
     return sig;
 }
 
@@ -69,7 +74,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
     appliedGravity = owner.gravity;
 }
 
-PhysicsWorld::Impl::~Impl() { Clear(); }
+PhysicsWorld::Impl::~Impl() {
+    Clear();
+}
 
 bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     return impl->ShouldPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
@@ -77,7 +84,8 @@ bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, 
 }
 
 void PhysicsWorld::Impl::Register(Collider::Impl& c) {
-    if (c.registered) return;
+    if (c.registered)
+        return;
     c.world = this;
     c.registered = true;
     c.layer = c.self.Owner().Layer();
@@ -86,14 +94,17 @@ void PhysicsWorld::Impl::Register(Collider::Impl& c) {
     c.shapeDirty = true;
     colliders.push_back(&c);
     c.body = FindBody(c);
-    if (c.body) c.body->structureDirty = true;
+    if (c.body)
+        c.body->structureDirty = true;
     structureChanged = true;
 }
 
 void PhysicsWorld::Impl::Unregister(Collider::Impl& c) {
-    if (!c.registered) return;
+    if (!c.registered)
+        return;
     EndContactsOf(c);
-    if (!c.registered) return;
+    if (!c.registered)
+        return;
     Detach(c);
     std::erase(colliders, &c);
     c.registered = false;
@@ -102,7 +113,8 @@ void PhysicsWorld::Impl::Unregister(Collider::Impl& c) {
 }
 
 void PhysicsWorld::Impl::Register(RigidBody::Impl& b) {
-    if (b.registered) return;
+    if (b.registered)
+        return;
     b.world = this;
     b.registered = true;
     b.Body();
@@ -115,13 +127,15 @@ void PhysicsWorld::Impl::Register(RigidBody::Impl& b) {
 }
 
 void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
-    if (!b.registered) return;
+    if (!b.registered)
+        return;
     if (b.inWorld) {
         WakeTouching(b.body.get());
         RemoveBody(b);
     }
     for (Collider::Impl* c : b.triggers) {
-        if (c->objectInWorld) RemoveObject(*c);
+        if (c->objectInWorld)
+            RemoveObject(*c);
     }
     for (auto* list : {&b.solids, &b.triggers}) {
         for (Collider::Impl* c : *list) {
@@ -140,14 +154,16 @@ void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
 void PhysicsWorld::Impl::Clear() {
     ++generation;
     for (Collider::Impl* c : colliders) {
-        if (c->objectInWorld) world.removeCollisionObject(c->object.get());
+        if (c->objectInWorld)
+            world.removeCollisionObject(c->object.get());
         c->objectInWorld = false;
         c->registered = false;
         c->world = nullptr;
         c->body = nullptr;
     }
     for (RigidBody::Impl* b : bodies) {
-        if (b->inWorld) world.removeRigidBody(b->body.get());
+        if (b->inWorld)
+            world.removeRigidBody(b->body.get());
         b->inWorld = false;
         b->registered = false;
         b->world = nullptr;
@@ -161,7 +177,8 @@ void PhysicsWorld::Impl::Clear() {
     next.clear();
     currentPoints.clear();
     nextPoints.clear();
-    if (!delivering) events.clear();
+    if (!delivering)
+        events.clear();
     attachmentsDirty = false;
     structureChanged = true;
 }
@@ -192,16 +209,22 @@ bool PhysicsWorld::Impl::ShouldPair(const btCollisionObject* o0, const btCollisi
             return false;
         }
     }
-    if (b[0] && b[0] == b[1]) return false;
-    if (!b[0] && !b[1]) return false;
-    if ((b[0] && !b[0]->detect) || (b[1] && !b[1]->detect)) return false;
+    if (b[0] && b[0] == b[1])
+        return false;
+    if (!b[0] && !b[1])
+        return false;
+    if ((b[0] && !b[0]->detect) || (b[1] && !b[1]->detect))
+        return false;
     const bool trigger = (c[0] && c[0]->key.isTrigger) || (c[1] && c[1]->key.isTrigger);
     const bool dynamic = (b[0] && !b[0]->kinematic) || (b[1] && !b[1]->kinematic);
-    if (!trigger && !dynamic) return false;
+    if (!trigger && !dynamic)
+        return false;
     auto each = [&](int i, auto&& fn) {
-        if (c[i]) return fn(c[i]);
+        if (c[i])
+            return fn(c[i]);
         for (const Collider::Impl* s : b[i]->solids) {
-            if (fn(s)) return true;
+            if (fn(s))
+                return true;
         }
         return false;
     };
@@ -212,12 +235,17 @@ bool PhysicsWorld::Impl::ShouldPair(const btCollisionObject* o0, const btCollisi
 
 Collider::Impl* PhysicsWorld::Impl::ColliderAt(const btCollisionObject* o, int index) const {
     const int kind = o->getUserIndex();
-    if (kind == kColliderObject) return static_cast<Collider::Impl*>(o->getUserPointer());
-    if (kind != kBodyObject) return nullptr;
+    if (kind == kColliderObject)
+        return static_cast<Collider::Impl*>(o->getUserPointer());
+    if (kind != kBodyObject)
+        return nullptr;
     const auto* b = static_cast<const RigidBody::Impl*>(o->getUserPointer());
-    if (b->solids.empty()) return nullptr;
-    if (!b->usesCompound) return b->solids[0];
-    if (index >= 0 && static_cast<size_t>(index) < b->solids.size()) return b->solids[static_cast<size_t>(index)];
+    if (b->solids.empty())
+        return nullptr;
+    if (!b->usesCompound)
+        return b->solids[0];
+    if (index >= 0 && static_cast<size_t>(index) < b->solids.size())
+        return b->solids[static_cast<size_t>(index)];
     return nullptr;
 }
 
@@ -236,7 +264,8 @@ RigidBody::Impl* PhysicsWorld::Impl::FindBody(const Collider::Impl& c) const {
     for (const Transform* t = &c.self.GetTransform(); t; t = t->Parent()) {
         for (const auto& comp : t->Owner().Components()) {
             if (auto* rb = dynamic_cast<RigidBody*>(comp.get())) {
-                if (rb->GetImpl()->registered && rb->GetImpl()->world == this) return rb->GetImpl();
+                if (rb->GetImpl()->registered && rb->GetImpl()->world == this)
+                    return rb->GetImpl();
             }
         }
     }
@@ -245,7 +274,8 @@ RigidBody::Impl* PhysicsWorld::Impl::FindBody(const Collider::Impl& c) const {
 
 void PhysicsWorld::Impl::Detach(Collider::Impl& c) {
     if (c.objectInWorld) {
-        if (!c.body) WakeTouching(c.object.get());
+        if (!c.body)
+            WakeTouching(c.object.get());
         RemoveObject(c);
     }
     if (c.body) {
@@ -261,11 +291,13 @@ void PhysicsWorld::Impl::RecomputeAttachments() {
     for (Collider::Impl* c : colliders) {
         RigidBody::Impl* nb = FindBody(*c);
         c->chainSignature = ChainSignature(c->self.GetTransform());
-        if (nb == c->body) continue;
+        if (nb == c->body)
+            continue;
         Detach(*c);
         c->body = nb;
         c->shapeDirty = true;
-        if (nb) nb->structureDirty = true;
+        if (nb)
+            nb->structureDirty = true;
         structureChanged = true;
     }
 }
@@ -276,21 +308,24 @@ btTransform PhysicsWorld::Impl::BodyPose(const RigidBody::Impl& b) const {
 }
 
 void PhysicsWorld::Impl::AddObject(Collider::Impl& c) {
-    if (c.objectInWorld) return;
+    if (c.objectInWorld)
+        return;
     world.addCollisionObject(c.object.get());
     c.objectInWorld = true;
     structureChanged = true;
 }
 
 void PhysicsWorld::Impl::RemoveObject(Collider::Impl& c) {
-    if (!c.objectInWorld) return;
+    if (!c.objectInWorld)
+        return;
     world.removeCollisionObject(c.object.get());
     c.objectInWorld = false;
     structureChanged = true;
 }
 
 void PhysicsWorld::Impl::AddBody(RigidBody::Impl& b) {
-    if (b.inWorld) return;
+    if (b.inWorld)
+        return;
     world.addRigidBody(b.body.get());
     b.inWorld = true;
     b.body->activate(true);
@@ -298,7 +333,8 @@ void PhysicsWorld::Impl::AddBody(RigidBody::Impl& b) {
 }
 
 void PhysicsWorld::Impl::RemoveBody(RigidBody::Impl& b) {
-    if (!b.inWorld) return;
+    if (!b.inWorld)
+        return;
     world.removeRigidBody(b.body.get());
     b.inWorld = false;
     structureChanged = true;
@@ -308,8 +344,11 @@ void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* o) {
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        const btCollisionObject* other = m->getBody0() == o ? m->getBody1() : m->getBody1() == o ? m->getBody0() : nullptr;
-        if (other) const_cast<btCollisionObject*>(other)->activate(true);
+        const btCollisionObject* other = m->getBody0() == o   ? m->getBody1()
+                                         : m->getBody1() == o ? m->getBody0()
+                                                              : nullptr;
+        if (other)
+            const_cast<btCollisionObject*>(other)->activate(true);
     }
 }
 
@@ -318,7 +357,8 @@ void PhysicsWorld::Impl::RebuildStatic(Collider::Impl& c) {
         WakeTouching(c.object.get());
         RemoveObject(c);
     }
-    if (c.shapeDirty || !c.shape) c.BuildShape();
+    if (c.shapeDirty || !c.shape)
+        c.BuildShape();
     if (!c.object) {
         c.object = std::make_unique<btCollisionObject>();
         c.object->setUserIndex(kColliderObject);
@@ -340,23 +380,25 @@ void PhysicsWorld::Impl::UpdateChildLocal(Collider::Impl& c) {
     const ShapeFrame f = c.Frame();
     c.local = BodyPose(b).inverse() * ToBt(f.position, f.rotation);
     if (c.key.isTrigger) {
-        if (c.object) c.object->setWorldTransform(b.Body().getWorldTransform() * c.local);
+        if (c.object)
+            c.object->setWorldTransform(b.Body().getWorldTransform() * c.local);
         return;
     }
     if (b.usesCompound) {
         const auto it = std::find(b.solids.begin(), b.solids.end(), &c);
         if (it != b.solids.end()) {
             b.compound->updateChildTransform(static_cast<int>(it - b.solids.begin()), c.local, true);
-            if (b.inWorld) world.updateSingleAabb(b.body.get());
+            if (b.inWorld)
+                world.updateSingleAabb(b.body.get());
         }
     }
 }
 
 bool PhysicsWorld::Impl::BodySettingsChanged(const RigidBody::Impl& b) const {
     const RigidBody& s = b.self;
-    return b.mass != s.mass || b.drag != s.drag || b.angularDrag != s.angularDrag || b.kinematic != b.WantsKinematic() ||
-           b.useGravity != b.WantsGravity() || b.detect != b.WantsDetect() || b.mode != b.WantsMode() ||
-           b.settingsDirty;
+    return b.mass != s.mass || b.drag != s.drag || b.angularDrag != s.angularDrag ||
+           b.kinematic != b.WantsKinematic() || b.useGravity != b.WantsGravity() ||
+           b.detect != b.WantsDetect() || b.mode != b.WantsMode() || b.settingsDirty;
 }
 
 void PhysicsWorld::Impl::ApplyBodySettings(RigidBody::Impl& b) {
@@ -371,7 +413,8 @@ void PhysicsWorld::Impl::ApplyBodySettings(RigidBody::Impl& b) {
     b.detect = b.WantsDetect();
     b.mode = b.WantsMode();
     b.settingsDirty = false;
-    int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    int flags = rb.getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
     if (b.kinematic) {
         rb.setMassProps(0, btVector3(0, 0, 0));
         rb.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -383,14 +426,18 @@ void PhysicsWorld::Impl::ApplyBodySettings(RigidBody::Impl& b) {
     } else {
         const btScalar m = std::max(b.mass, 1e-6f);
         btVector3 inertia(m * 0.1f, m * 0.1f, m * 0.1f);
-        if (!b.solids.empty()) rb.getCollisionShape()->calculateLocalInertia(m, inertia);
+        if (!b.solids.empty())
+            rb.getCollisionShape()->calculateLocalInertia(m, inertia);
         rb.setMassProps(m, inertia);
         rb.setCollisionFlags(flags);
-        if (wasKinematic || rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+        if (wasKinematic || rb.getActivationState() == DISABLE_DEACTIVATION)
+            rb.forceActivationState(ACTIVE_TAG);
         rb.activate(true);
     }
     rb.updateInertiaTensor();
-    auto damping = [](float perSecond) { return std::clamp(1.0f - std::exp(-std::max(0.0f, perSecond)), 0.0f, 1.0f); };
+    auto damping = [](float perSecond) {
+        return std::clamp(1.0f - std::exp(-std::max(0.0f, perSecond)), 0.0f, 1.0f);
+    };
     rb.setDamping(damping(b.drag), damping(b.angularDrag));
     rb.setGravity(b.useGravity ? ToBt(appliedGravity) : btVector3(0, 0, 0));
     if (b.mode == CollisionDetectionMode::Discrete) {
@@ -401,7 +448,8 @@ void PhysicsWorld::Impl::ApplyBodySettings(RigidBody::Impl& b) {
         rb.getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
         const btVector3 half = (mx - mn) * 0.5f;
         btScalar r = std::min({half.x(), half.y(), half.z()});
-        if (!(r > 0)) r = 0.05f;
+        if (!(r > 0))
+            r = 0.05f;
         rb.setCcdMotionThreshold(r);
         rb.setCcdSweptSphereRadius(r * 0.8f);
     }
@@ -410,12 +458,14 @@ void PhysicsWorld::Impl::ApplyBodySettings(RigidBody::Impl& b) {
 void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
     const bool wasIn = b.inWorld;
     RemoveBody(b);
-    for (Collider::Impl* c : b.triggers) RemoveObject(*c);
+    for (Collider::Impl* c : b.triggers)
+        RemoveObject(*c);
     const btTransform pose = BodyPose(b);
     const btTransform inv = pose.inverse();
     for (auto* list : {&b.solids, &b.triggers}) {
         for (Collider::Impl* c : *list) {
-            if (c->shapeDirty || !c->shape) c->BuildShape();
+            if (c->shapeDirty || !c->shape)
+                c->BuildShape();
             const ShapeFrame f = c->Frame();
             c->local = inv * ToBt(f.position, f.rotation);
             c->refresh = false;
@@ -426,7 +476,8 @@ void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
                        b.solids[0]->key.center == Vec3(0.0f));
     if (b.usesCompound) {
         auto compound = std::make_unique<btCompoundShape>(b.solids.size() > 8);
-        for (Collider::Impl* c : b.solids) compound->addChildShape(c->local, c->shape.get());
+        for (Collider::Impl* c : b.solids)
+            compound->addChildShape(c->local, c->shape.get());
         rb.setCollisionShape(compound.get());
         b.compound = std::move(compound);
     } else {
@@ -445,7 +496,8 @@ void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
             c->object->setUserPointer(c);
         }
         c->object->setCollisionShape(c->shape.get());
-        c->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        c->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
         c->object->forceActivationState(DISABLE_DEACTIVATION);
         c->object->setWorldTransform(rb.getWorldTransform() * c->local);
         c->object->setInterpolationWorldTransform(c->object->getWorldTransform());
@@ -460,7 +512,8 @@ void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
 // Stepping
 
 void PhysicsWorld::Impl::Sync(bool forStep) {
-    if (attachmentsDirty) RecomputeAttachments();
+    if (attachmentsDirty)
+        RecomputeAttachments();
 
     uint32_t changedLayers = 0;
     const uint32_t* matrix = engine.settings.ignoreLayers;
@@ -472,14 +525,16 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     }
     if (owner.gravity != appliedGravity) {
         appliedGravity = owner.gravity;
-        for (RigidBody::Impl* b : bodies) b->settingsDirty = true;
+        for (RigidBody::Impl* b : bodies)
+            b->settingsDirty = true;
     }
 
     const size_t nc = colliders.size();
     for (size_t ci = 0; ci < nc; ++ci) {
         Collider::Impl* c = colliders[ci];
         // The loop reads three scattered objects per collider; fetch a few ahead.
-        if (ci + 8 < nc) Prefetch(*colliders[ci + 8]);
+        if (ci + 8 < nc)
+            Prefetch(*colliders[ci + 8]);
         const Transform& t = c->self.GetTransform();
         const int layer = t.Owner().Layer();
         if (layer != c->layer || ((changedLayers >> layer) & 1u)) {
@@ -487,7 +542,8 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             MarkRefresh(*c);
         }
         if (!(c->CurrentKey() == c->key)) {
-            if (c->CurrentKey().isTrigger != c->key.isTrigger && c->body) c->body->structureDirty = true;
+            if (c->CurrentKey().isTrigger != c->key.isTrigger && c->body)
+                c->body->structureDirty = true;
             c->shapeDirty = true;
         }
         const uint64_t v = t.Version();
@@ -501,14 +557,17 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
                     Detach(*c);
                     c->body = nb;
                     c->shapeDirty = true;
-                    if (nb) nb->structureDirty = true;
+                    if (nb)
+                        nb->structureDirty = true;
                 }
             }
-            if (t.LossyScale() != c->scale) c->shapeDirty = true;
+            if (t.LossyScale() != c->scale)
+                c->shapeDirty = true;
             if (c->shapeDirty) {
                 // rebuilt below
             } else if (c->body) {
-                if (!c->body->structureDirty && &c->self.Owner() != &c->body->self.Owner()) UpdateChildLocal(*c);
+                if (!c->body->structureDirty && &c->self.Owner() != &c->body->self.Owner())
+                    UpdateChildLocal(*c);
             } else if (c->objectInWorld) {
                 const ShapeFrame f = c->Frame();
                 c->object->setWorldTransform(ToBt(f.position, f.rotation));
@@ -517,12 +576,15 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
                 staticMoved = true;
             }
         }
-        if (c->shapeDirty && c->body) c->body->structureDirty = true;
+        if (c->shapeDirty && c->body)
+            c->body->structureDirty = true;
     }
 
     for (Collider::Impl* c : colliders) {
-        if (c->body) continue;
-        if (c->shapeDirty || !c->objectInWorld || c->refresh) RebuildStatic(*c);
+        if (c->body)
+            continue;
+        if (c->shapeDirty || !c->objectInWorld || c->refresh)
+            RebuildStatic(*c);
     }
 
     bool dirtyBodies = false;
@@ -535,11 +597,15 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     }
     if (dirtyBodies) {
         for (Collider::Impl* c : colliders) {
-            if (c->body && c->body->structureDirty) (c->CurrentKey().isTrigger ? c->body->triggers : c->body->solids).push_back(c);
+            if (c->body && c->body->structureDirty)
+                (c->CurrentKey().isTrigger ? c->body->triggers : c->body->solids).push_back(c);
         }
-        auto bySerial = [](const Collider::Impl* x, const Collider::Impl* y) { return x->serial < y->serial; };
+        auto bySerial = [](const Collider::Impl* x, const Collider::Impl* y) {
+            return x->serial < y->serial;
+        };
         for (RigidBody::Impl* b : bodies) {
-            if (!b->structureDirty) continue;
+            if (!b->structureDirty)
+                continue;
             std::sort(b->solids.begin(), b->solids.end(), bySerial);
             std::sort(b->triggers.begin(), b->triggers.end(), bySerial);
         }
@@ -550,18 +616,21 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     const size_t nb = bodies.size();
     for (size_t bi = 0; bi < nb; ++bi) {
         RigidBody::Impl* b = bodies[bi];
-        if (bi + 8 < nb) Prefetch(*bodies[bi + 8]);
+        if (bi + 8 < nb)
+            Prefetch(*bodies[bi + 8]);
         if (b->structureDirty) {
             RebuildBody(*b);
         } else if (BodySettingsChanged(*b)) {
             const bool refilter = b->kinematic != b->WantsKinematic() || b->detect != b->WantsDetect();
             if (refilter) {
                 RemoveBody(*b);
-                for (Collider::Impl* c : b->triggers) RemoveObject(*c);
+                for (Collider::Impl* c : b->triggers)
+                    RemoveObject(*c);
             }
             ApplyBodySettings(*b);
             if (refilter) {
-                for (Collider::Impl* c : b->triggers) AddObject(*c);
+                for (Collider::Impl* c : b->triggers)
+                    AddObject(*c);
                 AddBody(*b);
             }
         }
@@ -604,37 +673,45 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             }
             b->seenVersion = t.Version();
             for (auto* list : {&b->solids, &b->triggers}) {
-                for (Collider::Impl* c : *list) c->seenVersion = c->self.GetTransform().Version();
+                for (Collider::Impl* c : *list)
+                    c->seenVersion = c->self.GetTransform().Version();
             }
             moved = true;
         }
         if (moved) {
-            for (Collider::Impl* c : b->triggers) c->object->setWorldTransform(rb.getWorldTransform() * c->local);
+            for (Collider::Impl* c : b->triggers)
+                c->object->setWorldTransform(rb.getWorldTransform() * c->local);
             if (!forStep) {
                 world.updateSingleAabb(&rb);
-                for (Collider::Impl* c : b->triggers) world.updateSingleAabb(c->object.get());
+                for (Collider::Impl* c : b->triggers)
+                    world.updateSingleAabb(c->object.get());
             }
         }
-        if (b->kinematic) ++kinematicCount;
+        if (b->kinematic)
+            ++kinematicCount;
         followerCount += b->triggers.size();
         if (forStep) {
             b->preVelocity = FromBt(rb.getLinearVelocity());
-            if (!b->kinematic && rb.isActive()) anyAwake = true;
+            if (!b->kinematic && rb.isActive())
+                anyAwake = true;
         }
     }
 }
 
 void PhysicsWorld::Impl::Pull() {
     for (RigidBody::Impl* b : bodies) {
-        if (!b->inWorld || b->kinematic) continue;
+        if (!b->inWorld || b->kinematic)
+            continue;
         btRigidBody& rb = *b->body;
-        if (!rb.isActive()) continue;
+        if (!rb.isActive())
+            continue;
         anyAwake = true;
         const btTransform& w = rb.getWorldTransform();
         Transform& t = b->self.GetTransform();
         t.SetPositionAndRotation(FromBt(w.getOrigin()), FromBt(w.getRotation()));
         b->seenVersion = t.Version();
-        for (Collider::Impl* c : b->solids) c->seenVersion = c->self.GetTransform().Version();
+        for (Collider::Impl* c : b->solids)
+            c->seenVersion = c->self.GetTransform().Version();
         for (Collider::Impl* c : b->triggers) {
             c->seenVersion = c->self.GetTransform().Version();
             c->object->setWorldTransform(w * c->local);
@@ -654,7 +731,8 @@ void PhysicsWorld::Impl::Step(float seconds) {
     const bool gather = ContactsMayChange();
     structureChanged = false;
     staticMoved = false;
-    if (!gather) return;
+    if (!gather)
+        return;
     GatherContacts();
     DiffContacts();
     DeliverEvents();
@@ -670,19 +748,22 @@ void PhysicsWorld::Impl::GatherContacts() {
     for (int i = 0; i < n; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const int np = m->getNumContacts();
-        if (np == 0) continue;
+        if (np == 0)
+            continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         Collider::Impl* side0[MANIFOLD_CACHE_SIZE] = {};
         Collider::Impl* side1[MANIFOLD_CACHE_SIZE] = {};
         for (int j = 0; j < np; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
-            if (pt.getDistance() > kContactOffset) continue;
+            if (pt.getDistance() > kContactOffset)
+                continue;
             side0[j] = ColliderAt(o0, pt.m_index0);
             side1[j] = ColliderAt(o1, pt.m_index1);
         }
         for (int j = 0; j < np; ++j) {
-            if (!side0[j] || !side1[j]) continue;
+            if (!side0[j] || !side1[j])
+                continue;
             Collider::Impl* c0 = side0[j];
             Collider::Impl* c1 = side1[j];
             const bool swap = c0->serial > c1->serial;
@@ -693,7 +774,8 @@ void PhysicsWorld::Impl::GatherContacts() {
             r.trigger = c0->key.isTrigger || c1->key.isTrigger;
             r.first = static_cast<uint32_t>(nextPoints.size());
             for (int k = j; k < np; ++k) {
-                if (side0[k] != c0 || side1[k] != c1) continue;
+                if (side0[k] != c0 || side1[k] != c1)
+                    continue;
                 const btManifoldPoint& pt = m->getContactPoint(k);
                 ContactPoint cp;
                 cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
@@ -708,8 +790,10 @@ void PhysicsWorld::Impl::GatherContacts() {
         }
     }
     auto byKey = [](const Record& x, const Record& y) { return x.key < y.key; };
-    if (!std::is_sorted(next.begin(), next.end(), byKey)) std::stable_sort(next.begin(), next.end(), byKey);
-    next.erase(std::unique(next.begin(), next.end(), [](const Record& x, const Record& y) { return x.key == y.key; }),
+    if (!std::is_sorted(next.begin(), next.end(), byKey))
+        std::stable_sort(next.begin(), next.end(), byKey);
+    next.erase(std::unique(next.begin(), next.end(),
+                           [](const Record& x, const Record& y) { return x.key == y.key; }),
                next.end());
 }
 
@@ -725,7 +809,8 @@ void PhysicsWorld::Impl::DiffContacts() {
         e.b = &r.b->self;
         e.velocityA = velocityOf(r.a);
         e.velocityB = velocityOf(r.b);
-        if (began && !r.trigger) e.points.assign(pool.begin() + r.first, pool.begin() + r.first + r.count);
+        if (began && !r.trigger)
+            e.points.assign(pool.begin() + r.first, pool.begin() + r.first + r.count);
         events.push_back(std::move(e));
     };
     size_t i = 0, j = 0;
@@ -744,14 +829,17 @@ void PhysicsWorld::Impl::DiffContacts() {
 }
 
 void PhysicsWorld::Impl::DeliverEvents() {
-    if (events.empty()) return;
+    if (events.empty())
+        return;
     const uint64_t gen = generation;
     delivering = true;
     for (deliverCursor = 0; deliverCursor < events.size(); ++deliverCursor) {
         Event& e = events[deliverCursor];
-        if (e.cancelled) continue;
+        if (e.cancelled)
+            continue;
         Deliver(e);
-        if (generation != gen) break;
+        if (generation != gen)
+            break;
     }
     delivering = false;
     events.clear();
@@ -760,23 +848,30 @@ void PhysicsWorld::Impl::DeliverEvents() {
 void PhysicsWorld::Impl::Deliver(Event& e) {
     Collider* ca = e.a.TryGet();
     Collider* cb = e.b.TryGet();
-    if (!ca || !cb) return;
+    if (!ca || !cb)
+        return;
     Collider::Impl& ia = *ca->GetImpl();
     Collider::Impl& ib = *cb->GetImpl();
-    if (e.began && (!ia.registered || !ib.registered)) return;
+    if (e.began && (!ia.registered || !ib.registered))
+        return;
     const uint64_t gen = generation;
     DeliverSide(ia, ib, e, true);
-    if (generation != gen) return;
-    if (e.began && !ib.registered) return;
+    if (generation != gen)
+        return;
+    if (e.began && !ib.registered)
+        return;
     DeliverSide(ib, ia, e, false);
 }
 
-void PhysicsWorld::Impl::DeliverSide(Collider::Impl& self, Collider::Impl& other, const Event& e, bool selfIsA) {
+void PhysicsWorld::Impl::DeliverSide(Collider::Impl& self, Collider::Impl& other, const Event& e,
+                                     bool selfIsA) {
     std::vector<Component*> targets;
     SceneObject& so = self.self.Owner();
-    for (const auto& c : so.Components()) targets.push_back(c.get());
+    for (const auto& c : so.Components())
+        targets.push_back(c.get());
     if (self.body && &self.body->self.Owner() != &so) {
-        for (const auto& c : self.body->self.Owner().Components()) targets.push_back(c.get());
+        for (const auto& c : self.body->self.Owner().Components())
+            targets.push_back(c.get());
     }
     Collision col;
     if (!e.trigger) {
@@ -785,13 +880,15 @@ void PhysicsWorld::Impl::DeliverSide(Collider::Impl& self, Collider::Impl& other
         col.rigidBody = other.body ? &other.body->self : nullptr;
         col.contacts = e.points;
         if (!selfIsA) {
-            for (ContactPoint& p : col.contacts) p.normal = -p.normal;
+            for (ContactPoint& p : col.contacts)
+                p.normal = -p.normal;
         }
         col.relativeVelocity = selfIsA ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
     }
     const uint64_t gen = generation;
     for (Component* comp : targets) {
-        if (!comp->IsActiveAndEnabled()) continue;
+        if (!comp->IsActiveAndEnabled())
+            continue;
         if (e.trigger) {
             Collider& o = other.self;
             if (e.began) {
@@ -804,16 +901,19 @@ void PhysicsWorld::Impl::DeliverSide(Collider::Impl& self, Collider::Impl& other
         } else {
             CallInto(comp, "OnCollisionEnded", [&] { comp->OnCollisionEnded(col); });
         }
-        if (generation != gen) return;
+        if (generation != gen)
+            return;
     }
 }
 
 void PhysicsWorld::Impl::EndContactsOf(Collider::Impl& c) {
     std::vector<Record> ended;
     for (const Record& r : current) {
-        if (r.a == &c || r.b == &c) ended.push_back(r);
+        if (r.a == &c || r.b == &c)
+            ended.push_back(r);
     }
-    if (ended.empty()) return;
+    if (ended.empty())
+        return;
     std::erase_if(current, [&c](const Record& r) { return r.a == &c || r.b == &c; });
     for (const Record& r : ended) {
         bool pendingBegan = false;
@@ -825,7 +925,8 @@ void PhysicsWorld::Impl::EndContactsOf(Collider::Impl& c) {
                 }
             }
         }
-        if (pendingBegan) continue;
+        if (pendingBegan)
+            continue;
         Event e;
         e.began = false;
         e.trigger = r.trigger;
@@ -836,7 +937,8 @@ void PhysicsWorld::Impl::EndContactsOf(Collider::Impl& c) {
         e.velocityB = r.b->body ? r.b->body->preVelocity : Vec3(0.0f);
         const uint64_t gen = generation;
         Deliver(e);
-        if (generation != gen) return;
+        if (generation != gen)
+            return;
     }
 }
 
@@ -844,8 +946,10 @@ void PhysicsWorld::Impl::EndContactsOf(Collider::Impl& c) {
 // Queries
 
 bool PhysicsWorld::Impl::QueryAccepts(const Collider::Impl& c, uint32_t mask, bool includeTriggers) const {
-    if (!c.registered) return false;
-    if (c.key.isTrigger && !includeTriggers) return false;
+    if (!c.registered)
+        return false;
+    if (c.key.isTrigger && !includeTriggers)
+        return false;
     return (mask >> c.layer) & 1u;
 }
 
@@ -857,13 +961,17 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::OnStage(FrameStage stage) {
-    if (stage == FrameStage::PhysicsStep) StepOnce(engine_.time.fixedDeltaTime);
+    if (stage == FrameStage::PhysicsStep)
+        StepOnce(engine_.time.fixedDeltaTime);
 }
 
-void PhysicsWorld::OnSceneUnloading(Scene&) { impl_->Clear(); }
+void PhysicsWorld::OnSceneUnloading(Scene&) {
+    impl_->Clear();
+}
 
 void PhysicsWorld::StepOnce(float seconds) {
-    if (seconds <= 0.0f) return;
+    if (seconds <= 0.0f)
+        return;
     impl_->Step(seconds);
 }
 
@@ -881,14 +989,16 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
         bool triggers = false;
         std::vector<Collider::Impl*> found;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() != kForeignObject;
+            return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() !=
+                   kForeignObject;
         }
         btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int index0,
                                  const btCollisionObjectWrapper* w1, int, int index1) override {
             const bool probeFirst = w0->getCollisionObject() == probe;
             const btCollisionObject* other = probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
             Collider::Impl* c = w->ColliderAt(other, probeFirst ? index1 : index0);
-            if (c && w->QueryAccepts(*c, mask, triggers)) found.push_back(c);
+            if (c && w->QueryAccepts(*c, mask, triggers))
+                found.push_back(c);
             return 0;
         }
     } cb;
@@ -901,7 +1011,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
     std::vector<Collider*> out;
     out.reserve(cb.found.size());
-    for (Collider::Impl* c : cb.found) out.push_back(&c->self);
+    for (Collider::Impl* c : cb.found)
+        out.push_back(&c->self);
     return out;
 }
 
@@ -909,7 +1020,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
                                                  uint32_t layerMask, bool includeTriggers) {
     std::vector<RaycastHit> hits;
     const float len = glm::length(direction);
-    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return hits;
+    if (!(len > 0.0f) || !(maxDistance > 0.0f))
+        return hits;
     impl_->Sync(false);
     const Vec3 dir = direction / len;
     const float distance = std::min(maxDistance, 1e6f);
@@ -922,16 +1034,19 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
         float distance = 0;
         std::vector<std::pair<RaycastHit, uint64_t>> hits;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() != kForeignObject;
+            return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() !=
+                   kForeignObject;
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
             const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             Collider::Impl* c = w->ColliderAt(r.m_collisionObject, index);
-            if (!c || !w->QueryAccepts(*c, mask, triggers)) return m_closestHitFraction;
+            if (!c || !w->QueryAccepts(*c, mask, triggers))
+                return m_closestHitFraction;
             RaycastHit h;
             h.collider = &c->self;
-            const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            const btVector3 n =
+                normalInWorldSpace ? r.m_hitNormalLocal
+                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
             h.normal = glm::normalize(FromBt(n));
             h.point = FromBt(from.lerp(to, r.m_hitFraction));
             h.distance = static_cast<float>(r.m_hitFraction) * distance;
@@ -947,26 +1062,31 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     cb.distance = distance;
     impl_->world.rayTest(from, to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& x, const auto& y) {
-        return x.first.distance != y.first.distance ? x.first.distance < y.first.distance : x.second < y.second;
+        return x.first.distance != y.first.distance ? x.first.distance < y.first.distance
+                                                    : x.second < y.second;
     });
     hits.reserve(cb.hits.size());
-    for (auto& h : cb.hits) hits.push_back(h.first);
+    for (auto& h : cb.hits)
+        hits.push_back(h.first);
     return hits;
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                 uint32_t layerMask, bool includeTriggers) {
     std::vector<RaycastHit> all = RaycastAll(origin, direction, maxDistance, layerMask, includeTriggers);
-    if (all.empty()) return std::nullopt;
+    if (all.empty())
+        return std::nullopt;
     return all.front();
 }
 
 void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     const uint64_t key = PairKey(a.Serial(), b.Serial());
     const bool changed = ignore ? impl_->ignoredPairs.insert(key).second : impl_->ignoredPairs.erase(key) > 0;
-    if (!changed) return;
+    if (!changed)
+        return;
     for (Collider* c : {&a, &b}) {
-        if (c->GetImpl()->registered && c->GetImpl()->world == impl_.get()) impl_->MarkRefresh(*c->GetImpl());
+        if (c->GetImpl()->registered && c->GetImpl()->world == impl_.get())
+            impl_->MarkRefresh(*c->GetImpl());
     }
 }
 
@@ -982,6 +1102,8 @@ bool PhysicsWorld::IsLayerCollisionIgnored(int layerA, int layerB) const {
     return engine_.settings.LayersIgnored(layerA, layerB);
 }
 
-size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::BodyCount() const {
+    return impl_->bodies.size();
+}
 
 }  // namespace keyhole

@@ -27,9 +27,9 @@ struct ContactPoint {
 
 /// What a component learns about a collision with another collider.
 struct Collision {
-    Ref<Collider> collider;     ///< the other collider
-    Ref<SceneObject> object;    ///< the other collider's scene object
-    Ref<RigidBody> rigidBody;   ///< the other collider's rigid body, empty when static
+    Ref<Collider> collider;    ///< the other collider
+    Ref<SceneObject> object;   ///< the other collider's scene object
+    Ref<RigidBody> rigidBody;  ///< the other collider's rigid body, empty when static
     std::vector<ContactPoint> contacts;
     /// Velocity of the other body relative to this one (m/s).
     Vec3 relativeVelocity{0.0f};

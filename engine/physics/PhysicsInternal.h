@@ -22,16 +22,22 @@ uint64_t NextSerial();
 /// The physics world of the component's engine, or nullptr.
 PhysicsWorld* WorldOf(const Component& c);
 
-inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline btVector3 ToBt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
 inline Vec3 FromBt(const btVector3& v) {
     return Vec3(static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z()));
 }
-inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline btQuaternion ToBt(const Quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
 inline Quat FromBt(const btQuaternion& q) {
     return Quat(static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()),
                 static_cast<float>(q.z()));
 }
-inline btTransform ToBt(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btTransform ToBt(const Vec3& p, const Quat& q) {
+    return btTransform(ToBt(q), ToBt(p));
+}
 
 /// What a Bullet collision object stands for (its user index).
 enum ObjectKind : int { kForeignObject = 0, kColliderObject = 1, kBodyObject = 2 };
@@ -67,8 +73,8 @@ struct Collider::Impl {
     PhysicsWorld::Impl* world = nullptr;
     bool registered = false;
     mutable physics::ShapeType type = physics::ShapeType::None;  ///< found on first use
-    physics::ShapeKey key;  ///< what `shape` was built from
-    Vec3 scale{1.0f};        ///< lossy scale `shape` was built for
+    physics::ShapeKey key;                                       ///< what `shape` was built from
+    Vec3 scale{1.0f};                                            ///< lossy scale `shape` was built for
     std::unique_ptr<btCollisionShape> shape;
     /// Own collision object: static colliders and triggers (also triggers that follow a body).
     std::unique_ptr<btCollisionObject> object;
@@ -80,8 +86,8 @@ struct Collider::Impl {
     uint64_t seenVersion = ~0ull;
     uintptr_t chainSignature = 0;
     int layer = 0;
-    bool shapeDirty = true;    ///< shape must be rebuilt
-    bool refresh = false;      ///< own object must re-enter the broadphase (filters changed)
+    bool shapeDirty = true;  ///< shape must be rebuilt
+    bool refresh = false;    ///< own object must re-enter the broadphase (filters changed)
 
     physics::ShapeKey CurrentKey() const;
     /// Builds `shape` from the component's fields and the object's lossy scale.

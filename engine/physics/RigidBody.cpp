@@ -5,7 +5,8 @@ namespace keyhole {
 
 using namespace physics;
 
-RigidBody::Impl::Impl(RigidBody& b) : self(b), serial(NextSerial()), compound(std::make_unique<btCompoundShape>()) {}
+RigidBody::Impl::Impl(RigidBody& b)
+    : self(b), serial(NextSerial()), compound(std::make_unique<btCompoundShape>()) {}
 
 RigidBody::Impl::~Impl() = default;
 
@@ -26,15 +27,18 @@ btRigidBody& RigidBody::Impl::Body() {
 RigidBody::RigidBody() : impl_(std::make_unique<Impl>(*this)) {}
 
 RigidBody::~RigidBody() {
-    if (impl_ && impl_->world && impl_->registered) impl_->world->Unregister(*impl_);
+    if (impl_ && impl_->world && impl_->registered)
+        impl_->world->Unregister(*impl_);
 }
 
 namespace {
 
 // Brings a registered body's Bullet state up to date before code acts on it directly.
 btRigidBody* Ready(RigidBody::Impl& i) {
-    if (!i.registered) return i.body.get();
-    if (i.structureDirty || i.settingsDirty || i.world->attachmentsDirty) i.world->Sync(false);
+    if (!i.registered)
+        return i.body.get();
+    if (i.structureDirty || i.settingsDirty || i.world->attachmentsDirty)
+        i.world->Sync(false);
     return i.body.get();
 }
 
@@ -60,11 +64,14 @@ void RigidBody::SetCollisionDetectionMode(CollisionDetectionMode m) {
     impl_->settingsDirty = true;
 }
 
-Vec3 RigidBody::Velocity() const { return impl_->body ? FromBt(impl_->body->getLinearVelocity()) : Vec3(0.0f); }
+Vec3 RigidBody::Velocity() const {
+    return impl_->body ? FromBt(impl_->body->getLinearVelocity()) : Vec3(0.0f);
+}
 
 void RigidBody::SetVelocity(const Vec3& v) {
     btRigidBody* b = Ready(*impl_);
-    if (!b || isKinematic_) return;
+    if (!b || isKinematic_)
+        return;
     b->setLinearVelocity(ToBt(v));
     b->activate(true);
 }
@@ -75,14 +82,16 @@ Vec3 RigidBody::AngularVelocity() const {
 
 void RigidBody::SetAngularVelocity(const Vec3& w) {
     btRigidBody* b = Ready(*impl_);
-    if (!b || isKinematic_) return;
+    if (!b || isKinematic_)
+        return;
     b->setAngularVelocity(ToBt(w));
     b->activate(true);
 }
 
 void RigidBody::AddForce(const Vec3& force, ForceMode mode) {
     btRigidBody* b = Ready(*impl_);
-    if (!b || isKinematic_) return;
+    if (!b || isKinematic_)
+        return;
     const btVector3 f = ToBt(force);
     switch (mode) {
         case ForceMode::Force:
@@ -107,14 +116,16 @@ void RigidBody::AddRelativeForce(const Vec3& force, ForceMode mode) {
 
 void RigidBody::AddTorque(const Vec3& torque, ForceMode mode) {
     btRigidBody* b = Ready(*impl_);
-    if (!b || isKinematic_) return;
+    if (!b || isKinematic_)
+        return;
     const btVector3 t = ToBt(torque);
     // Torque that gives the angular acceleration `t` (inertia in the body's principal frame).
     auto scaled = [&]() {
         const btMatrix3x3& r = b->getWorldTransform().getBasis();
         btVector3 local = r.transpose() * t;
         const btVector3 inv = b->getInvInertiaDiagLocal();
-        for (int i = 0; i < 3; ++i) local[i] = inv[i] != 0 ? local[i] / inv[i] : 0;
+        for (int i = 0; i < 3; ++i)
+            local[i] = inv[i] != 0 ? local[i] / inv[i] : 0;
         return r * local;
     };
     switch (mode) {
@@ -140,7 +151,8 @@ void RigidBody::AddRelativeTorque(const Vec3& torque, ForceMode mode) {
 
 void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode) {
     btRigidBody* b = Ready(*impl_);
-    if (!b || isKinematic_) return;
+    if (!b || isKinematic_)
+        return;
     const btVector3 rel = ToBt(worldPoint - GetTransform().Position());
     const btVector3 f = ToBt(force);
     switch (mode) {
@@ -175,26 +187,31 @@ bool RigidBody::IsSleeping() const {
 }
 
 void RigidBody::WakeUp() {
-    if (impl_->body) impl_->body->activate(true);
+    if (impl_->body)
+        impl_->body->activate(true);
 }
 
 void RigidBody::OnEnabled() {
-    if (PhysicsWorld* w = WorldOf(*this)) w->impl_->Register(*impl_);
+    if (PhysicsWorld* w = WorldOf(*this))
+        w->impl_->Register(*impl_);
 }
 
 void RigidBody::OnDisabled() {
-    if (impl_->world && impl_->registered) impl_->world->Unregister(*impl_);
+    if (impl_->world && impl_->registered)
+        impl_->world->Unregister(*impl_);
 }
 
 void RigidBody::OnDestroyed() {
-    if (impl_->world && impl_->registered) impl_->world->Unregister(*impl_);
+    if (impl_->world && impl_->registered)
+        impl_->world->Unregister(*impl_);
 }
 
 void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
     type.Field("mass", &RigidBody::mass).Tooltip("Mass in kilograms");
     type.Field("drag", &RigidBody::drag).Tooltip("Linear damping per second");
     type.Field("angularDrag", &RigidBody::angularDrag).Tooltip("Angular damping per second");
-    type.Field("isKinematic", &RigidBody::isKinematic_).Tooltip("Moved only by code; contacts do not move it");
+    type.Field("isKinematic", &RigidBody::isKinematic_)
+        .Tooltip("Moved only by code; contacts do not move it");
     type.Field("useGravity", &RigidBody::useGravity_);
     type.Field("detectCollisions", &RigidBody::detectCollisions_)
         .Tooltip("Off: collides with nothing and triggers nothing");

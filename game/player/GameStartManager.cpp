@@ -8,7 +8,8 @@ void GameStartManager::Describe(TypeBuilder<GameStartManager>& type) {
     type.Field("leftHandRayInteractor", &GameStartManager::leftHandRayInteractor).Group("Ray Teleport");
     type.Field("rayCheckmark", &GameStartManager::rayCheckmark).Group("Ray Teleport");
     type.Field("rayToggleButton", &GameStartManager::rayToggleButton).Group("Ray Teleport");
-    type.Field("leftHandDirectInteractor", &GameStartManager::leftHandDirectInteractor).Group("Direct Interactor");
+    type.Field("leftHandDirectInteractor", &GameStartManager::leftHandDirectInteractor)
+        .Group("Direct Interactor");
     type.Field("startTeleportPoint", &GameStartManager::startTeleportPoint).Group("Player Teleport");
     type.Field("xrOrigin", &GameStartManager::xrOrigin).Group("Player Teleport");
     type.Field("startGameButton", &GameStartManager::startGameButton).Group("Start Game UI");
@@ -17,26 +18,31 @@ void GameStartManager::Describe(TypeBuilder<GameStartManager>& type) {
 }
 
 void GameStartManager::OnStarted() {
-    if (auto* ray = leftHandRayInteractor.TryGet()) ray->SetActive(true);
-    if (auto* check = rayCheckmark.TryGet()) check->SetActive(rayDesiredState);
+    if (auto* ray = leftHandRayInteractor.TryGet())
+        ray->SetActive(true);
+    if (auto* check = rayCheckmark.TryGet())
+        check->SetActive(rayDesiredState);
     // The buttons' click events hold these listeners for the rest of the scene; they
     // are skipped once this component is destroyed.
     Ref<GameStartManager> self(this);
     if (auto* toggle = rayToggleButton.TryGet()) {
         toggle->onClick.AddListener([self] {
-            if (auto* me = self.TryGet()) me->ToggleRayDesiredState();
+            if (auto* me = self.TryGet())
+                me->ToggleRayDesiredState();
         });
     }
     if (auto* start = startGameButton.TryGet()) {
         start->onClick.AddListener([self] {
-            if (auto* me = self.TryGet()) me->StartGame();
+            if (auto* me = self.TryGet())
+                me->StartGame();
         });
     }
 }
 
 void GameStartManager::ToggleRayDesiredState() {
     rayDesiredState = !rayDesiredState;
-    if (auto* check = rayCheckmark.TryGet()) check->SetActive(rayDesiredState);
+    if (auto* check = rayCheckmark.TryGet())
+        check->SetActive(rayDesiredState);
 }
 
 void GameStartManager::StartGame() {
@@ -46,9 +52,12 @@ void GameStartManager::StartGame() {
         rig->MoveCameraToWorldLocation(point->Position());
         rig->MatchOriginUpCameraForward(kVecUp, point->Forward());
     }
-    if (auto* ray = leftHandRayInteractor.TryGet()) ray->SetActive(rayDesiredState);
-    if (auto* direct = leftHandDirectInteractor.TryGet()) direct->SetActive(!rayDesiredState);
-    if (auto* menu = menuCanvas.TryGet()) menu->SetActive(false);
+    if (auto* ray = leftHandRayInteractor.TryGet())
+        ray->SetActive(rayDesiredState);
+    if (auto* direct = leftHandDirectInteractor.TryGet())
+        direct->SetActive(!rayDesiredState);
+    if (auto* menu = menuCanvas.TryGet())
+        menu->SetActive(false);
 }
 
 }  // namespace keyhole

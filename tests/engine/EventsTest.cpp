@@ -33,7 +33,8 @@ TEST_F(EventsTest, PersistentListenersGetTheEventsArgumentOrTheirFixedOne) {
     ev.AddPersistentListener(Listen(a, "Touch", false, Argument::Object(&lamp)));
     journal.Clear();
     ev.Invoke(2.5f);
-    EXPECT_EQ(journal.entries, (Lines{"A.PokeWith 2.500000", "A.PokeWith 7.000000", "A.Poke", "A.Touch Lamp"}));
+    EXPECT_EQ(journal.entries,
+              (Lines{"A.PokeWith 2.500000", "A.PokeWith 7.000000", "A.Poke", "A.Touch Lamp"}));
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -77,7 +78,8 @@ TEST_F(EventsTest, InvokeRunsOverASnapshotOfRuntimeListeners) {
         if (!added) {
             added = true;
             // Enough additions to move the listener storage while this listener runs.
-            for (int i = 0; i < 16; ++i) ev.AddListener([&calls](int) { calls.push_back("late"); });
+            for (int i = 0; i < 16; ++i)
+                ev.AddListener([&calls](int) { calls.push_back("late"); });
             ev.RemoveListener(third);
         }
         calls.push_back("first done");
@@ -143,8 +145,9 @@ TEST_F(EventsTest, FailingListenersAreIsolated) {
     ev.Invoke();
     EXPECT_EQ(calls, Lines{"after throw"});
     EXPECT_EQ(journal.Count("A.Poke"), 1);
-    EXPECT_EQ(Errors(), (Lines{"Recorder on 'A': required reference 'target' (SceneObject) is empty in TouchTarget",
-                               "listener: scene event listener failed: bad wiring"}));
+    EXPECT_EQ(Errors(),
+              (Lines{"Recorder on 'A': required reference 'target' (SceneObject) is empty in TouchTarget",
+                     "listener: scene event listener failed: bad wiring"}));
 }
 
 TEST_F(EventsTest, RuntimeListenersOfDestroyedOwnersAreSkipped) {
@@ -215,7 +218,8 @@ TEST_F(EventsTest, SubscribingAndUnsubscribingWhileRaising) {
         calls.push_back("first");
         if (!once) {
             once = true;
-            for (int i = 0; i < 16; ++i) sig.Subscribe([&calls] { calls.push_back("new"); });
+            for (int i = 0; i < 16; ++i)
+                sig.Subscribe([&calls] { calls.push_back("new"); });
             sig.Unsubscribe(other);
         }
         calls.push_back("first done");

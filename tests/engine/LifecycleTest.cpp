@@ -39,21 +39,22 @@ TEST_F(LifecycleTest, FrameRunsInTheDocumentedOrder) {
     AddRecorder(a, [&](Recorder& r) {
         r.onStarted = [](Recorder& self) { self.StartRoutine("Script", FrameOrderScript(&self)); };
         r.onFrame = [](Recorder& self) {
-            if (self.frameTicks == 2) self.GetScene().Destroy(self.Owner());
+            if (self.frameTicks == 2)
+                self.GetScene().Destroy(self.Owner());
         };
     });
     journal.Clear();
     engine.time.fixedDeltaTime = 0.02f;
     engine.Step(0.02f);
-    EXPECT_EQ(journal.entries, (Lines{"stage.fixed", "stage.physicsStep", "stage.input", "A.started", "A.routine.begin",
-                                      "A.frame", "stage.dynamic", "A.late", "stage.lateUpdate", "stage.beforeRender",
-                                      "stage.endOfFrame"}));
+    EXPECT_EQ(journal.entries, (Lines{"stage.fixed", "stage.physicsStep", "stage.input", "A.started",
+                                      "A.routine.begin", "A.frame", "stage.dynamic", "A.late",
+                                      "stage.lateUpdate", "stage.beforeRender", "stage.endOfFrame"}));
     journal.Clear();
     engine.Step(0.02f);
-    EXPECT_EQ(journal.entries,
-              (Lines{"A.physics", "stage.fixed", "stage.physicsStep", "stage.input", "A.frame", "stage.dynamic",
-                     "A.routine.nextFrame", "A.late", "stage.lateUpdate", "stage.beforeRender", "A.routine.endOfFrame",
-                     "stage.endOfFrame", "A.disabled", "A.destroyed"}));
+    EXPECT_EQ(journal.entries, (Lines{"A.physics", "stage.fixed", "stage.physicsStep", "stage.input",
+                                      "A.frame", "stage.dynamic", "A.routine.nextFrame", "A.late",
+                                      "stage.lateUpdate", "stage.beforeRender", "A.routine.endOfFrame",
+                                      "stage.endOfFrame", "A.disabled", "A.destroyed"}));
 }
 
 TEST_F(LifecycleTest, BatchCreatesEveryComponentBeforeEnablingAny) {
@@ -70,7 +71,8 @@ TEST_F(LifecycleTest, BatchCreatesEveryComponentBeforeEnablingAny) {
     EXPECT_EQ(journal.entries, (Lines{"A.created", "B.created", "A.enabled", "B.enabled"}));
     journal.Clear();
     engine.Step(0.016f);
-    EXPECT_EQ(journal.entries, (Lines{"A.started", "B.started", "A.frame", "B.frame", "B.frame", "A.late", "B.late"}));
+    EXPECT_EQ(journal.entries,
+              (Lines{"A.started", "B.started", "A.frame", "B.frame", "B.frame", "A.late", "B.late"}));
 }
 
 TEST_F(LifecycleTest, PhysicsTicksFollowTheFixedStepAccumulator) {
@@ -108,7 +110,8 @@ TEST_F(LifecycleTest, PhysicsTicksSeeTheFixedDeltaAndFrameTicksTheFrameDelta) {
     engine.Step(0.1f);
     EXPECT_EQ(frameDeltas, (std::vector<float>{0.05f, 0.05f}));
     ASSERT_FALSE(physicsDeltas.empty());
-    for (float d : physicsDeltas) EXPECT_FLOAT_EQ(d, 0.02f);
+    for (float d : physicsDeltas)
+        EXPECT_FLOAT_EQ(d, 0.02f);
     EXPECT_DOUBLE_EQ(engine.time.unscaledTime, 0.2f + 0.0);
     EXPECT_NEAR(engine.time.time, 0.1, 1e-6);
 }
@@ -148,7 +151,8 @@ TEST_F(LifecycleTest, ComponentsAddedOrEnabledDuringAFrameTickStartNextFrame) {
     Recorder* late = AddRecorder(b, [](Recorder& r) { r.SetEnabled(false); });
     AddRecorder(a, [&](Recorder& r) {
         r.onFrame = [&](Recorder& self) {
-            if (self.frameTicks != 1) return;
+            if (self.frameTicks != 1)
+                return;
             late->SetEnabled(true);
             auto* added = c.AddComponent<Recorder>();
             EXPECT_TRUE(added->IsEnabled());
@@ -157,7 +161,8 @@ TEST_F(LifecycleTest, ComponentsAddedOrEnabledDuringAFrameTickStartNextFrame) {
     EXPECT_EQ(journal.entries, (Lines{"B.created", "A.created", "A.enabled"}));
     journal.Clear();
     engine.Step(0.02f);
-    EXPECT_EQ(journal.entries, (Lines{"A.started", "A.frame", "B.enabled", "C.created", "C.enabled", "A.late"}));
+    EXPECT_EQ(journal.entries,
+              (Lines{"A.started", "A.frame", "B.enabled", "C.created", "C.enabled", "A.late"}));
     journal.Clear();
     engine.Step(0.02f);
     EXPECT_EQ(journal.With(".started"), (Lines{"B.started", "C.started"}));
@@ -346,21 +351,26 @@ TEST_F(LifecycleTest, StructuralChangesDuringTicksNeverInvalidateTheLoop) {
     std::vector<FrameOnlyRecorder*> spawned;
     AddRecorder(a, [&](Recorder& r) {
         r.onFrame = [&](Recorder& self) {
-            if (self.frameTicks != 1) return;
-            for (int i = 0; i < 64; ++i) spawned.push_back(spawnRoom.AddComponent<FrameOnlyRecorder>());
+            if (self.frameTicks != 1)
+                return;
+            for (int i = 0; i < 64; ++i)
+                spawned.push_back(spawnRoom.AddComponent<FrameOnlyRecorder>());
             b->SetEnabled(false);
             self.GetScene().CreateObject("Fresh").AddComponent<Recorder>();
         };
         r.onLate = [&](Recorder& self) {
-            if (self.lateTicks == 1) self.GetScene().Destroy(self.Owner());
+            if (self.lateTicks == 1)
+                self.GetScene().Destroy(self.Owner());
         };
     });
     b = AddRecorder(Object("B"));
     engine.Step(0.02f);
     EXPECT_EQ(b->frameTicks, 0);
-    for (auto* s : spawned) EXPECT_EQ(s->frameTicks, 0);
+    for (auto* s : spawned)
+        EXPECT_EQ(s->frameTicks, 0);
     engine.Step(0.02f);
-    for (auto* s : spawned) EXPECT_EQ(s->frameTicks, 1);
+    for (auto* s : spawned)
+        EXPECT_EQ(s->frameTicks, 1);
     EXPECT_EQ(journal.Count("Fresh.frame"), 1);
     EXPECT_EQ(journal.Count("A.destroyed"), 1);
 }
@@ -371,7 +381,8 @@ TEST_F(LifecycleTest, DelayedDestroyWaitsForScaledSeconds) {
     AddRecorder(o);
     engine.time.timeScale = 0.5f;
     scene.Destroy(o, 1.0f);  // 20 frames of 0.1 s at half speed
-    for (int i = 0; i < 19; ++i) engine.Step(0.1f);
+    for (int i = 0; i < 19; ++i)
+        engine.Step(0.1f);
     EXPECT_TRUE(ref);
     engine.Step(0.1f);
     EXPECT_FALSE(ref);
@@ -395,7 +406,8 @@ TEST_F(LifecycleTest, ChildrenAreDisabledThenDestroyedWithTheirParent) {
     EXPECT_EQ(journal.With("disabled").size(), 3u);
     EXPECT_EQ(journal.With("destroyed"), (Lines{"P.destroyed", "C.destroyed", "G.destroyed"}));
     EXPECT_LT(journal.IndexOf("G.disabled"), journal.IndexOf("P.destroyed"));
-    for (auto& r : refs) EXPECT_FALSE(r);
+    for (auto& r : refs)
+        EXPECT_FALSE(r);
     EXPECT_FALSE(childTransform);
     EXPECT_FALSE(refRc);
     ASSERT_EQ(scene.Objects().size(), 1u);
@@ -420,7 +432,8 @@ TEST_F(LifecycleTest, DestroyingAComponentLeavesTheObject) {
     scene.Destroy(*r);
     EXPECT_EQ(o.GetComponent<Recorder>(), r);  // still there until the frame ends
     engine.Step(0.02f);
-    EXPECT_EQ(journal.entries, (Lines{"A.physics", "A.frame", "A.frame", "A.late", "A.disabled", "A.destroyed"}));
+    EXPECT_EQ(journal.entries,
+              (Lines{"A.physics", "A.frame", "A.frame", "A.late", "A.disabled", "A.destroyed"}));
     EXPECT_FALSE(ref);
     EXPECT_EQ(o.GetComponent<Recorder>(), nullptr);
     EXPECT_EQ(o.GetComponent<FrameOnlyRecorder>(), other);
@@ -432,7 +445,8 @@ TEST_F(LifecycleTest, HooksDuringDestroyMayAddComponentsAndStartRoutines) {
     RoutineHandle started;
     AddRecorder(o, [&](Recorder& r) {
         r.onDisabled = [](Recorder& self) {
-            for (int i = 0; i < 8; ++i) self.Owner().AddComponent<FrameOnlyRecorder>();
+            for (int i = 0; i < 8; ++i)
+                self.Owner().AddComponent<FrameOnlyRecorder>();
         };
         r.onDestroyed = [&](Recorder& self) {
             self.Owner().AddComponent<Untickable>();
@@ -476,8 +490,8 @@ TEST_F(LifecycleTest, TearingTheSceneDownDisablesAndDestroysEverything) {
     engine.Step(0.02f);
     journal.Clear();
     engine.NewScene("Next");
-    EXPECT_EQ(journal.entries, (Lines{"P.disabled", "C.disabled", "P.destroyed", "C.destroyed", "Q.disabled",
-                                      "Q.destroyed"}));
+    EXPECT_EQ(journal.entries,
+              (Lines{"P.disabled", "C.disabled", "P.destroyed", "C.destroyed", "Q.disabled", "Q.destroyed"}));
 }
 
 TEST_F(LifecycleTest, FindSkipsInactiveTemplatesAndDestroyedObjects) {

@@ -71,8 +71,8 @@ TEST(LogTest, SinkMayRemoveItselfWhileWritten) {
 }
 
 TEST(LogTest, FileSinkAppendsStampedLines) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("keyhole-log-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keyhole-log-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "game.log").string();
     {

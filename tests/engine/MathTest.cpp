@@ -68,7 +68,7 @@ TEST(EulerTest, WrapDegreesStaysInRange) {
 
 TEST(LookRotationTest, ForwardAndUpRoundTrip) {
     const std::pair<Vec3, Vec3> table[] = {
-        {{0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 0}},  {{1, 2, 3}, {0, 1, 0}},
+        {{0, 0, 1}, {0, 1, 0}},     {{1, 0, 0}, {0, 1, 0}},  {{1, 2, 3}, {0, 1, 0}},
         {{-3, 1, 0.5f}, {0, 1, 0}}, {{0, 0, -1}, {1, 1, 0}}, {{0.2f, -5, 1}, {0, 0, 1}},
     };
     for (const auto& [forward, up] : table) {

@@ -14,7 +14,8 @@ namespace {
 TEST(RandomTest, SeededSequenceMatchesGoldenValues) {
     Random r(42);
     const std::vector<uint32_t> expected{1085446021u, 176895750u, 789123591u, 1684778745u, 4229066268u};
-    for (uint32_t e : expected) EXPECT_EQ(r.NextU32(), e);
+    for (uint32_t e : expected)
+        EXPECT_EQ(r.NextU32(), e);
     Random byDefault;
     EXPECT_EQ(byDefault.NextU32(), 2079338929u);
     EXPECT_EQ(byDefault.NextU32(), 658172598u);
@@ -23,11 +24,13 @@ TEST(RandomTest, SeededSequenceMatchesGoldenValues) {
 TEST(RandomTest, IntegerRangeGoldenValuesAndReseeding) {
     Random r(42);
     std::vector<int> got;
-    for (int i = 0; i < 10; ++i) got.push_back(r.Range(0, 10));
+    for (int i = 0; i < 10; ++i)
+        got.push_back(r.Range(0, 10));
     EXPECT_EQ(got, (std::vector<int>{1, 0, 1, 5, 8, 5, 5, 6, 9, 9}));
     r.Seed(7);
     got.clear();
-    for (int i = 0; i < 10; ++i) got.push_back(r.Range(-3, 4));
+    for (int i = 0; i < 10; ++i)
+        got.push_back(r.Range(-3, 4));
     EXPECT_EQ(got, (std::vector<int>{-1, -1, 3, -3, -1, 2, 2, 3, -3, 3}));
 }
 
@@ -40,7 +43,8 @@ TEST(RandomTest, IntegerRangeExcludesTheUpperBoundAndCoversTheRest) {
         ASSERT_LT(v, 15);
         ++seen[v - 10];
     }
-    for (int n : seen) EXPECT_GT(n, 300);
+    for (int n : seen)
+        EXPECT_GT(n, 300);
     EXPECT_EQ(r.Range(3, 3), 3);  // empty range
     EXPECT_EQ(r.Range(5, 2), 5);
     for (int i = 0; i < 200; ++i) {

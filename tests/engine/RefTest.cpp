@@ -35,7 +35,8 @@ TEST_F(RefTest, StaleReferenceStaysEmptyAfterItsSlotIsReused) {
     for (int i = 0; i < 1000 && !reuser; ++i) {
         SceneObject& fresh = scene.CreateObject("Fresh");
         fresh.AddComponent<Recorder>();
-        if (fresh.SlotIndex() == slot) reuser = &fresh;
+        if (fresh.SlotIndex() == slot)
+            reuser = &fresh;
     }
     ASSERT_NE(reuser, nullptr) << "slot never reused";
     Ref<SceneObject> current(reuser);
@@ -113,8 +114,10 @@ TEST_P(FailureTest, LogsOneErrorLineAndTheGameGoesOn) {
     Recorder* b = AddRecorder(objB);
     c.run(*this, *a, *b);
     EXPECT_EQ(Errors(), Lines{c.expectedError});
-    for (const auto& e : c.alsoRecorded) EXPECT_GE(journal.IndexOf(e), 0) << e;
-    for (const auto& e : c.notRecorded) EXPECT_EQ(journal.IndexOf(e), -1) << e;
+    for (const auto& e : c.alsoRecorded)
+        EXPECT_GE(journal.IndexOf(e), 0) << e;
+    for (const auto& e : c.notRecorded)
+        EXPECT_EQ(journal.IndexOf(e), -1) << e;
 }
 
 const FailureCase kFailureCases[] = {
@@ -154,7 +157,8 @@ const FailureCase kFailureCases[] = {
      [](RefTest&, Recorder& a, Recorder& b) {
          SceneEvent<> ev;
          const TypeInfo* type = testing::EngineFixtureState::Registry().Find("Recorder");
-         ev.AddPersistentListener({RefBase(&a), type->FindOperation("TouchTarget"), false, {}, "A/Recorder.TouchTarget"});
+         ev.AddPersistentListener(
+             {RefBase(&a), type->FindOperation("TouchTarget"), false, {}, "A/Recorder.TouchTarget"});
          ev.AddPersistentListener({RefBase(&b), type->FindOperation("Poke"), false, {}, "B/Recorder.Poke"});
          ev.Invoke();
      },
@@ -205,12 +209,15 @@ const FailureCase kFailureCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(CallInPoints, FailureTest, ::testing::ValuesIn(kFailureCases),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RefTest, EachFailingTickLogsItsOwnLine) {
     Recorder* a = AddRecorder(scene.CreateObject("A"));
     a->onFrame = [](Recorder& self) { (void)self.target->Name(); };
-    for (int i = 0; i < 3; ++i) engine.Step(0.02f);
+    for (int i = 0; i < 3; ++i)
+        engine.Step(0.02f);
     EXPECT_EQ(Errors().size(), 3u);
     EXPECT_EQ(a->frameTicks, 3);
 }

@@ -286,10 +286,12 @@ protected:
         bulbRecorder->target = outside;
         bulbRecorder->peers = {Ref<Recorder>(bulbRecorder), Ref<Recorder>(outsideRecorder)};
         const TypeInfo& rec = *Registry().Find("Recorder");
-        source->onFired.AddPersistentListener({RefBase(bulbRecorder), rec.FindOperation("Poke"), false, {}, "inside"});
-        source->onFired.AddPersistentListener({RefBase(outsideRecorder), rec.FindOperation("Poke"), false, {}, "out"});
         source->onFired.AddPersistentListener(
-            {RefBase(outsideRecorder), rec.FindOperation("Touch"), false, Argument::Object(bulb), "fixed inside"});
+            {RefBase(bulbRecorder), rec.FindOperation("Poke"), false, {}, "inside"});
+        source->onFired.AddPersistentListener(
+            {RefBase(outsideRecorder), rec.FindOperation("Poke"), false, {}, "out"});
+        source->onFired.AddPersistentListener({RefBase(outsideRecorder), rec.FindOperation("Touch"), false,
+                                               Argument::Object(bulb), "fixed inside"});
         source->onFired.AddListener([this] { ++runtimeCalls; });
         scene.MarkTemplate(*lamp);
         journal.Clear();

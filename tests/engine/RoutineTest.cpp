@@ -48,7 +48,8 @@ TEST_F(RoutineTest, FirstStepRunsInsideStartAndNextFrameResumesAfterTheNextFrame
 
 TEST_F(RoutineTest, NextFrameStartedInAFrameTickSkipsTheRestOfThatFrame) {
     a->onFrame = [](Recorder& self) {
-        if (self.frameTicks == 2) self.StartRoutine("Twice", NextFrameTwice(&self));
+        if (self.frameTicks == 2)
+            self.StartRoutine("Twice", NextFrameTwice(&self));
     };
     engine.Step(0.02f);
     EXPECT_EQ(journal.With("step"), Lines{"A.step 0 frame 2"});
@@ -65,7 +66,8 @@ Routine UntilEndOfFrame(Recorder* r) {
 
 TEST_F(RoutineTest, EndOfFrameResumesAtTheEndOfTheCurrentFrame) {
     a->onFrame = [](Recorder& self) {
-        if (self.frameTicks == 2) self.StartRoutine("Eof", UntilEndOfFrame(&self));
+        if (self.frameTicks == 2)
+            self.StartRoutine("Eof", UntilEndOfFrame(&self));
     };
     engine.Step(0.02f);
     EXPECT_EQ(journal.entries, (Lines{"A.physics", "A.frame", "A.late", "A.end of frame 2"}));
@@ -81,7 +83,8 @@ Routine WaitThenNote(Recorder* r, float seconds) {
 TEST_F(RoutineTest, WaitSecondsCountsScaledTime) {
     engine.time.timeScale = 0.5f;
     a->StartRoutine("Wait", WaitThenNote(a, 0.1f));  // 0.1 s scaled = 4 frames of 0.05 s real
-    for (int i = 0; i < 3; ++i) engine.Step(0.05f);
+    for (int i = 0; i < 3; ++i)
+        engine.Step(0.05f);
     EXPECT_TRUE(journal.With("waited").empty());
     engine.Step(0.05f);
     EXPECT_EQ(journal.With("waited"), Lines{"A.waited until frame 5"});
@@ -91,7 +94,8 @@ TEST_F(RoutineTest, WaitSecondsIsFrozenWhileTimeIsPausedAndZeroWaitsOneFrame) {
     engine.time.timeScale = 0.0f;
     a->StartRoutine("Wait", WaitThenNote(a, 0.01f));
     a->StartRoutine("Zero", WaitThenNote(a, 0.0f));
-    for (int i = 0; i < 5; ++i) engine.Step(0.05f);
+    for (int i = 0; i < 5; ++i)
+        engine.Step(0.05f);
     EXPECT_EQ(journal.With("waited"), Lines{"A.waited until frame 2"});
     engine.time.timeScale = 1.0f;
     engine.Step(0.05f);
@@ -106,7 +110,8 @@ Routine Child(Recorder* r) {
 
 Routine Parent(Recorder* r, RoutineHandle* childOut = nullptr) {
     RoutineHandle child = r->StartRoutine("Child", Child(r));
-    if (childOut) *childOut = child;
+    if (childOut)
+        *childOut = child;
     co_await child;
     r->Note("parent resumed, child done " + std::to_string(child.IsDone()));
     co_await child;  // an ended routine does not suspend
@@ -118,7 +123,8 @@ TEST_F(RoutineTest, AwaitingAnotherRoutineResumesWhenItEnds) {
     engine.Step(0.02f);
     EXPECT_TRUE(journal.With("child").empty());
     engine.Step(0.02f);
-    EXPECT_EQ(journal.With("done"), (Lines{"A.child done", "A.parent resumed, child done 1", "A.parent done"}));
+    EXPECT_EQ(journal.With("done"),
+              (Lines{"A.child done", "A.parent resumed, child done 1", "A.parent done"}));
     EXPECT_TRUE(parent.IsDone());
 }
 
@@ -135,7 +141,8 @@ TEST_F(RoutineTest, StopAllEndsARoutineAndTheOneItAwaits) {
     RoutineHandle parent = a->StartRoutine("Parent", Parent(a));
     a->StopAllRoutines();
     EXPECT_TRUE(parent.IsDone());
-    for (int i = 0; i < 3; ++i) engine.Step(0.02f);
+    for (int i = 0; i < 3; ++i)
+        engine.Step(0.02f);
     EXPECT_TRUE(journal.With("done").empty());
     EXPECT_EQ(GetScene().Routines().ActiveCount(), 0u);
 }

@@ -30,7 +30,8 @@ protected:
     }
     Lines TraceTexts(const char* kind) const {
         Lines out;
-        for (const auto& e : engine.trace.OfKind(kind)) out.push_back(e.object + ": " + e.text);
+        for (const auto& e : engine.trace.OfKind(kind))
+            out.push_back(e.object + ": " + e.text);
         return out;
     }
 };
@@ -108,12 +109,14 @@ TEST_F(StateComponentsTest, AudioSourcePlaybackIsRecordedInTheTrace) {
     s->Stop();
     s->Stop();
     s->Play();
-    for (int i = 0; i < 10; ++i) engine.Step(0.02f);  // the 0.1 s clip ends
+    for (int i = 0; i < 10; ++i)
+        engine.Step(0.02f);  // the 0.1 s clip ends
     EXPECT_FALSE(s->IsPlaying());
-    EXPECT_EQ(TraceTexts("sound"),
-              (Lines{"Speaker: play 'hum' volume 0.50 pitch 1.00", "Speaker: pause 'hum'", "Speaker: resume 'hum'",
-                     "Speaker: one-shot 'click' volume 0.25 pitch 1.00", "Speaker: stop 'hum'",
-                     "Speaker: play 'hum' volume 0.50 pitch 1.00", "Speaker: ended 'hum'"}));
+    EXPECT_EQ(
+        TraceTexts("sound"),
+        (Lines{"Speaker: play 'hum' volume 0.50 pitch 1.00", "Speaker: pause 'hum'", "Speaker: resume 'hum'",
+               "Speaker: one-shot 'click' volume 0.25 pitch 1.00", "Speaker: stop 'hum'",
+               "Speaker: play 'hum' volume 0.50 pitch 1.00", "Speaker: ended 'hum'"}));
     ASSERT_EQ(s->OneShots().size(), 1u);
     EXPECT_EQ(s->OneShots()[0].clip, "click");
     EXPECT_FLOAT_EQ(s->OneShots()[0].volume, 0.25f);
@@ -131,7 +134,8 @@ TEST_F(StateComponentsTest, AudioSourcePlaysOnAwakeOnceAndStopsWhenDisabled) {
     EXPECT_FALSE(s->IsPlaying());
     o.SetActive(true);
     EXPECT_FALSE(s->IsPlaying());
-    EXPECT_EQ(TraceTexts("sound"), (Lines{"Radio: play 'song' volume 1.00 pitch 1.00 loop", "Radio: stop 'song'"}));
+    EXPECT_EQ(TraceTexts("sound"),
+              (Lines{"Radio: play 'song' volume 1.00 pitch 1.00 loop", "Radio: stop 'song'"}));
 }
 
 TEST_F(StateComponentsTest, ButtonClickFiresOnlyWhenClickable) {
@@ -155,7 +159,12 @@ TEST_F(StateComponentsTest, ButtonClickFiresOnlyWhenClickable) {
         {"parent inactive", [&] { canvas.SetActive(false); }, false},
         {"group not interactable", [&] { group->interactable = false; }, false},
         {"group hidden", [&] { group->SetAlpha(0.0f); }, false},
-        {"group disabled and hidden", [&] { group->SetAlpha(0.0f); group->SetEnabled(false); }, true},
+        {"group disabled and hidden",
+         [&] {
+             group->SetAlpha(0.0f);
+             group->SetEnabled(false);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +189,8 @@ TEST_F(StateComponentsTest, ButtonClickCanBeWiredFromAnotherEvent) {
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     SceneEvent<> ev;
-    ev.AddPersistentListener({RefBase(button), Registry().Find("Button")->FindOperation("Click"), false, {}, "B.Click"});
+    ev.AddPersistentListener(
+        {RefBase(button), Registry().Find("Button")->FindOperation("Click"), false, {}, "B.Click"});
     ev.Invoke();
     EXPECT_EQ(clicks, 1);
 }

@@ -52,22 +52,26 @@ protected:
     }
     Scene& GetScene() { return engine->GetScene(); }
 
-    SceneObject& Box(const std::string& name, const Vec3& pos, const Vec3& size, bool body, bool trigger = false) {
+    SceneObject& Box(const std::string& name, const Vec3& pos, const Vec3& size, bool body,
+                     bool trigger = false) {
         SceneObject& o = GetScene().CreateObject(name);
         o.GetTransform().SetPosition(pos);
         auto* c = o.AddComponent<BoxCollider>();
         c->size = size;
         c->isTrigger = trigger;
-        if (body) o.AddComponent<RigidBody>();
+        if (body)
+            o.AddComponent<RigidBody>();
         return o;
     }
     SceneObject& Floor() { return Box("Floor", {0, -0.5f, 0}, {20, 1, 20}, false); }
     void Run(float seconds) {
         const int n = static_cast<int>(std::lround(seconds / kStep));
-        for (int i = 0; i < n; ++i) engine->Step(kStep);
+        for (int i = 0; i < n; ++i)
+            engine->Step(kStep);
     }
     static ContactLog& Log(SceneObject& o) {
-        if (auto* l = o.GetComponent<ContactLog>()) return *l;
+        if (auto* l = o.GetComponent<ContactLog>())
+            return *l;
         return *o.AddComponent<ContactLog>();
     }
 
@@ -98,7 +102,7 @@ TEST_F(PhysicsTest, FallingBoxLandsRestsAndSleeps) {
     EXPECT_FALSE(onBox.rigidBody);
     ASSERT_FALSE(onBox.contacts.empty());
     EXPECT_NEAR(onBox.contacts[0].normal.y, 1.0f, 1e-3f);  // towards the box
-    EXPECT_NEAR(onBox.contacts[0].point.y, 0.0f, 0.1f);  // penetrates a little at 7 m/s
+    EXPECT_NEAR(onBox.contacts[0].point.y, 0.0f, 0.1f);    // penetrates a little at 7 m/s
     // Fell 2.5 m: about 7 m/s at impact, the floor moving up relative to the box.
     EXPECT_NEAR(onBox.relativeVelocity.y, 7.0f, 0.3f);
     const Collision& onFloor = floorLog.began[0];
@@ -116,7 +120,9 @@ protected:
         switch (GetParam()) {
             case IgnoreKind::Pair:
                 world->IgnoreCollision(*floor.GetComponent<Collider>(), *box.GetComponent<Collider>(), on);
-                EXPECT_EQ(world->IsCollisionIgnored(*box.GetComponent<Collider>(), *floor.GetComponent<Collider>()), on);
+                EXPECT_EQ(
+                    world->IsCollisionIgnored(*box.GetComponent<Collider>(), *floor.GetComponent<Collider>()),
+                    on);
                 break;
             case IgnoreKind::LayerMatrix:
                 world->IgnoreLayerCollision(9, 0, on);
@@ -159,7 +165,8 @@ TEST_P(IgnoreTest, IgnoredBoxPassesThroughAndClearingRestoresContact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IgnoreTest,
-                         ::testing::Values(IgnoreKind::Pair, IgnoreKind::LayerMatrix, IgnoreKind::ObjectLayer));
+                         ::testing::Values(IgnoreKind::Pair, IgnoreKind::LayerMatrix,
+                                           IgnoreKind::ObjectLayer));
 
 TEST_F(PhysicsTest, TriggerEnterAndLeaveComeInPairsOnBothSides) {
     // Case 1: a moving body crosses a static trigger. Case 2: a kinematic body's trigger
@@ -174,12 +181,15 @@ TEST_F(PhysicsTest, TriggerEnterAndLeaveComeInPairsOnBothSides) {
         s->isTrigger = kase == 1;
         auto* rb = mover.AddComponent<RigidBody>();
         rb->SetUseGravity(false);
-        if (kase == 1) rb->SetKinematic(true);
+        if (kase == 1)
+            rb->SetKinematic(true);
         ContactLog& zoneLog = Log(zone);
         ContactLog& moverLog = Log(mover);
-        if (kase == 0) rb->SetVelocity({5, 0, 0});
+        if (kase == 0)
+            rb->SetVelocity({5, 0, 0});
         for (int i = 0; i < 60; ++i) {
-            if (kase == 1) rb->MovePosition({-3.0f + 0.1f * static_cast<float>(i + 1), 0, 0});
+            if (kase == 1)
+                rb->MovePosition({-3.0f + 0.1f * static_cast<float>(i + 1), 0, 0});
             engine->Step(kStep);
         }
         EXPECT_GT(mover.GetTransform().Position().x, 2.0f) << kase;
@@ -196,12 +206,14 @@ TEST_F(PhysicsTest, OverlapSphereHonoursMaskAndTriggersInCreationOrder) {
     Box("Far", {10, 0, 0}, {1, 1, 1}, false);
     auto names = [](const std::vector<Collider*>& cs) {
         std::vector<std::string> out;
-        for (Collider* c : cs) out.push_back(c->Owner().Name());
+        for (Collider* c : cs)
+            out.push_back(c->Owner().Name());
         return out;
     };
     EXPECT_EQ(names(world->OverlapSphere({0, 0, 0}, 1.0f)), (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(names(world->OverlapSphere({0, 0, 0}, 1.0f, 1u << 3)), std::vector<std::string>{"B"});
-    EXPECT_EQ(names(world->OverlapSphere({0, 0, 0}, 1.0f, ~0u, true)), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(names(world->OverlapSphere({0, 0, 0}, 1.0f, ~0u, true)),
+              (std::vector<std::string>{"B", "A", "C"}));
     EXPECT_TRUE(world->OverlapSphere({0, 5, 0}, 1.0f).empty());
     // A move by code is seen by the next query without a step.
     b.GetTransform().SetPosition({0, 5, 0});
@@ -366,29 +378,35 @@ uint64_t RunPile() {
     std::vector<SceneObject*> boxes;
     for (int i = 0; i < 24; ++i) {
         SceneObject& o = scene.CreateObject("Box" + std::to_string(i));
-        o.GetTransform().SetPosition({0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)});
+        o.GetTransform().SetPosition({0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i),
+                                      0.2f * static_cast<float>(i % 2)});
         o.GetTransform().SetEulerAngles({7.0f * static_cast<float>(i), 13.0f * static_cast<float>(i), 0});
         o.AddComponent<BoxCollider>();
         o.AddComponent<RigidBody>();
         o.AddComponent<ContactLog>();
         boxes.push_back(&o);
     }
-    for (int i = 0; i < 300; ++i) engine.Step(0.02f);
+    for (int i = 0; i < 300; ++i)
+        engine.Step(0.02f);
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
     };
     for (SceneObject* o : boxes) {
         const Vec3 p = o->GetTransform().Position();
         const Quat q = o->GetTransform().Rotation();
         mix(&p, sizeof p);
         mix(&q, sizeof q);
-        for (const std::string& l : o->GetComponent<ContactLog>()->lines) mix(l.data(), l.size());
+        for (const std::string& l : o->GetComponent<ContactLog>()->lines)
+            mix(l.data(), l.size());
     }
     return h;
 }
 
-TEST(PhysicsDeterminism, SameSceneGivesSamePosesAndContacts) { EXPECT_EQ(RunPile(), RunPile()); }
+TEST(PhysicsDeterminism, SameSceneGivesSamePosesAndContacts) {
+    EXPECT_EQ(RunPile(), RunPile());
+}
 
 TEST(PhysicsTypes, DescribedFields) {
     TypeRegistry registry;
@@ -396,7 +414,8 @@ TEST(PhysicsTypes, DescribedFields) {
     RegisterPhysicsTypes(registry);
     const TypeInfo* box = registry.Find("BoxCollider");
     ASSERT_TRUE(box);
-    for (const char* f : {"enabled", "isTrigger", "center", "size"}) EXPECT_TRUE(box->FindField(f)) << f;
+    for (const char* f : {"enabled", "isTrigger", "center", "size"})
+        EXPECT_TRUE(box->FindField(f)) << f;
     EXPECT_TRUE(registry.IsA("CapsuleCollider", "Collider"));
     const TypeInfo* rb = registry.Find("RigidBody");
     ASSERT_TRUE(rb);
@@ -405,8 +424,8 @@ TEST(PhysicsTypes, DescribedFields) {
     }
     const FieldInfo* mode = rb->FindField("collisionDetectionMode");
     ASSERT_TRUE(mode);
-    EXPECT_EQ(mode->enumNames,
-              (std::vector<std::string>{"Discrete", "Continuous", "ContinuousDynamic", "ContinuousSpeculative"}));
+    EXPECT_EQ(mode->enumNames, (std::vector<std::string>{"Discrete", "Continuous", "ContinuousDynamic",
+                                                         "ContinuousSpeculative"}));
 }
 
 TEST(ColliderGeometry, BoundsAndClosestPointFollowPoseAndScale) {

@@ -143,10 +143,12 @@ TEST(RoomLoad, LooseObjectsRestWhereTheyArePlaced) {
     ASSERT_TRUE(engine);
     std::vector<std::pair<RigidBody*, Vec3>> start;
     for (RigidBody* b : engine->GetScene().FindComponents<RigidBody>()) {
-        if (!b->IsKinematic()) start.emplace_back(b, b->GetTransform().Position());
+        if (!b->IsKinematic())
+            start.emplace_back(b, b->GetTransform().Position());
     }
     ASSERT_FALSE(start.empty());
-    for (int i = 0; i < 300; ++i) engine->Step(1.0f / 60.0f);
+    for (int i = 0; i < 300; ++i)
+        engine->Step(1.0f / 60.0f);
     for (auto& [body, from] : start) {
         const Vec3 now = body->GetTransform().Position();
         SCOPED_TRACE(body->Owner().Name());

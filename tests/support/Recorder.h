@@ -28,7 +28,8 @@ struct CallJournal {
     std::vector<std::string> With(std::string_view part) const {
         std::vector<std::string> out;
         for (const auto& e : entries) {
-            if (e.find(part) != std::string::npos) out.push_back(e);
+            if (e.find(part) != std::string::npos)
+                out.push_back(e);
         }
         return out;
     }
@@ -48,14 +49,17 @@ struct CallJournal {
         return current;
     }
     static void Note(std::string e) {
-        if (CallJournal* j = Current()) j->Add(std::move(e));
+        if (CallJournal* j = Current())
+            j->Add(std::move(e));
     }
 };
 
 /// Makes `journal` the current one for its lifetime.
 class JournalScope {
 public:
-    explicit JournalScope(CallJournal& journal) : previous_(CallJournal::Current()) { CallJournal::Current() = &journal; }
+    explicit JournalScope(CallJournal& journal) : previous_(CallJournal::Current()) {
+        CallJournal::Current() = &journal;
+    }
     ~JournalScope() { CallJournal::Current() = previous_; }
     JournalScope(const JournalScope&) = delete;
     JournalScope& operator=(const JournalScope&) = delete;
@@ -115,7 +119,8 @@ public:
 private:
     void Hook(const char* name, const Action& action) {
         Note(name);
-        if (action) action(*this);
+        if (action)
+            action(*this);
     }
 };
 
@@ -158,13 +163,20 @@ public:
     void OnStage(FrameStage stage) override { CallJournal::Note(std::string("stage.") + Name(stage)); }
     static const char* Name(FrameStage s) {
         switch (s) {
-            case FrameStage::FixedUpdate: return "fixed";
-            case FrameStage::PhysicsStep: return "physicsStep";
-            case FrameStage::InputUpdate: return "input";
-            case FrameStage::DynamicUpdate: return "dynamic";
-            case FrameStage::LateUpdate: return "lateUpdate";
-            case FrameStage::BeforeRender: return "beforeRender";
-            case FrameStage::EndOfFrame: return "endOfFrame";
+            case FrameStage::FixedUpdate:
+                return "fixed";
+            case FrameStage::PhysicsStep:
+                return "physicsStep";
+            case FrameStage::InputUpdate:
+                return "input";
+            case FrameStage::DynamicUpdate:
+                return "dynamic";
+            case FrameStage::LateUpdate:
+                return "lateUpdate";
+            case FrameStage::BeforeRender:
+                return "beforeRender";
+            case FrameStage::EndOfFrame:
+                return "endOfFrame";
         }
         return "?";
     }
@@ -199,7 +211,8 @@ struct EngineFixtureState {
         Scene& s = engine.GetScene();
         s.BeginBatch();
         auto* r = o.AddComponent<Recorder>();
-        if (setup) setup(*r);
+        if (setup)
+            setup(*r);
         s.EndBatch();
         return r;
     }
@@ -207,7 +220,8 @@ struct EngineFixtureState {
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
         for (const auto& l : log.lines) {
-            if (l.level == LogLevel::Error) out.push_back(l.text);
+            if (l.level == LogLevel::Error)
+                out.push_back(l.text);
         }
         return out;
     }

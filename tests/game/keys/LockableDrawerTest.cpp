@@ -121,9 +121,10 @@ TEST_F(LockableDrawerTest, MissingHandleIsReportedOnceAtCreation) {
     EXPECT_EQ(Count("🔓 Drawer unlocked"), 0);
     EXPECT_FALSE(keySocket->Unlocked());
     ASSERT_EQ(Errors().size(), 2u);
-    EXPECT_EQ(Errors()[1],
-              "DrawerKeySocket on 'Drawer Keyhole': required reference 'handleGrab' of VRLockableDrawer on '" +
-                  drawer->Owner().Name() + "' (GrabInteractable) is empty in OnKeyInserted");
+    EXPECT_EQ(
+        Errors()[1],
+        "DrawerKeySocket on 'Drawer Keyhole': required reference 'handleGrab' of VRLockableDrawer on '" +
+            drawer->Owner().Name() + "' (GrabInteractable) is empty in OnKeyInserted");
 }
 
 TEST_F(LockableDrawerTest, EmptySocketIsLoggedNamingTheField) {
