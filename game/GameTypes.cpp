@@ -1,6 +1,11 @@
 #include "game/GameTypes.h"
 
 #include "engine/Reflection.h"
+#include "game/conditions/OnCollision.h"
+#include "game/conditions/OnPull.h"
+#include "game/conditions/OnTilt.h"
+#include "game/conditions/OnTrigger.h"
+#include "game/conditions/OnVelocity.h"
 #include "game/keys/DrawerKeySocket.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/KeySocketUnlockerMulti.h"
@@ -44,6 +49,13 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+
+    // Physical conditions.
+    registry.Register<OnCollision>();
+    registry.Register<OnTrigger>();
+    registry.Register<OnPull>();
+    registry.Register<OnTilt>();
+    registry.Register<OnVelocity>();
 }
 
 }  // namespace keyhole

@@ -1,0 +1,20 @@
+#include "game/conditions/OnCollision.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void OnCollision::Describe(TypeBuilder<OnCollision>& type) {
+    type.Field("OnEnter", &OnCollision::OnEnter);
+    type.Field("OnExit", &OnCollision::OnExit);
+}
+
+void OnCollision::OnCollisionBegan(const Collision& collision) {
+    OnEnter.Invoke(collision);
+}
+
+void OnCollision::OnCollisionEnded(const Collision& collision) {
+    OnExit.Invoke(collision);
+}
+
+}  // namespace keyhole

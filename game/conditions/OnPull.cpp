@@ -1,0 +1,52 @@
+#include "game/conditions/OnPull.h"
+
+#include "engine/Reflection.h"
+#include "engine/Transform.h"
+
+namespace keyhole {
+
+void OnPull::Describe(TypeBuilder<OnPull>& type) {
+    type.Field("threshold", &OnPull::threshold).Tooltip("Distance threshold the interactor must break");
+    type.Field("OnBegin", &OnPull::OnBegin);
+    type.Field("OnEnd", &OnPull::OnEnd);
+    type.Field("pullInteractor", &OnPull::pullInteractor).ReadOnly();
+    type.Field("startPosition", &OnPull::startPosition).ReadOnly();
+    type.Field("withinThreshold", &OnPull::withinThreshold).ReadOnly();
+    type.Operation("BeginCheck", &OnPull::BeginCheck);
+    type.Operation("EndCheck", &OnPull::EndCheck);
+    type.Operation("CheckPull", &OnPull::CheckPull);
+}
+
+void OnPull::BeginCheck(Interactor* interactor) {
+    pullInteractor = Ref<Interactor>(interactor);
+    startPosition = interactor ? interactor->GetTransform().Position() : Vec3(0.0f);
+}
+
+void OnPull::EndCheck(Interactor*) {
+    pullInteractor = Ref<Interactor>();
+    startPosition = Vec3(0.0f);
+    OnEnd.Invoke();
+}
+
+void OnPull::OnFrameTick() {
+    CheckPull();
+}
+
+void OnPull::CheckPull() {
+    if (!pullInteractor)
+        return;
+    const bool beyond = CheckThreshold();
+    if (beyond == withinThreshold)
+        return;
+    withinThreshold = beyond;
+    if (beyond)
+        OnBegin.Invoke();
+    else
+        OnEnd.Invoke();
+}
+
+bool OnPull::CheckThreshold() const {
+    return glm::distance(pullInteractor->GetTransform().Position(), startPosition) > threshold;
+}
+
+}  // namespace keyhole

@@ -1,0 +1,30 @@
+#include "game/conditions/OnTrigger.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void OnTrigger::Describe(TypeBuilder<OnTrigger>& type) {
+    type.Field("requiredTag", &OnTrigger::requiredTag);
+    type.Field("OnEnter", &OnTrigger::OnEnter);
+    type.Field("OnExit", &OnTrigger::OnExit);
+}
+
+bool OnTrigger::CanTrigger(SceneObject* object) const {
+    if (requiredTag.empty())
+        return true;
+    return object != nullptr && object->CompareTag(requiredTag);
+}
+
+void OnTrigger::OnTriggerEntered(Collider& other) {
+    if (CanTrigger(&other.Owner()))
+        OnEnter.Invoke(&other);
+}
+
+void OnTrigger::OnTriggerLeft(Collider& other) {
+    if (CanTrigger(&other.Owner()))
+        OnExit.Invoke(&other);
+}
+
+}  // namespace keyhole
