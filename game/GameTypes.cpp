@@ -3,7 +3,9 @@
 #include "engine/Reflection.h"
 #include "game/conditions/OnCollision.h"
 #include "game/conditions/OnPull.h"
+#include "game/conditions/OnSceneLoad.h"
 #include "game/conditions/OnTilt.h"
+#include "game/conditions/OnTimedInterval.h"
 #include "game/conditions/OnTrigger.h"
 #include "game/conditions/OnVelocity.h"
 #include "game/keys/DrawerKeySocket.h"
@@ -49,6 +51,10 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+
+    // Input and scene conditions.
+    registry.Register<OnSceneLoad>();
+    registry.Register<OnTimedInterval>();
 
     // Physical conditions.
     registry.Register<OnCollision>();

@@ -1,0 +1,30 @@
+#include "game/conditions/OnSceneLoad.h"
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void OnSceneLoad::Describe(TypeBuilder<OnSceneLoad>& type) {
+    type.Field("OnLoad", &OnSceneLoad::OnLoad);
+}
+
+void OnSceneLoad::OnCreated() {
+    if (Owner().IsTemplate())
+        return;
+    subscription_ =
+        GetEngine().sceneLoaded.Subscribe([this](Scene& scene) { PlayEvent(scene); }, this, "PlayEvent");
+}
+
+void OnSceneLoad::OnDestroyed() {
+    if (subscription_ != 0)
+        GetEngine().sceneLoaded.Unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+void OnSceneLoad::PlayEvent(Scene&) {
+    OnLoad.Invoke();
+}
+
+}  // namespace keyhole
