@@ -1,9 +1,12 @@
 // The shipped playthroughs of the bundled room, run through the same path as `keyhole play`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,21 +37,45 @@ std::string Problems(const PlayOutcome& o) {
     return out;
 }
 
-class ShippedPlaythrough : public ::testing::TestWithParam<const char*> {};
+/// Every playthrough file shipped in the scenes folder, sorted by name.
+std::vector<std::string> ShippedPlaythroughFiles() {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(Scenes() / "playthroughs")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json")
+            out.push_back(entry.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
+class ShippedPlaythrough : public ::testing::TestWithParam<std::string> {};
+
+// Each shipped playthrough plays the scene it names.
 TEST_P(ShippedPlaythrough, Passes) {
-    const PlayOutcome o = PlayRoom(GetParam());
+    PlayRequest request;
+    request.scenesFolder = Scenes();
+    request.playthroughFile = Scenes() / "playthroughs" / GetParam();
+    const PlayOutcome o = Play(request);
     ASSERT_NE(o.exitCode, 2) << Problems(o);
     EXPECT_EQ(o.exitCode, 0) << o.run.failure << "\n--- output ---\n" << o.run.OutputText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Room, ShippedPlaythrough,
-                         ::testing::Values("solve.json", "wrong_key.json", "broken_fuse.json",
-                                           "non_fuse.json", "wrong_plug.json", "power_cut.json"),
+INSTANTIATE_TEST_SUITE_P(Scenes, ShippedPlaythrough, ::testing::ValuesIn(ShippedPlaythroughFiles()),
                          [](const auto& info) {
-                             std::string n = info.param;
-                             return n.substr(0, n.find('.'));
+                             std::string n = info.param.substr(0, info.param.find('.'));
+                             for (char& c : n) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return n;
                          });
+
+TEST(ShippedPlaythroughs, IncludeTheRoomsDetours) {
+    const std::vector<std::string> files = ShippedPlaythroughFiles();
+    for (const char* name : {"solve.json", "wrong_key.json", "broken_fuse.json", "non_fuse.json",
+                             "wrong_plug.json", "power_cut.json"})
+        EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+}
 
 TEST(RoomPlaythrough, SolveEndsWithTheDoorOpen) {
     const PlayOutcome o = PlayRoom("solve.json");
