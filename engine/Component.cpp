@@ -32,6 +32,10 @@ Log& Component::GetLog() const {
 void Component::LogInfo(std::string_view text) const {
     GetEngine().log.Info(text);
 }
+void Component::LogWarning(std::string_view text) const {
+    GetEngine().log.Warning(text);
+}
+
 void Component::LogError(std::string_view text) const {
     GetEngine().log.Error(text);
 }

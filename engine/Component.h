@@ -51,6 +51,8 @@ public:
     Log& GetLog() const;
     /// Writes an information line to the engine log.
     void LogInfo(std::string_view text) const;
+    /// Writes a warning line to the engine log.
+    void LogWarning(std::string_view text) const;
     /// Writes an error line to the engine log.
     void LogError(std::string_view text) const;
 

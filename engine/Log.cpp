@@ -7,10 +7,22 @@
 
 namespace keyhole {
 
+const char* LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "INFO";
+        case LogLevel::Warning:
+            return "WARN";
+        case LogLevel::Error:
+            return "ERROR";
+    }
+    return "INFO";
+}
+
 std::string FormatLogLine(const LogLine& line) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "[frame %lld t=%.3f] ", static_cast<long long>(line.frame), line.time);
-    return std::string(stamp) + (line.level == LogLevel::Error ? "ERROR " : "INFO ") + line.text;
+    return std::string(stamp) + LogLevelName(line.level) + " " + line.text;
 }
 
 void StreamLogSink::Write(const LogLine& line) {
@@ -53,6 +65,9 @@ int MemoryLogSink::Count(std::string_view text) const {
 
 void Log::Info(std::string_view text) {
     Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
 }
 void Log::Error(std::string_view text) {
     Write(LogLevel::Error, text);

@@ -10,7 +10,10 @@
 
 namespace keyhole {
 
-enum class LogLevel { Info, Error };
+enum class LogLevel { Info, Warning, Error };
+
+/// "INFO", "WARN" or "ERROR", as the console shows the level.
+const char* LogLevelName(LogLevel level);
 
 /// One line of the log: the text exactly as given, plus when it was written.
 struct LogLine {
@@ -68,6 +71,7 @@ std::string FormatLogLine(const LogLine& line);
 class Log {
 public:
     void Info(std::string_view text);
+    void Warning(std::string_view text);
     void Error(std::string_view text);
     void Write(LogLevel level, std::string_view text);
     /// Adds a sink; the log does not own it and it must outlive its registration.

@@ -14,6 +14,21 @@ void Canvas::Describe(TypeBuilder<Canvas>& type) {
     type.Field("sortingOrder", &Canvas::sortingOrder);
 }
 
+void Canvas::OnEnabled() {
+    if (hiddenByFlag_) {
+        hiddenByFlag_ = false;
+        GetEngine().trace.Record("ui", Owner().Name(), "canvas shown");
+    }
+}
+
+void Canvas::OnDisabled() {
+    // Only the component's own flag counts: deactivating the object is traced as "active".
+    if (!IsEnabled() && !IsBeingDestroyed()) {
+        hiddenByFlag_ = true;
+        GetEngine().trace.Record("ui", Owner().Name(), "canvas hidden");
+    }
+}
+
 void CanvasGroup::Describe(TypeBuilder<CanvasGroup>& type) {
     type.Field("alpha", &CanvasGroup::alpha_).Range(0, 1);
     type.Field("interactable", &CanvasGroup::interactable);
@@ -37,8 +52,18 @@ void Button::Describe(TypeBuilder<Button>& type) {
     type.Operation("Click", &Button::Click);
 }
 
+bool Button::IsShown() const {
+    if (!IsActiveAndEnabled())
+        return false;
+    for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
+        if (auto* c = t->Owner().GetComponent<Canvas>(); c && !c->IsEnabled())
+            return false;
+    }
+    return true;
+}
+
 bool Button::IsClickable() const {
-    if (!IsActiveAndEnabled() || !interactable)
+    if (!IsShown() || !interactable)
         return false;
     for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
         if (auto* g = t->Owner().GetComponent<CanvasGroup>();

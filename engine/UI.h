@@ -10,11 +10,20 @@ namespace keyhole {
 
 enum class CanvasRenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
+/// The root of an interface: while the canvas component is disabled its subtree is not
+/// drawn and its buttons cannot be pointed at or clicked. Switching the component's own
+/// enabled flag records "canvas shown" / "canvas hidden" in the trace.
 class Canvas : public Component {
     KEYHOLE_COMPONENT(Canvas)
 public:
     CanvasRenderMode renderMode = CanvasRenderMode::WorldSpace;
     int sortingOrder = 0;
+
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    bool hiddenByFlag_ = false;
 };
 
 /// Opacity and interactivity of an interface subtree.
@@ -41,8 +50,10 @@ public:
     Vec3 size{0.2f, 0.08f, 0.01f};
     /// Clicks the button: fires onClick when it is interactable and active.
     void Click();
-    /// The button can be pressed now (enabled, active, interactable, not behind a hidden group).
+    /// The button can be pressed now (shown, interactable, not behind a hidden group).
     bool IsClickable() const;
+    /// Active and enabled, and no canvas above it (or on its object) is disabled.
+    bool IsShown() const;
 };
 
 /// A text label (the engine's text component).

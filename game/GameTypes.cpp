@@ -1,6 +1,15 @@
 #include "game/GameTypes.h"
 
 #include "engine/Reflection.h"
+#include "game/actions/ApplyPhysics.h"
+#include "game/actions/LoadScene.h"
+#include "game/actions/ManuallySelectObject.h"
+#include "game/actions/PlayAnimation.h"
+#include "game/actions/SetInteractionLayer.h"
+#include "game/actions/ShowMessageFromList.h"
+#include "game/actions/ToggleInterface.h"
+#include "game/actions/ToggleRay.h"
+#include "game/actions/VibrateController.h"
 #include "game/conditions/OnCollision.h"
 #include "game/conditions/OnPull.h"
 #include "game/conditions/OnSceneLoad.h"
@@ -51,6 +60,17 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+
+    // Interaction and interface.
+    registry.Register<ApplyPhysics>();
+    registry.Register<ManuallySelectObject>();
+    registry.Register<SetInteractionLayer>();
+    registry.Register<ToggleRay>();
+    registry.Register<ToggleInterface>();
+    registry.Register<ShowMessageFromList>();
+    registry.Register<PlayAnimation>();
+    registry.Register<LoadScene>();
+    registry.Register<VibrateController>();
 
     // Input and scene conditions.
     registry.Register<OnSceneLoad>();

@@ -248,7 +248,7 @@ void RayInteractor::UpdateRay() {
         }
         for (const Ref<Button>& ref : buttons_) {
             Button* b = ref.TryGet();
-            if (!b || !b->IsActiveAndEnabled())
+            if (!b || !b->IsShown())
                 continue;
             const Transform& t = b->GetTransform();
             const Vec3 n = t.Forward();

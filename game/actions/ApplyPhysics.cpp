@@ -1,0 +1,35 @@
+#include "game/actions/ApplyPhysics.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void ApplyPhysics::Describe(TypeBuilder<ApplyPhysics>& type) {
+    type.Field("rigidBody", &ApplyPhysics::rigidBody).ReadOnly();
+    type.Field("originalMode", &ApplyPhysics::originalMode)
+        .Enum({"Discrete", "Continuous", "ContinuousDynamic", "ContinuousSpeculative"})
+        .ReadOnly();
+    type.Operation("EnablePhysics", &ApplyPhysics::EnablePhysics);
+    type.Operation("DisablePhysics", &ApplyPhysics::DisablePhysics);
+}
+
+void ApplyPhysics::OnCreated() {
+    rigidBody = GetComponent<RigidBody>();
+    if (rigidBody)
+        originalMode = rigidBody->GetCollisionDetectionMode();
+}
+
+void ApplyPhysics::EnablePhysics() {
+    rigidBody->SetCollisionDetectionMode(originalMode);
+    rigidBody->SetUseGravity(true);
+    rigidBody->SetKinematic(false);
+}
+
+void ApplyPhysics::DisablePhysics() {
+    rigidBody->SetCollisionDetectionMode(CollisionDetectionMode::Discrete);
+    rigidBody->SetUseGravity(false);
+    rigidBody->SetKinematic(true);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,42 @@
+#include "game/actions/ManuallySelectObject.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void ManuallySelectObject::Describe(TypeBuilder<ManuallySelectObject>& type) {
+    type.Field("interactable", &ManuallySelectObject::interactable).Tooltip("What object are we selecting?");
+    type.Field("interactor", &ManuallySelectObject::interactor).ReadOnly();
+    type.Field("originalTriggerType", &ManuallySelectObject::originalTriggerType)
+        .Enum({"State", "StateChange", "Toggle", "Sticky"})
+        .ReadOnly();
+    type.Operation("ManuallySelect", &ManuallySelectObject::ManuallySelect);
+    type.Operation("ManuallyDeselect", &ManuallySelectObject::ManuallyDeselect);
+}
+
+void ManuallySelectObject::OnCreated() {
+    interactor = GetComponent<ControllerInteractor>();
+    if (interactor) {
+        interactionManager = &interactor->Manager();
+        originalTriggerType = interactor->selectActionTrigger;
+    }
+}
+
+void ManuallySelectObject::ManuallySelect() {
+    Interactable& target = *interactable;
+    target.Owner().SetActive(true);
+    ControllerInteractor& hand = *interactor;
+    hand.selectActionTrigger = SelectActionTrigger::StateChange;
+    interactionManager->SelectEnter(hand, target);
+}
+
+void ManuallySelectObject::ManuallyDeselect() {
+    Interactable& target = *interactable;
+    ControllerInteractor& hand = *interactor;
+    interactionManager->SelectExit(hand, target);
+    hand.selectActionTrigger = originalTriggerType;
+    target.Owner().SetActive(false);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,31 @@
+#include "game/actions/PlayAnimation.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void PlayAnimation::Describe(TypeBuilder<PlayAnimation>& type) {
+    type.Field("animator", &PlayAnimation::animator).ReadOnly();
+    type.Operation("SetBoolTrue", &PlayAnimation::SetBoolTrue);
+    type.Operation("SetBoolFalse", &PlayAnimation::SetBoolFalse);
+    type.Operation("SetTrigger", &PlayAnimation::SetTrigger);
+}
+
+void PlayAnimation::OnCreated() {
+    animator = GetComponent<Animator>();
+}
+
+void PlayAnimation::SetBoolTrue(std::string parameter) {
+    animator->SetBool(parameter, true);
+}
+
+void PlayAnimation::SetBoolFalse(std::string parameter) {
+    animator->SetBool(parameter, false);
+}
+
+void PlayAnimation::SetTrigger(std::string parameter) {
+    animator->SetTrigger(parameter);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,58 @@
+#include "game/actions/ShowMessageFromList.h"
+
+#include <cstdlib>
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void ShowMessageFromList::Describe(TypeBuilder<ShowMessageFromList>& type) {
+    type.Field("messageOutput", &ShowMessageFromList::messageOutput)
+        .Tooltip("The text mesh the message is output to");
+    type.Field("OnComplete", &ShowMessageFromList::OnComplete);
+    type.Field("messages", &ShowMessageFromList::messages).Tooltip("The list of messages that are shown");
+    type.Field("index", &ShowMessageFromList::index).ReadOnly();
+    type.Operation("NextMessage", &ShowMessageFromList::NextMessage);
+    type.Operation("PreviousMessage", &ShowMessageFromList::PreviousMessage);
+    type.Operation("ShowMessageAtIndex", &ShowMessageFromList::ShowMessageAtIndex);
+}
+
+void ShowMessageFromList::OnStarted() {
+    ShowMessage();
+}
+
+void ShowMessageFromList::NextMessage() {
+    const auto n = static_cast<int64_t>(messages.size());
+    if (n == 0)
+        return;
+    // The cursor stays in 32 bits; a cursor at the top keeps completing.
+    if (index < INT32_MAX)
+        ++index;
+    if (index % n < index) {
+        OnComplete.Invoke();
+        return;
+    }
+    ShowMessage();
+}
+
+void ShowMessageFromList::PreviousMessage() {
+    const auto n = static_cast<int64_t>(messages.size());
+    if (n == 0)
+        return;
+    index = static_cast<int32_t>((static_cast<int64_t>(index) - 1) % n);
+    ShowMessage();
+}
+
+void ShowMessageFromList::ShowMessageAtIndex(int32_t value) {
+    index = value;
+    ShowMessage();
+}
+
+void ShowMessageFromList::ShowMessage() {
+    const int64_t at = std::llabs(static_cast<int64_t>(index));
+    if (at >= static_cast<int64_t>(messages.size()))
+        return;
+    messageOutput->SetText(messages[static_cast<size_t>(at)]);
+}
+
+}  // namespace keyhole
