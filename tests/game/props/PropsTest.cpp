@@ -117,9 +117,14 @@ TEST_F(MonitorTest, EveryShardIsTurnedALittleAndPushedAlongItsNewForwardAxis) {
     ASSERT_TRUE(Broken());
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(i);
-        const Quat turn = glm::inverse(before[i]) * bodies[i]->GetTransform().Rotation();
-        const float degrees = glm::degrees(2.0f * std::acos(std::min(1.0f, std::fabs(turn.w))));
-        EXPECT_LE(degrees, 20.0f * std::sqrt(3.0f) + 0.1f);
+        // The turn about the body's own axes: whole degrees from -20 to 19 about each.
+        const Vec3 euler = QuatToEuler(glm::inverse(before[i]) * bodies[i]->GetTransform().Rotation());
+        for (int axis = 0; axis < 3; ++axis) {
+            const float a = euler[axis] > 180.0f ? euler[axis] - 360.0f : euler[axis];
+            EXPECT_GE(a, -20.01f) << axis;
+            EXPECT_LE(a, 19.01f) << axis;
+            EXPECT_NEAR(a, std::round(a), 0.02f) << axis;
+        }
         const Vec3 forward = bodies[i]->GetTransform().Rotation() * Vec3(0.0f, 0.0f, 1.0f);
         const Vec3 v = bodies[i]->Velocity();
         const float speed = glm::length(v);
