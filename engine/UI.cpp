@@ -90,7 +90,11 @@ void TextLabel::SetText(std::string t) {
     if (t == text_)
         return;
     text_ = std::move(t);
-    GetEngine().trace.Record("ui", Owner().Name(), "text \"" + text_ + "\"");
+    // Line breaks are written as \n so that every trace entry stays one line.
+    std::string shown;
+    for (char c : text_)
+        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    GetEngine().trace.Record("ui", Owner().Name(), "text \"" + shown + "\"");
 }
 
 void TextLabel::SetColor(const Color& c) {

@@ -17,6 +17,8 @@
 #include "game/conditions/OnTimedInterval.h"
 #include "game/conditions/OnTrigger.h"
 #include "game/conditions/OnVelocity.h"
+#include "game/diagnostics/DisplayFPS.h"
+#include "game/diagnostics/Notes.h"
 #include "game/keys/DrawerKeySocket.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/KeySocketUnlockerMulti.h"
@@ -34,6 +36,13 @@
 #include "game/power/PlugPuzzleManager.h"
 #include "game/power/PuzzleFeedbackManager.h"
 #include "game/power/SocketPuzzleSlot.h"
+#include "game/props/flashlight/BatteryPowerPickup.h"
+#include "game/props/flashlight/ChooseLightCookie.h"
+#include "game/props/flashlight/ElectricTorchOnOff.h"
+#include "game/props/flashlight/EmissionMaterialGlassTorchFadeOut.h"
+#include "game/props/monitor/ExampleBullet.h"
+#include "game/props/monitor/ExplodableMonitor.h"
+#include "game/props/turntable/RotatingObject.h"
 
 namespace keyhole {
 
@@ -82,6 +91,19 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<OnPull>();
     registry.Register<OnTilt>();
     registry.Register<OnVelocity>();
+
+    // Diagnostics.
+    registry.Register<DisplayFPS>();
+    registry.Register<Notes>();
+
+    // Props.
+    registry.Register<ElectricTorchOnOff>();
+    registry.Register<EmissionMaterialGlassTorchFadeOut>();
+    registry.Register<BatteryPowerPickup>();
+    registry.Register<ChooseLightCookie>();
+    registry.Register<ExplodableMonitor>();
+    registry.Register<ExampleBullet>();
+    registry.Register<RotatingObject>();
 }
 
 }  // namespace keyhole

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include "xr/Input.h"
 
 namespace keyhole {
 
@@ -38,6 +41,9 @@ const std::map<std::string, StepSpec>& Actions() {
         {"lift", {StepKind::Lift, {"hand", "button"}}},
         {"teleport", {StepKind::Teleport, {"to", "offset"}}},
         {"call", {StepKind::Call, {"object", "component", "operation", "argument"}}},
+        {"key", {StepKind::Key, {"key", "press", "hold", "release"}}},
+        {"button", {StepKind::Button, {"name", "press", "hold", "release"}}},
+        {"time", {StepKind::TimeChange, {"frameRate", "timeScale"}}},
     };
     return specs;
 }
@@ -237,6 +243,26 @@ private:
             s.input = it->second;
     }
 
+    // "press": frames (1 when none of the three is given), "hold": true or "release": true.
+    void KeyActionOf(const json& o, const std::string& where, PlaythroughStep& s) {
+        const int given = static_cast<int>(o.contains("press")) + static_cast<int>(o.contains("hold")) +
+                          static_cast<int>(o.contains("release"));
+        if (given > 1) {
+            Error(where, "give at most one of \"press\" (frames), \"hold\": true and \"release\": true");
+            return;
+        }
+        s.frames = 1;
+        if (o.contains("press")) {
+            s.frames = Int(o, "press", where, 1, 1);
+        } else if (o.contains("hold") || o.contains("release")) {
+            const std::string key = o.contains("hold") ? "hold" : "release";
+            if (!o[key].is_boolean() || !o[key].get<bool>())
+                Error(At(where, key), "must be true");
+            s.keyAction =
+                key == "hold" ? PlaythroughStep::KeyAction::Hold : PlaythroughStep::KeyAction::Release;
+        }
+    }
+
     std::optional<PlaythroughStep> Step(const json& o, const std::string& where, const Playthrough& p) {
         if (!o.is_object()) {
             Error(where, "a step is an object with \"do\" (an action) or \"expect\" (an expectation)");
@@ -332,6 +358,38 @@ private:
                 s.operation = Required(o, "operation", where);
                 if (o.contains("argument"))
                     s.argument = o["argument"];
+                break;
+            case StepKind::Key:
+                s.inputName = Required(o, "key", where);
+                if (!s.inputName.empty() && KeyCodeFromExactName(s.inputName) == KeyCode::None) {
+                    const KeyCode near = KeyCodeFromName(s.inputName);
+                    Error(At(where, "key"),
+                          "\"" + s.inputName + "\" is not a key name" +
+                              (near != KeyCode::None
+                                   ? std::string(" (did you mean \"") + KeyCodeName(near) + "\"?)"
+                                   : std::string(" (names such as \"E\", "
+                                                 "\"Space\", \"Alpha1\", "
+                                                 "\"LeftControl\", \"Mouse0\")")));
+                }
+                KeyActionOf(o, where, s);
+                break;
+            case StepKind::Button:
+                s.inputName = Required(o, "name", where);
+                KeyActionOf(o, where, s);
+                break;
+            case StepKind::TimeChange:
+                if (!o.contains("frameRate") && !o.contains("timeScale"))
+                    Error(where, "a time step gives \"frameRate\", \"timeScale\" or both");
+                if (o.contains("frameRate")) {
+                    s.newFrameRate = Number(o, "frameRate", where, p.frameRate);
+                    if (!(*s.newFrameRate >= 1.0 && *s.newFrameRate <= 10000.0))
+                        Error(At(where, "frameRate"), "must be between 1 and 10000 frames per second");
+                }
+                if (o.contains("timeScale")) {
+                    s.newTimeScale = Number(o, "timeScale", where, 1.0);
+                    if (!(*s.newTimeScale >= 0.0 && *s.newTimeScale <= 100.0))
+                        Error(At(where, "timeScale"), "must be between 0 and 100");
+                }
                 break;
             case StepKind::ExpectLog:
             case StepKind::ExpectNoLog:
@@ -458,6 +516,12 @@ const char* StepKindName(StepKind kind) {
             return "teleport";
         case StepKind::Call:
             return "call";
+        case StepKind::Key:
+            return "key";
+        case StepKind::Button:
+            return "button";
+        case StepKind::TimeChange:
+            return "time";
         case StepKind::ExpectLog:
             return "expect log";
         case StepKind::ExpectNoLog:
@@ -529,6 +593,29 @@ std::string PlaythroughStep::Describe() const {
         case StepKind::Call:
             d = "call " + target.object + "/" + component + "." + operation;
             break;
+        case StepKind::Key:
+        case StepKind::Button: {
+            const std::string what =
+                std::string(kind == StepKind::Key ? "key" : "button") + " '" + inputName + "'";
+            if (keyAction == KeyAction::Hold)
+                d = "hold " + what;
+            else if (keyAction == KeyAction::Release)
+                d = "release " + what;
+            else
+                d = "press " + what + " for " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+            break;
+        }
+        case StepKind::TimeChange: {
+            char buf[96] = "time";
+            if (newFrameRate)
+                std::snprintf(buf + 4, sizeof buf - 4, " frameRate %g", *newFrameRate);
+            if (newTimeScale) {
+                const size_t used = std::strlen(buf);
+                std::snprintf(buf + used, sizeof buf - used, " timeScale %g", *newTimeScale);
+            }
+            d = buf;
+            break;
+        }
         case StepKind::ExpectLog:
             d = std::string("expect log ") + (contains ? "containing " : "") + "\"" + line + "\"";
             break;

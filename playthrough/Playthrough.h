@@ -34,18 +34,21 @@ struct StepTarget {
 
 enum class StepKind {
     // actions
-    Wait,      ///< frames or seconds pass with the inputs as they are
-    Move,      ///< a hand (or the head) moves in a straight line to a target over `frames`
-    Point,     ///< a hand turns so that its ray points at a target, over `frames`
-    Click,     ///< point, then press and let go of the trigger (a ray click)
-    Grab,      ///< move the hand to an object, close the grip, and hold it
-    Release,   ///< open the grip
-    Put,       ///< move the hand (holding something) to a target, then open the grip
-    Press,     ///< press an input for `frames`, then let go
-    Hold,      ///< press an input and keep it pressed
-    Lift,      ///< let go of an input
-    Teleport,  ///< the rig moves so that the player stands at a target
-    Call,      ///< call a described public operation of a component
+    Wait,        ///< frames or seconds pass with the inputs as they are
+    Move,        ///< a hand (or the head) moves in a straight line to a target over `frames`
+    Point,       ///< a hand turns so that its ray points at a target, over `frames`
+    Click,       ///< point, then press and let go of the trigger (a ray click)
+    Grab,        ///< move the hand to an object, close the grip, and hold it
+    Release,     ///< open the grip
+    Put,         ///< move the hand (holding something) to a target, then open the grip
+    Press,       ///< press an input for `frames`, then let go
+    Hold,        ///< press an input and keep it pressed
+    Lift,        ///< let go of an input
+    Teleport,    ///< the rig moves so that the player stands at a target
+    Call,        ///< call a described public operation of a component
+    Key,         ///< a keyboard key (by its engine name) is pressed for `frames`, held or released
+    Button,      ///< a named input button of the project is pressed for `frames`, held or released
+    TimeChange,  ///< the frame rate and/or the time scale change from this step on
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -76,6 +79,14 @@ struct PlaythroughStep {
     std::string component;
     std::string operation;
     nlohmann::json argument;
+    /// Key: the key's engine name ("E", "LeftControl"); Button: the button's name ("Fire1").
+    std::string inputName;
+    /// Key and Button: what happens to the key or button.
+    enum class KeyAction { Press, Hold, Release };
+    KeyAction keyAction = KeyAction::Press;
+    /// TimeChange: the new frame rate (frames per simulated second) and time scale, when given.
+    std::optional<double> newFrameRate;
+    std::optional<double> newTimeScale;
 
     // Expectations.
     /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when

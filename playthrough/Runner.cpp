@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -12,6 +13,7 @@
 #include "game/power/DoorUnlockListener.h"
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
+#include "xr/Input.h"
 
 namespace keyhole {
 
@@ -45,7 +47,8 @@ std::string RunResult::OutputText() const {
 }
 
 struct PlaythroughRunner::State : LogSink {
-    State(Engine& e, const Playthrough& pt, RunOptions o) : engine(e), p(pt), opt(o), player(e) {}
+    State(Engine& e, const Playthrough& pt, RunOptions o)
+        : engine(e), p(pt), opt(o), player(e), frameRate(pt.frameRate), frameSeconds(pt.FrameSeconds()) {}
 
     Engine& engine;
     const Playthrough& p;
@@ -64,6 +67,9 @@ struct PlaythroughRunner::State : LogSink {
     const PlaythroughStep* current = nullptr;
     bool failed = false;
     int64_t limit = 0;
+    // The frame rate in force (a "time" step changes it) and the length of one frame.
+    double frameRate;
+    float frameSeconds;
 
     // ---- output ----------------------------------------------------------------------
     void Emit(std::string line) {
@@ -161,7 +167,7 @@ struct PlaythroughRunner::State : LogSink {
             return false;
         }
         player.BeforeFrame();
-        engine.Step(p.FrameSeconds());
+        engine.Step(frameSeconds);
         FlushTrace();
         return !failed;
     }
@@ -245,7 +251,7 @@ struct PlaythroughRunner::State : LogSink {
         Vec3 target{0.0f};
         switch (s.kind) {
             case StepKind::Wait:
-                return Frames(s.frames);
+                return Frames(s.seconds ? static_cast<int>(std::llround(*s.seconds * frameRate)) : s.frames);
             case StepKind::Move: {
                 if (!Resolve(s.target, target))
                     return false;
@@ -318,8 +324,53 @@ struct PlaythroughRunner::State : LogSink {
                 return true;
             case StepKind::Call:
                 return Call(s);
+            case StepKind::Key:
+            case StepKind::Button:
+                return KeyOrButton(s);
+            case StepKind::TimeChange:
+                if (s.newFrameRate) {
+                    frameRate = *s.newFrameRate;
+                    frameSeconds = static_cast<float>(1.0 / frameRate);
+                }
+                if (s.newTimeScale)
+                    engine.time.timeScale = static_cast<float>(*s.newTimeScale);
+                return true;
             default:
                 break;
+        }
+        return true;
+    }
+
+    // Keyboard keys and named buttons go into the input system's raw state, latched at the
+    // next input update; a button is worked through the first key the project binds to it.
+    bool KeyOrButton(const PlaythroughStep& s) {
+        InputSystem& input = InputSystem::Of(engine);
+        KeyCode key = KeyCodeFromExactName(s.inputName);
+        if (s.kind == StepKind::Button) {
+            const std::vector<KeyCode> keys = input.KeysOfButton(s.inputName);
+            if (keys.empty()) {
+                std::string known;
+                for (const std::string& b : engine.settings.inputButtons)
+                    known += (known.empty() ? "" : ", ") + Quoted(b.substr(0, b.find('=')));
+                Fail(&s, "the project defines no input button " + Quoted(s.inputName) +
+                             " with a key (it defines: " + (known.empty() ? "none" : known) + ")");
+                return false;
+            }
+            key = keys.front();
+        }
+        switch (s.keyAction) {
+            case PlaythroughStep::KeyAction::Hold:
+                input.SetKey(key, true);
+                return true;
+            case PlaythroughStep::KeyAction::Release:
+                input.SetKey(key, false);
+                return true;
+            case PlaythroughStep::KeyAction::Press:
+                input.SetKey(key, true);
+                if (!Frames(s.frames))
+                    return false;
+                input.SetKey(key, false);
+                return Frame();
         }
         return true;
     }

@@ -190,6 +190,14 @@ KeyCode KeyCodeFromName(std::string_view name) {
     return KeyCode::None;
 }
 
+KeyCode KeyCodeFromExactName(std::string_view name) {
+    for (int i = 1; i < static_cast<int>(KeyCode::Count); ++i) {
+        if (name == kKeyNames[i])
+            return static_cast<KeyCode>(i);
+    }
+    return KeyCode::None;
+}
+
 const char* KeyCodeName(KeyCode key) {
     const int i = static_cast<int>(key);
     return i >= 0 && i < static_cast<int>(KeyCode::Count) ? kKeyNames[i] : "None";

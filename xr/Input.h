@@ -85,6 +85,9 @@ enum class KeyCode {
 KeyCode KeyCodeFromName(std::string_view name);
 /// The key's name as written in bindings and settings ("F", "Mouse0").
 const char* KeyCodeName(KeyCode key);
+/// The key whose name is exactly `name` (case-sensitive, no aliases, no trimming: "F",
+/// "Alpha1"), or KeyCode::None.
+KeyCode KeyCodeFromExactName(std::string_view name);
 
 /// Tracked parts of the player, numbered as scene data gives them.
 enum class XRNode {
@@ -255,6 +258,8 @@ public:
     bool GetButton(std::string_view name) const;
     bool GetButtonDown(std::string_view name) const;
     bool GetButtonUp(std::string_view name) const;
+    /// Keys bound to a named button, in binding order; empty when the project has no such button.
+    std::vector<KeyCode> KeysOfButton(std::string_view name) const { return ButtonKeys(name); }
     /// The device at a node; an invalid handle when nothing is connected there.
     InputDevice DeviceAtNode(XRNode node);
     const XRDeviceState& Device(XRNode node) const { return current_[static_cast<int>(node)]; }
