@@ -1,6 +1,11 @@
 #include "game/GameTypes.h"
 
 #include "engine/Reflection.h"
+#include "game/actions/FadeCanvas.h"
+#include "game/actions/FadeCanvasOnOverlap.h"
+#include "game/actions/TeleportAnchorWithFade.h"
+#include "game/actions/TeleportAreaWithFade.h"
+#include "game/actions/TeleportPlayer.h"
 #include "game/keys/DrawerKeySocket.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/KeySocketUnlockerMulti.h"
@@ -44,6 +49,13 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+
+    // Screen fade and teleport.
+    registry.Register<FadeCanvas>();
+    registry.Register<FadeCanvasOnOverlap>();
+    registry.Register<TeleportAnchorWithFade>();
+    registry.Register<TeleportAreaWithFade>();
+    registry.Register<TeleportPlayer>();
 }
 
 }  // namespace keyhole
