@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the teleport destinations that hide the teleport behind a quick fade.
 #include <functional>
+#include <utility>
 
 #include "engine/Routine.h"
 #include "engine/Scene.h"
@@ -40,14 +41,48 @@ private:
     bool canceled_ = false;
 };
 
+/// Counts the sequences of one destination that were stopped (their object deactivated or
+/// destroyed) after hiding the view and before revealing it again.
+class InterruptedSequences {
+public:
+    void Add() { ++count_; }
+    /// Takes the count, leaving 0.
+    int Take() { return std::exchange(count_, 0); }
+
+private:
+    int count_ = 0;
+};
+
+/// Reveals the view after sequences of the destination were cut off (call from OnDisabled:
+/// the engine stops an object's routines before it disables its components), unless the
+/// canvas itself is gone or going.
+inline void RevealAfterInterruptedSequences(InterruptedSequences& interrupted,
+                                            const Ref<FadeCanvas>& fadeCanvas) {
+    if (interrupted.Take() == 0)
+        return;
+    FadeCanvas* canvas = fadeCanvas.TryGet();
+    if (canvas && canvas->Owner().ActiveInHierarchy() && !canvas->IsBeingDestroyed())
+        canvas->QuickFadeOut();
+}
+
 /// Quick fade in of `fadeCanvas` (required), wait until that fade has ended, one call of
 /// `action` with the arguments as they are then, quick fade out. When the awaited fade is
 /// cut short before the view is covered, the sequence follows the fade in that replaced it
 /// (a second teleport's), so the action still happens unseen; when no fade in replaced it,
-/// the action runs in the next frame. `fadeCanvas` must be a field of the routine's owner.
+/// the action runs in the next frame. A sequence stopped between its fade in and its fade
+/// out is counted in `interrupted`. Both references must be fields of the routine's owner.
 template <class Args>
-Routine FadeSequence(Ref<FadeCanvas>& fadeCanvas, std::function<void(const Args&)> action,
-                     HeldEventArgs<Args> args) {
+Routine FadeSequence(Ref<FadeCanvas>& fadeCanvas, InterruptedSequences& interrupted,
+                     std::function<void(const Args&)> action, HeldEventArgs<Args> args) {
+    // Counts this sequence as interrupted if its frame goes before the fade out has started.
+    struct Watch {
+        InterruptedSequences& interrupted;
+        bool revealed = false;
+        ~Watch() {
+            if (!revealed)
+                interrupted.Add();
+        }
+    } watch{interrupted};
     fadeCanvas->QuickFadeIn();
     const RoutineHandle fade = fadeCanvas->CurrentRoutine();
     co_await fade;
@@ -62,6 +97,7 @@ Routine FadeSequence(Ref<FadeCanvas>& fadeCanvas, std::function<void(const Args&
         co_await next;
     }
     action(args.Get());
+    watch.revealed = true;
     fadeCanvas->QuickFadeOut();
 }
 

@@ -1,7 +1,6 @@
 #include "game/actions/TeleportAnchorWithFade.h"
 
 #include "engine/Reflection.h"
-#include "game/actions/FadeTeleportSequence.h"
 
 namespace keyhole {
 
@@ -15,25 +14,30 @@ void TeleportAnchorWithFade::OnCreated() {
     fadeCanvas = FindActiveFadeCanvas(GetScene());
 }
 
+void TeleportAnchorWithFade::OnDisabled() {
+    TeleportationAnchor::OnDisabled();
+    RevealAfterInterruptedSequences(interrupted_, fadeCanvas);
+}
+
 void TeleportAnchorWithFade::OnSelectEntered(const SelectEnterEventArgs& args) {
     TeleportationAnchor::OnSelectEntered(args);
     if (teleportTrigger != TeleportTrigger::OnSelectEntered)
         return;
-    StartRoutine(
-        "FadeSequence",
-        FadeSequence<SelectEnterEventArgs>(
-            fadeCanvas, [this](const SelectEnterEventArgs& a) { TeleportationAnchor::OnSelectEntered(a); },
-            HeldEventArgs(args)));
+    StartRoutine("FadeSequence",
+                 FadeSequence<SelectEnterEventArgs>(
+                     fadeCanvas, interrupted_,
+                     [this](const SelectEnterEventArgs& a) { TeleportationAnchor::OnSelectEntered(a); },
+                     HeldEventArgs(args)));
 }
 
 void TeleportAnchorWithFade::OnSelectExited(const SelectExitEventArgs& args) {
     if (teleportTrigger != TeleportTrigger::OnSelectExited)
         return;
-    StartRoutine(
-        "FadeSequence",
-        FadeSequence<SelectExitEventArgs>(
-            fadeCanvas, [this](const SelectExitEventArgs& a) { TeleportationAnchor::OnSelectExited(a); },
-            HeldEventArgs(args)));
+    StartRoutine("FadeSequence",
+                 FadeSequence<SelectExitEventArgs>(
+                     fadeCanvas, interrupted_,
+                     [this](const SelectExitEventArgs& a) { TeleportationAnchor::OnSelectExited(a); },
+                     HeldEventArgs(args)));
 }
 
 void TeleportAnchorWithFade::OnActivated(const ActivateEventArgs& args) {
@@ -41,18 +45,19 @@ void TeleportAnchorWithFade::OnActivated(const ActivateEventArgs& args) {
         return;
     StartRoutine("FadeSequence",
                  FadeSequence<ActivateEventArgs>(
-                     fadeCanvas, [this](const ActivateEventArgs& a) { TeleportationAnchor::OnActivated(a); },
+                     fadeCanvas, interrupted_,
+                     [this](const ActivateEventArgs& a) { TeleportationAnchor::OnActivated(a); },
                      HeldEventArgs(args)));
 }
 
 void TeleportAnchorWithFade::OnDeactivated(const DeactivateEventArgs& args) {
     if (teleportTrigger != TeleportTrigger::OnDeactivated)
         return;
-    StartRoutine(
-        "FadeSequence",
-        FadeSequence<DeactivateEventArgs>(
-            fadeCanvas, [this](const DeactivateEventArgs& a) { TeleportationAnchor::OnDeactivated(a); },
-            HeldEventArgs(args)));
+    StartRoutine("FadeSequence",
+                 FadeSequence<DeactivateEventArgs>(
+                     fadeCanvas, interrupted_,
+                     [this](const DeactivateEventArgs& a) { TeleportationAnchor::OnDeactivated(a); },
+                     HeldEventArgs(args)));
 }
 
 }  // namespace keyhole

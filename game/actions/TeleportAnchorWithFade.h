@@ -1,5 +1,6 @@
 #pragma once
 #include "game/actions/FadeCanvas.h"
+#include "game/actions/FadeTeleportSequence.h"
 #include "xr/Teleport.h"
 
 namespace keyhole {
@@ -16,10 +17,14 @@ public:
     void OnSelectExited(const SelectExitEventArgs& args) override;
     void OnActivated(const ActivateEventArgs& args) override;
     void OnDeactivated(const DeactivateEventArgs& args) override;
+    /// Also reveals the view again when deactivating or destroying the object cut a
+    /// teleport's fade off while the view was hidden.
+    void OnDisabled() override;
 
 private:
     /// The fade canvas of every teleport here: the first active one at creation; required.
     Ref<FadeCanvas> fadeCanvas;
+    InterruptedSequences interrupted_;
 };
 
 }  // namespace keyhole

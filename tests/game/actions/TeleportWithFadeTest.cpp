@@ -198,6 +198,43 @@ TEST_F(TeleportWithFadeTest, AnInteractorGoneDuringTheFadeRaisesTheEventWithoutA
     EXPECT_FLOAT_EQ(group->Alpha(), 0.0f);
 }
 
+struct CutOffCase {
+    const char* name;
+    bool destroy;  // destroy the anchor's object instead of deactivating it
+};
+
+class CutOffSequence : public TeleportWithFadeTest, public ::testing::WithParamInterface<CutOffCase> {};
+
+// The anchor's object goes away while the view is hidden: no teleport, and the view does not
+// stay hidden.
+TEST_P(CutOffSequence, RevealsTheViewAgain) {
+    MakeCanvas();
+    TeleportAnchorWithFade& anchor =
+        MakeAnchor("Anchor", {3.0f, 0.05f, 4.0f}, TeleportTrigger::OnSelectExited);
+    Step();
+    StartJournal();
+    w.manager->SelectEnter(*rig->right.ray, anchor);
+    w.manager->SelectExit(*rig->right.ray, anchor);
+    Step(10);
+    EXPECT_NEAR(group->Alpha(), 0.8f, 1e-4f);
+    if (GetParam().destroy) {
+        w.GetScene().Destroy(anchor.Owner());
+        Step();
+    } else {
+        anchor.Owner().SetActive(false);
+        EXPECT_FLOAT_EQ(group->Alpha(), 1.0f) << "the fade out starts from opaque";
+        EXPECT_FALSE(fade->IsFadingIn());
+    }
+    Step(30);
+    EXPECT_EQ(journal, (std::vector<std::string>{"-1 Anchor entered"}));
+    EXPECT_FLOAT_EQ(group->Alpha(), 0.0f);
+    EXPECT_TRUE(w.log.lines.empty()) << w.log.lines.front().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Anchor, CutOffSequence,
+                         ::testing::Values(CutOffCase{"Deactivated", false}, CutOffCase{"Destroyed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TeleportWithFadeTest, WithoutAFadeCanvasTheSequenceStopsWithAnErrorNamingTheField) {
     TeleportAnchorWithFade& anchor =
         MakeAnchor("Anchor", {3.0f, 0.05f, 4.0f}, TeleportTrigger::OnSelectExited);
