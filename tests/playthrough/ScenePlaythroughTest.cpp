@@ -55,6 +55,18 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ScenePlaythrough, ::testing::ValuesIn(OtherSce
                              return n;
                          });
 
+TEST(ScenePlaythrough, TheGalleryGivesTheSameTraceByteForByte) {
+    PlayRequest request;
+    request.scenesFolder = DefaultScenesFolder();
+    request.playthroughFile = request.scenesFolder / "playthroughs" / "teleport_anchor.json";
+    request.options.trace = true;
+    const PlayOutcome first = Play(request);
+    const PlayOutcome second = Play(request);
+    ASSERT_EQ(first.exitCode, 0) << first.run.failure;
+    EXPECT_NE(first.run.OutputText().find("ui Fade Canvas: alpha 0.920"), std::string::npos);
+    EXPECT_EQ(first.run.OutputText(), second.run.OutputText());
+}
+
 // A scene's playthrough that fails must fail here too: the runner is not fooled by a scene
 // other than the room.
 TEST(ScenePlaythrough, AWrongExpectationOnTheGalleryFails) {
