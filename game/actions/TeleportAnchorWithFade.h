@@ -5,10 +5,11 @@
 
 namespace keyhole {
 
-/// A teleport anchor (a fixed destination) that hides its teleport behind a quick fade: the event
-/// named by teleportTrigger fades the view in, then the anchor's own handling sends the
-/// request and raises the event, then the view fades out. Select entered always gets the
-/// own handling at once as well; the other events are dropped unless they are the trigger.
+/// A teleport anchor (a fixed destination) that hides its teleport behind a quick fade: the
+/// event named by teleportTrigger fades the view in, then the anchor's own handling sends
+/// the request and raises the event, then the view fades out. Select entered always gets
+/// the own handling at once as well; the other events are dropped unless they are the
+/// trigger.
 class TeleportAnchorWithFade : public TeleportationAnchor {
     KEYHOLE_COMPONENT(TeleportAnchorWithFade)
 public:

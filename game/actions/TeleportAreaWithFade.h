@@ -5,10 +5,11 @@
 
 namespace keyhole {
 
-/// A teleport area (a surface) that hides its teleport behind a quick fade: the event
-/// named by teleportTrigger fades the view in, then the area's own handling sends the
-/// request and raises the event, then the view fades out. Select entered always gets the
-/// own handling at once as well; the other events are dropped unless they are the trigger.
+/// A teleport area (a surface) that hides its teleport behind a quick fade: the
+/// event named by teleportTrigger fades the view in, then the area's own handling sends
+/// the request and raises the event, then the view fades out. Select entered always gets
+/// the own handling at once as well; the other events are dropped unless they are the
+/// trigger.
 class TeleportAreaWithFade : public TeleportationArea {
     KEYHOLE_COMPONENT(TeleportAreaWithFade)
 public:
