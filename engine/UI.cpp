@@ -33,6 +33,7 @@ void CanvasGroup::Describe(TypeBuilder<CanvasGroup>& type) {
     type.Field("alpha", &CanvasGroup::alpha_).Range(0, 1);
     type.Field("interactable", &CanvasGroup::interactable);
     type.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+    type.Operation("SetAlpha", &CanvasGroup::SetAlpha);
 }
 
 void CanvasGroup::SetAlpha(float a) {

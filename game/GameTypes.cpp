@@ -2,11 +2,16 @@
 
 #include "engine/Reflection.h"
 #include "game/actions/ApplyPhysics.h"
+#include "game/actions/FadeCanvas.h"
+#include "game/actions/FadeCanvasOnOverlap.h"
 #include "game/actions/LoadScene.h"
 #include "game/actions/ManuallySelectObject.h"
 #include "game/actions/PlayAnimation.h"
 #include "game/actions/SetInteractionLayer.h"
 #include "game/actions/ShowMessageFromList.h"
+#include "game/actions/TeleportAnchorWithFade.h"
+#include "game/actions/TeleportAreaWithFade.h"
+#include "game/actions/TeleportPlayer.h"
 #include "game/actions/ToggleInterface.h"
 #include "game/actions/ToggleRay.h"
 #include "game/actions/VibrateController.h"
@@ -104,6 +109,13 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<ExplodableMonitor>();
     registry.Register<ExampleBullet>();
     registry.Register<RotatingObject>();
+
+    // Screen fade and teleport.
+    registry.Register<FadeCanvas>();
+    registry.Register<FadeCanvasOnOverlap>();
+    registry.Register<TeleportAnchorWithFade>();
+    registry.Register<TeleportAreaWithFade>();
+    registry.Register<TeleportPlayer>();
 }
 
 }  // namespace keyhole
