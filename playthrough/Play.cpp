@@ -2,9 +2,11 @@
 #include <cstdlib>
 
 #include "engine/Reflection.h"
+#include "engine/SceneManager.h"
 #include "engine/physics/Physics.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
+
 #include "scenefile/SceneFile.h"
 #include "xr/Input.h"
 #include "xr/Interaction.h"
@@ -42,6 +44,7 @@ std::unique_ptr<Engine> LoadPlayScene(const std::filesystem::path& scenesFolder,
     InputSystem::Of(*engine);
     engine->AddSystem<PhysicsWorld>(*engine);
     InteractionManager::Of(*engine);
+    engine->AddSystem<SceneManager>(*engine);
 
     std::vector<SceneProblem> found;
     const std::filesystem::path project = FindProjectFile(scenesFolder);

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/Animator.h"
+#include "engine/SceneManager.h"
 #include "engine/UI.h"
 #include "game/actions/ApplyPhysics.h"
+#include "game/actions/LoadScene.h"
 #include "game/actions/ManuallySelectObject.h"
 #include "game/actions/PlayAnimation.h"
 #include "game/actions/SetInteractionLayer.h"
@@ -263,6 +265,21 @@ TEST_F(InterfaceActions, VibrationGoesToTheHandController) {
     EXPECT_EQ(TraceTexts("haptic"),
               (std::vector<std::string>{"Right Controller: impulse amplitude 0.75 duration 0.50",
                                         "Right Controller: impulse amplitude 0.25 duration 0.10"}));
+}
+
+TEST_F(InterfaceActions, SceneLoadsGoThroughTheSceneManager) {
+    auto* loader = Make("Switcher").AddComponent<LoadScene>();
+    loader->LoadSceneUsingName("hall");
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"LoadScene on 'Switcher': this runtime has no scene manager"});
+
+    auto& manager = engine.AddSystem<SceneManager>(engine);
+    loader->LoadSceneUsingName("hall");
+    EXPECT_EQ(manager.PendingLoad(), std::optional<std::string>("hall"))
+        << "takes effect at the end of the frame";
+    loader->ReloadCurrentScene();
+    EXPECT_EQ(manager.PendingLoad(), std::optional<std::string>(GetScene().Name()))
+        << "the last request wins";
 }
 
 }  // namespace
