@@ -31,6 +31,13 @@
 #include "game/keys/VRKey.h"
 #include "game/keys/VRLockableDrawer.h"
 #include "game/player/GameStartManager.h"
+#include "game/player/HideControllerModelOnGrab.h"
+#include "game/player/HoldButtonEnableRay.h"
+#include "game/player/RayModeManager.h"
+#include "game/player/RayToggle.h"
+#include "game/player/XRGrabCollisionControl.h"
+#include "game/player/XRGrabIgnoreEnvironment.h"
+#include "game/player/XRGrabNoPush.h"
 #include "game/power/DoorLock.h"
 #include "game/power/DoorUnlockListener.h"
 #include "game/power/ElectricPanelManager.h"
@@ -74,6 +81,13 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+    registry.Register<RayModeManager>();
+    registry.Register<RayToggle>();
+    registry.Register<HoldButtonEnableRay>();
+    registry.Register<XRGrabCollisionControl>();
+    registry.Register<XRGrabIgnoreEnvironment>();
+    registry.Register<XRGrabNoPush>();
+    registry.Register<HandModelHider>();
 
     // Interaction and interface.
     registry.Register<ApplyPhysics>();

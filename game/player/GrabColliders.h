@@ -1,0 +1,16 @@
+#pragma once
+// What the grab physics adjustments gather at creation: the colliders of an object's subtree.
+#include <vector>
+
+#include "engine/Object.h"
+#include "engine/physics/Physics.h"
+
+namespace keyhole {
+
+class SceneObject;
+
+/// Every collider on `root` and its descendants whose scene object is active in the
+/// hierarchy, in depth-first order (the object's own first, then each child's subtree).
+std::vector<Ref<Collider>> ActiveCollidersInSubtree(const SceneObject& root);
+
+}  // namespace keyhole

@@ -1,0 +1,33 @@
+#include "game/player/HoldButtonEnableRay.h"
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void HoldButtonEnableRay::Describe(TypeBuilder<HoldButtonEnableRay>& type) {
+    type.Field("controllerNode", &HoldButtonEnableRay::controllerNode)
+        .Enum({"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
+               "TrackingReference", "HardwareTracker"});
+}
+
+InputDevice HoldButtonEnableRay::FindDevice() const {
+    InputSystem* input = GetEngine().GetSystem<InputSystem>();
+    return input ? input->DeviceAtNode(controllerNode) : InputDevice();
+}
+
+void HoldButtonEnableRay::OnStarted() {
+    device = FindDevice();
+    Owner().SetActive(false);
+}
+
+void HoldButtonEnableRay::OnFrameTick() {
+    if (!device.IsValid())
+        device = FindDevice();
+    bool held = false;
+    if (device.TryGetFeatureValue(XRFeatures::kPrimaryButton, held))
+        Owner().SetActive(held);
+}
+
+}  // namespace keyhole

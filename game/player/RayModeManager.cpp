@@ -1,0 +1,22 @@
+#include "game/player/RayModeManager.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void RayModeManager::Describe(TypeBuilder<RayModeManager>& type) {
+    type.Field("leftHandRay", &RayModeManager::leftHandRay);
+    type.Operation("EnableRay", &RayModeManager::EnableRay);
+    type.Operation("DisableRay", &RayModeManager::DisableRay);
+}
+
+void RayModeManager::EnableRay() {
+    leftHandRay->SetActive(true);
+}
+
+void RayModeManager::DisableRay() {
+    leftHandRay->SetActive(false);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,53 @@
+#include "game/player/XRGrabCollisionControl.h"
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void XRGrabCollisionControl::Describe(TypeBuilder<XRGrabCollisionControl>& type) {
+    type.Field("grab", &XRGrabCollisionControl::grab).ReadOnly();
+    type.Field("originalLayer", &XRGrabCollisionControl::originalLayer).ReadOnly();
+}
+
+void XRGrabCollisionControl::OnCreated() {
+    grab = GetComponent<GrabInteractable>();
+    originalLayer = Owner().Layer();
+}
+
+void XRGrabCollisionControl::OnEnabled() {
+    GrabInteractable& g = *grab;
+    entered_ =
+        g.selectEntered.Subscribe([this](const SelectEnterEventArgs&) { OnGrabbed(); }, this, "OnGrabbed");
+    exited_ =
+        g.selectExited.Subscribe([this](const SelectExitEventArgs&) { OnReleased(); }, this, "OnReleased");
+}
+
+void XRGrabCollisionControl::OnDisabled() {
+    if (GrabInteractable* g = grab.TryGet()) {
+        g->selectEntered.Unsubscribe(entered_);
+        g->selectExited.Unsubscribe(exited_);
+    }
+    entered_ = exited_ = 0;
+}
+
+void XRGrabCollisionControl::OnGrabbed() {
+    const int held = GetEngine().settings.LayerByName("HeldObject");
+    if (held < 0) {
+        // Without the layer the object keeps its own; say so once rather than on every grab.
+        if (!reportedMissingLayer_)
+            LogError(
+                "XRGrabCollisionControl on '" + Owner().Name() +
+                "': the project has no physics layer named \"HeldObject\"; the held object keeps its layer");
+        reportedMissingLayer_ = true;
+        return;
+    }
+    Owner().SetLayer(held);
+}
+
+void XRGrabCollisionControl::OnReleased() {
+    Owner().SetLayer(originalLayer);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/Component.h"
+#include "engine/Events.h"
+#include "xr/GrabInteractable.h"
+
+namespace keyhole {
+
+/// While its grab interactable is selected (by a hand or a socket), puts its own scene object
+/// on the physics layer named "HeldObject"; every release puts it back on the layer it had at
+/// creation. Listens to the grab interactable on its scene object while enabled.
+class XRGrabCollisionControl : public Component {
+    KEYHOLE_COMPONENT(XRGrabCollisionControl)
+public:
+    void OnCreated() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    void OnGrabbed();
+    void OnReleased();
+
+    Ref<GrabInteractable> grab;
+    int32_t originalLayer = 0;
+    ListenerToken entered_ = 0;
+    ListenerToken exited_ = 0;
+    bool reportedMissingLayer_ = false;
+};
+
+}  // namespace keyhole

@@ -1,0 +1,73 @@
+#include "game/player/XRGrabIgnoreEnvironment.h"
+
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+#include "game/player/GrabColliders.h"
+#include "xr/Interactors.h"
+
+namespace keyhole {
+
+void XRGrabIgnoreEnvironment::Describe(TypeBuilder<XRGrabIgnoreEnvironment>& type) {
+    type.Field("grab", &XRGrabIgnoreEnvironment::grab).ReadOnly();
+    type.Field("grabColliders", &XRGrabIgnoreEnvironment::grabColliders).ReadOnly();
+    type.Field("environmentColliders", &XRGrabIgnoreEnvironment::environmentColliders).ReadOnly();
+}
+
+void XRGrabIgnoreEnvironment::OnCreated() {
+    grab = GetComponent<GrabInteractable>();
+    grabColliders = ActiveCollidersInSubtree(Owner());
+    if (!GetEngine().settings.HasTag("Environment")) {
+        LogError(
+            "XRGrabIgnoreEnvironment on '" + Owner().Name() +
+            "': the project defines no tag \"Environment\"; held objects keep colliding with everything");
+        return;
+    }
+    for (SceneObject* tagged : GetScene().FindObjectsWithTag("Environment")) {
+        for (const Ref<Collider>& c : ActiveCollidersInSubtree(*tagged)) {
+            if (!c->Owner().GetComponent<SocketInteractor>())
+                environmentColliders.push_back(c);
+        }
+    }
+}
+
+void XRGrabIgnoreEnvironment::OnEnabled() {
+    GrabInteractable& g = *grab;
+    entered_ =
+        g.selectEntered.Subscribe([this](const SelectEnterEventArgs&) { OnGrabbed(); }, this, "OnGrabbed");
+    exited_ =
+        g.selectExited.Subscribe([this](const SelectExitEventArgs&) { OnReleased(); }, this, "OnReleased");
+}
+
+void XRGrabIgnoreEnvironment::OnDisabled() {
+    if (GrabInteractable* g = grab.TryGet()) {
+        g->selectEntered.Unsubscribe(entered_);
+        g->selectExited.Unsubscribe(exited_);
+    }
+    entered_ = exited_ = 0;
+}
+
+void XRGrabIgnoreEnvironment::OnGrabbed() {
+    SetIgnored(true);
+}
+
+void XRGrabIgnoreEnvironment::OnReleased() {
+    SetIgnored(false);
+}
+
+void XRGrabIgnoreEnvironment::SetIgnored(bool ignored) {
+    PhysicsWorld* physics = GetEngine().GetSystem<PhysicsWorld>();
+    if (!physics)
+        return;
+    for (const Ref<Collider>& mine : grabColliders) {
+        for (const Ref<Collider>& wall : environmentColliders) {
+            Collider* a = mine.TryGet();
+            Collider* b = wall.TryGet();
+            if (a && b)
+                physics->IgnoreCollision(*a, *b, ignored);
+        }
+    }
+}
+
+}  // namespace keyhole

@@ -1,0 +1,33 @@
+#pragma once
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Events.h"
+#include "engine/physics/Physics.h"
+#include "xr/GrabInteractable.h"
+
+namespace keyhole {
+
+/// While its grab interactable is selected, its colliders ignore the colliders of every
+/// scene object tagged "Environment" (sockets' colliders excepted), as gathered at creation;
+/// every release clears those pair flags again.
+class XRGrabIgnoreEnvironment : public Component {
+    KEYHOLE_COMPONENT(XRGrabIgnoreEnvironment)
+public:
+    void OnCreated() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    void OnGrabbed();
+    void OnReleased();
+    void SetIgnored(bool ignored);
+
+    Ref<GrabInteractable> grab;
+    std::vector<Ref<Collider>> grabColliders;
+    std::vector<Ref<Collider>> environmentColliders;
+    ListenerToken entered_ = 0;
+    ListenerToken exited_ = 0;
+};
+
+}  // namespace keyhole

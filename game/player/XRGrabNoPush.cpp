@@ -1,0 +1,67 @@
+#include "game/player/XRGrabNoPush.h"
+
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "game/player/GrabColliders.h"
+
+namespace keyhole {
+
+void XRGrabNoPush::Describe(TypeBuilder<XRGrabNoPush>& type) {
+    type.Field("environmentLayer", &XRGrabNoPush::environmentLayer);
+    type.Field("grab", &XRGrabNoPush::grab).ReadOnly();
+    type.Field("colliders", &XRGrabNoPush::colliders).ReadOnly();
+}
+
+std::vector<int> XRGrabNoPush::GetLayersFromMask(LayerMask mask) {
+    int scratch[32];
+    int count = 0;
+    for (int i = 0; i < 32; ++i) {
+        if ((mask.bits >> i) & 1u)
+            scratch[count++] = i;
+    }
+    return std::vector<int>(scratch, scratch + count);
+}
+
+void XRGrabNoPush::OnCreated() {
+    grab = GetComponent<GrabInteractable>();
+    colliders = ActiveCollidersInSubtree(Owner());
+}
+
+void XRGrabNoPush::OnEnabled() {
+    GrabInteractable& g = *grab;
+    entered_ =
+        g.selectEntered.Subscribe([this](const SelectEnterEventArgs&) { OnGrabbed(); }, this, "OnGrabbed");
+    exited_ =
+        g.selectExited.Subscribe([this](const SelectExitEventArgs&) { OnReleased(); }, this, "OnReleased");
+}
+
+void XRGrabNoPush::OnDisabled() {
+    if (GrabInteractable* g = grab.TryGet()) {
+        g->selectEntered.Unsubscribe(entered_);
+        g->selectExited.Unsubscribe(exited_);
+    }
+    entered_ = exited_ = 0;
+}
+
+void XRGrabNoPush::OnGrabbed() {
+    SetIgnored(true);
+}
+
+void XRGrabNoPush::OnReleased() {
+    SetIgnored(false);
+}
+
+void XRGrabNoPush::SetIgnored(bool ignored) {
+    PhysicsWorld* physics = GetEngine().GetSystem<PhysicsWorld>();
+    if (!physics)
+        return;
+    for (const Ref<Collider>& ref : colliders) {
+        Collider* c = ref.TryGet();
+        if (!c)
+            continue;
+        for (int layer : GetLayersFromMask(environmentLayer))
+            physics->IgnoreLayerCollision(c->Owner().Layer(), layer, ignored);
+    }
+}
+
+}  // namespace keyhole
