@@ -517,6 +517,8 @@ struct PlaythroughRunner::State : LogSink {
                         std::to_string(seen.size()) + " appeared (frames " + std::to_string(startFrame) +
                         " to " + std::to_string(engine.time.frameCount) + ")\n";
         r += PreviousExpected();
+        if (seen.empty())
+            r += RecentLog(cursor, log.size());
         for (size_t i : seen)
             r += "    " + FormatLogLine(log[i]) + "\n";
         Fail(&s, r);
