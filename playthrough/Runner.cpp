@@ -438,12 +438,14 @@ struct PlaythroughRunner::State : LogSink {
                 ok = a.is_string() && (arg.s = a.get<std::string>(), true);
                 break;
             case ValueKind::Vec3:
-                ok = a.is_array() && a.size() == 3;
+                ok = a.is_array() && a.size() == 3 &&
+                     std::all_of(a.begin(), a.end(), [](const json& n) { return n.is_number(); });
                 if (ok)
                     arg.v = Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
                 break;
             case ValueKind::Color:
-                ok = a.is_array() && a.size() == 4;
+                ok = a.is_array() && a.size() == 4 &&
+                     std::all_of(a.begin(), a.end(), [](const json& n) { return n.is_number(); });
                 if (ok)
                     arg.c = Color{a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
                 break;

@@ -36,12 +36,14 @@ public:
     }
     void Shout() { LogInfo("shouted"); }
     void Vanish() { GetEngine().GetScene().Destroy(Owner()); }
+    void Aim(Vec3 at) { LogInfo("aimed " + std::to_string(at.x)); }
 };
 void Chatter::Describe(TypeBuilder<Chatter>& type) {
     type.Field("ticks", &Chatter::ticks);
     type.Field("level", &Chatter::level);
     type.Operation("Shout", &Chatter::Shout);
     type.Operation("Vanish", &Chatter::Vanish);
+    type.Operation("Aim", &Chatter::Aim);
 }
 
 // Logs an error while it is created, as a drawer without its handle does.
@@ -204,6 +206,12 @@ TEST_F(RunnerTest, FieldAndActiveExpectationsReadTheSceneThroughTheRegistry) {
         {"call unknown operation",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Whisper"})", false,
          "no public operation \"Whisper\""},
+        {"call with a vector",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Aim", "argument": [2, 0, 0]}, {"expect": "log", "line": "aimed 2.000000", "within": 0})",
+         true, ""},
+        {"call with a vector of texts",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Aim", "argument": ["a", 0, 0]})",
+         false, "takes a"},
         {"call with a needless argument",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout", "argument": 1})",
          false, "takes no argument"},

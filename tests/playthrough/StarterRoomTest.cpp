@@ -153,6 +153,23 @@ TEST_F(StarterRoom, ADrawerWithoutItsHandleFailsTheRunWithTheLineItLoggedWhileBu
     EXPECT_EQ(o.exitCode, 0) << Problems(o) << o.run.failure;
 }
 
+TEST_F(StarterRoom, AKeySocketWithoutItsSocketReportsTheEmptyReferenceOfItsEnabling) {
+    std::ifstream in(Scenes() / "starter.scene.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string socket = R"(, "socket": "Chest/Key Socket")";
+    ASSERT_NE(text.find(socket), std::string::npos);
+    text.erase(text.find(socket), socket.size());
+    fs::copy_file(Scenes() / "project.json", dir / "project.json");
+    const std::string scene = Write("socket.scene.json", text).string();
+
+    const PlayOutcome o = PlaySteps(R"({"do": "wait", "frames": 2})", scene);
+    ASSERT_EQ(o.exitCode, 1) << Problems(o);
+    EXPECT_NE(o.run.failure.find("an error was logged at frame 0 while the scene was built"),
+              std::string::npos)
+        << o.run.failure;
+    EXPECT_NE(o.run.failure.find("required reference 'socket'"), std::string::npos) << o.run.failure;
+}
+
 TEST_F(StarterRoom, MisspeltObjectsAreFoundBeforeTheRunStarts) {
     PlayOutcome o =
         PlaySteps(R"({"do": "wait", "frames": 1}, {"do": "grab", "hand": "right", "object": "Drawer Kye"})");
