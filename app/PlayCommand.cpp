@@ -58,8 +58,7 @@ int RunPlay(const PlayOptions& o) {
     request.options.out = o.quiet ? nullptr : &std::cout;
 
     const PlayOutcome outcome = Play(request);
-    for (const auto& w : outcome.warnings)
-        std::cerr << "keyhole play: warning: " << request.playthroughFile.string() << ": " << w << "\n";
+
     if (outcome.exitCode == 2) {
         std::cerr << "keyhole play: cannot run";
         if (!request.scene.empty())
@@ -79,6 +78,10 @@ int RunPlay(const PlayOptions& o) {
         return kExitOk;
     }
     std::cout << r.failure << "\n";
+    // Paths that named nothing when the run started are legitimate when objects move or
+    // are copied later; after a failure they may be the reason.
+    for (const auto& w : outcome.warnings)
+        std::cout << "  note: " << w << "\n";
     std::cerr << "keyhole play: " << request.playthroughFile.filename().string() << " failed (see above)\n";
     return kExitProblems;
 }
