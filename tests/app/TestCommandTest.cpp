@@ -109,7 +109,7 @@ TEST_F(TestCommand, RunsEachInAWorkerAndReportsEveryOneAndASummary) {
 
 TEST_F(TestCommand, TheBundledPlaythroughsPassThroughTheCommand) {
     std::string out;
-    EXPECT_EQ(Keyhole("test --scenes " + (kSource / "scenes").string(), &out), kExitOk) << out;
+    EXPECT_EQ(Keyhole("test -j 2 --scenes " + (kSource / "scenes").string(), &out), kExitOk) << out;
     EXPECT_NE(out.find("PASS  "), std::string::npos) << out;
     EXPECT_NE(out.find(" 0 failed, 0 could not run"), std::string::npos) << out;
 }
