@@ -197,6 +197,44 @@ bool PlayerDriver::Holds(PlayerHand hand, const SceneObject& object) const {
     return false;
 }
 
+std::vector<std::string> PlayerDriver::HeldObjects(PlayerHand hand) const {
+    std::vector<std::string> out;
+    for (Interactor* i : impl_->InteractorsOf(hand)) {
+        for (Interactable* held : i->InteractablesSelected())
+            out.push_back(PathOf(held->Owner()));
+    }
+    return out;
+}
+
+bool PlayerDriver::CanGrab(PlayerHand hand, const SceneObject& object, std::string* why) const {
+    auto no = [&](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    DirectInteractor* direct = impl_->DirectOf(hand);
+    if (!direct)
+        return no(std::string("the ") + HandName(hand) + " hand has no active direct interactor");
+    const auto interactables = object.GetComponents<Interactable>();
+    if (interactables.empty())
+        return no("it has no interactable");
+    std::string reason;
+    for (Interactable* i : interactables) {
+        if (!i->IsActiveAndEnabled()) {
+            reason =
+                std::string(i->TypeName()) + " is " + (i->IsEnabled() ? "on an inactive object" : "disabled");
+            continue;
+        }
+        if (!i->IsSelectableBy(*direct) || !direct->CanSelect(*i)) {
+            reason = std::string(i->TypeName()) + " refuses the " + HandName(hand) +
+                     " hand (interaction layers do not overlap, or it is held where it cannot be taken)";
+            continue;
+        }
+        return true;
+    }
+    return no(reason);
+}
+
 std::string PlayerDriver::Describe(PlayerHand hand) const {
     if (!impl_->DriverOf(hand))
         return std::string("the scene has no ") + HandName(hand) + " hand controller";

@@ -3,6 +3,7 @@
 // space, controller inputs, teleports, and what each hand holds.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "playthrough/Playthrough.h"
@@ -42,6 +43,11 @@ public:
     Vec3 HeldPosition(PlayerHand hand) const;
     /// True when one of the hand's interactors selects an interactable on `object`.
     bool Holds(PlayerHand hand, const SceneObject& object) const;
+    /// Paths of the objects the hand's interactors select now, in selection order.
+    std::vector<std::string> HeldObjects(PlayerHand hand) const;
+    /// Whether the hand's direct interactor could select an interactable on `object` now
+    /// (both enabled and active, interaction layers overlapping); else `why` says what stops it.
+    bool CanGrab(PlayerHand hand, const SceneObject& object, std::string* why) const;
     /// What the hand touches and holds now, for failure messages.
     std::string Describe(PlayerHand hand) const;
 
