@@ -1,6 +1,11 @@
 #include "game/GameTypes.h"
 
 #include "engine/Reflection.h"
+#include "game/controls/XRButton.h"
+#include "game/controls/XRJoystick.h"
+#include "game/controls/XRKnob.h"
+#include "game/controls/XRLever.h"
+#include "game/controls/XRSlider.h"
 #include "game/keys/DrawerKeySocket.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/KeySocketUnlockerMulti.h"
@@ -44,6 +49,13 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+
+    // Controls.
+    registry.Register<XRButton>();
+    registry.Register<XRKnob>();
+    registry.Register<XRLever>();
+    registry.Register<XRSlider>();
+    registry.Register<XRJoystick>();
 }
 
 }  // namespace keyhole
