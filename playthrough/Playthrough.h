@@ -53,6 +53,9 @@ enum class StepKind {
     ExpectActive,  ///< a scene object's active flag has a value
     ExpectNear,    ///< a scene object stands within `tolerance` of a target
     ExpectTrace,   ///< a trace entry appears, after the previously expected one
+    // hand motions over frames (actions)
+    Path,   ///< a hand moves through a list of waypoints, one straight leg after another
+    Orbit,  ///< a hand swings about an axis through a point by an angle, turning with it or not
 };
 
 const char* StepKindName(StepKind kind);
@@ -92,7 +95,17 @@ struct PlaythroughStep {
     /// ExpectActive: compare the active state in the hierarchy instead of the own flag.
     bool inHierarchy = false;
 
-    bool IsExpectation() const { return kind >= StepKind::ExpectLog; }
+    // Hand motions.
+    /// Path: the waypoints in order, each with the frames of the leg that ends there.
+    std::vector<StepTarget> waypoints;
+    std::vector<int> waypointFrames;
+    /// Orbit: the world axis (right-handed), the angle in degrees, and whether the hand's
+    /// rotation turns with it. `target` is the pivot (the hand itself when not set).
+    Vec3 axis{0.0f, 1.0f, 0.0f};
+    double angle = 0.0;
+    bool turn = true;
+
+    bool IsExpectation() const { return kind >= StepKind::ExpectLog && kind <= StepKind::ExpectTrace; }
     /// One line describing the step: "grab right 'Key A' over 20 frames".
     std::string Describe() const;
 };
