@@ -87,6 +87,7 @@ void Light::Describe(TypeBuilder<Light>& type) {
     type.Field("range", &Light::range_);
     type.Field("spotAngle", &Light::spotAngle).Range(1, 179);
     type.Field("cookie", &Light::cookie_);
+    type.Operation("SetIntensity", &Light::SetIntensity);
 }
 
 void Light::SetColor(const Color& c) {

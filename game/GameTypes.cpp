@@ -22,6 +22,11 @@
 #include "game/conditions/OnTimedInterval.h"
 #include "game/conditions/OnTrigger.h"
 #include "game/conditions/OnVelocity.h"
+#include "game/controls/XRButton.h"
+#include "game/controls/XRJoystick.h"
+#include "game/controls/XRKnob.h"
+#include "game/controls/XRLever.h"
+#include "game/controls/XRSlider.h"
 #include "game/diagnostics/DisplayFPS.h"
 #include "game/diagnostics/Notes.h"
 #include "game/keys/DrawerKeySocket.h"
@@ -116,6 +121,13 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<TeleportAnchorWithFade>();
     registry.Register<TeleportAreaWithFade>();
     registry.Register<TeleportPlayer>();
+
+    // Controls.
+    registry.Register<XRButton>();
+    registry.Register<XRKnob>();
+    registry.Register<XRLever>();
+    registry.Register<XRSlider>();
+    registry.Register<XRJoystick>();
 }
 
 }  // namespace keyhole

@@ -162,6 +162,19 @@ void PlayerDriver::Teleport(const Vec3& world) {
     rig.SetPosition(rig.Position() + (world - rigs.front()->CameraFloorPosition()));
 }
 
+void PlayerDriver::MoveHandAlong(PlayerHand hand, std::vector<std::pair<Vec3, int>> waypoints) {
+    impl_->player.MoveHandAlong(ToHand(hand), std::move(waypoints));
+}
+
+void PlayerDriver::OrbitHand(PlayerHand hand, const Vec3& pivot, const Vec3& axis, float degrees, int frames,
+                             bool turn) {
+    impl_->player.OrbitHand(ToHand(hand), pivot, axis, degrees, frames, turn);
+}
+
+bool PlayerDriver::IsMoving() const {
+    return impl_->player.IsMoving();
+}
+
 Vec3 PlayerDriver::GrabPoint(PlayerHand hand) const {
     DirectInteractor* direct = impl_->DirectOf(hand);
     TrackedPoseDriver* d = impl_->DriverOf(hand);

@@ -3,6 +3,7 @@
 // space, controller inputs, teleports, and what each hand holds.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -34,6 +35,15 @@ public:
     void SetInput(PlayerHand hand, ControllerInput input, bool pressed);
     /// Moves the rig so that the player's feet stand at `world` (the head keeps its height above them).
     void Teleport(const Vec3& world);
+
+    /// Starts moving the hand through world waypoints, each reached at the last of its
+    /// leg's frames (Player::MoveHandAlong); the frames run when the runner steps.
+    void MoveHandAlong(PlayerHand hand, std::vector<std::pair<Vec3, int>> waypoints);
+    /// Starts swinging the hand about a world axis through `pivot` (Player::OrbitHand).
+    void OrbitHand(PlayerHand hand, const Vec3& pivot, const Vec3& axis, float degrees, int frames,
+                   bool turn);
+    /// True while a motion started here is under way.
+    bool IsMoving() const;
 
     /// Where the hand grabs: the attach point of its active direct interactor, else the hand.
     Vec3 GrabPoint(PlayerHand hand) const;

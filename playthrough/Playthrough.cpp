@@ -49,6 +49,9 @@ const std::map<std::string, StepSpec>& Actions() {
         {"key", {StepKind::Key, {"key", "press", "hold", "release"}}},
         {"button", {StepKind::Button, {"name", "press", "hold", "release"}}},
         {"time", {StepKind::TimeChange, {"frameRate", "timeScale"}}},
+
+        {"path", {StepKind::Path, {"hand", "through", "offset", "frames"}}},
+        {"orbit", {StepKind::Orbit, {"hand", "around", "offset", "axis", "angle", "frames", "turn"}}},
     };
     return specs;
 }
@@ -430,6 +433,75 @@ private:
             Error(At(where, "level"), "must be \"info\" or \"error\"");
     }
 
+    // "path": a hand moves through waypoints. Each waypoint is a target (a path or a point)
+    // or {"to": target, "offset": [x, y, z], "frames": n}; the step's "offset" shifts every
+    // one, and its "frames" (10) is the default length of each leg.
+    void PathStep(const json& o, const std::string& where, PlaythroughStep& s) {
+        HandOf(o, where, s);
+        const int frames = Int(o, "frames", where, 10, 1);
+        Vec3 shift{0.0f};
+        if (o.contains("offset")) {
+            if (auto off = Vector(o["offset"], At(where, "offset")))
+                shift = *off;
+        }
+        if (!o.contains("through") || !o["through"].is_array() || o["through"].empty()) {
+            Error(where, "\"through\" is required: a list of at least one waypoint");
+            return;
+        }
+        const json& list = o["through"];
+        if (list.size() > 10000) {
+            Error(At(where, "through"), "must list at most 10000 waypoints");
+            return;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string at = At(where, "through") + "[" + std::to_string(i) + "]";
+            const json& w = list[i];
+            StepTarget t;
+            int legFrames = frames;
+            if (w.is_object()) {
+                for (const auto& [key, value] : w.items()) {
+                    if (key != "to" && key != "offset" && key != "frames")
+                        Error(At(at, key), "not a setting of a waypoint (known: to, offset, frames)");
+                }
+                t = Target(w, "to", at, false);
+                legFrames = Int(w, "frames", at, frames, 1);
+            } else {
+                json holder = json::object();
+                holder["to"] = w;
+                t = Target(holder, "to", at, false);
+            }
+            t.offset += shift;
+            s.waypoints.push_back(std::move(t));
+            s.waypointFrames.push_back(legFrames);
+        }
+    }
+
+    // "orbit": a hand swings by "angle" degrees about "axis" (world, [0, 1, 0] by default)
+    // through "around" (a target; the hand itself when left out) over "frames" (30); with
+    // "turn" (true) the hand's rotation turns with it.
+    void OrbitStep(const json& o, const std::string& where, PlaythroughStep& s) {
+        HandOf(o, where, s);
+        if (o.contains("around"))
+            s.target = Target(o, "around", where, false);
+        else if (o.contains("offset"))
+            Error(At(where, "offset"), "shifts \"around\", which is not given");
+        if (o.contains("axis")) {
+            if (auto a = Vector(o["axis"], At(where, "axis"))) {
+                if (glm::length(*a) < 1e-6f)
+                    Error(At(where, "axis"), "must not be the zero vector");
+                else
+                    s.axis = *a;
+            }
+        }
+        if (!o.contains("angle"))
+            Error(where, "\"angle\" (degrees) is required");
+        s.angle = Number(o, "angle", where, 0.0);
+        if (!(std::abs(s.angle) <= 36000.0))
+            Error(At(where, "angle"), "must be between -36000 and 36000 degrees");
+        s.frames = Int(o, "frames", where, 30, 1);
+        s.turn = Bool(o, "turn", where, true);
+    }
+
     std::optional<PlaythroughStep> Step(const json& o, const std::string& where, const Playthrough& p) {
         if (!o.is_object()) {
             Error(where, "a step is an object with \"do\" (an action) or \"expect\" (an expectation)");
@@ -671,6 +743,12 @@ private:
                 }
                 s.within = Int(o, "within", where, 0, 0);
                 break;
+            case StepKind::Path:
+                PathStep(o, where, s);
+                break;
+            case StepKind::Orbit:
+                OrbitStep(o, where, s);
+                break;
             case StepKind::ExpectNear:
                 if (!o.contains("object"))
                     Error(where, "\"object\" is required");
@@ -777,6 +855,11 @@ const char* StepKindName(StepKind kind) {
             return "expect holds";
         case StepKind::ExpectGrabbable:
             return "expect grabbable";
+
+        case StepKind::Path:
+            return "path";
+        case StepKind::Orbit:
+            return "orbit";
     }
     return "?";
 }
@@ -905,6 +988,24 @@ std::string PlaythroughStep::Describe() const {
             d = "expect " + target.object + (equals == json(true) ? " grabbable" : " not grabbable") +
                 (byHand ? std::string(" by the ") + HandName(hand) + " hand" : "");
             break;
+
+        case StepKind::Path: {
+            int total = 0;
+            for (int f : waypointFrames)
+                total += f;
+            d = "path " + who + " through";
+            for (size_t i = 0; i < waypoints.size(); ++i)
+                d += (i == 0 ? " " : ", ") + waypoints[i].Describe();
+            d += " over " + std::to_string(total) + (total == 1 ? " frame" : " frames");
+            break;
+        }
+        case StepKind::Orbit: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " by %g degrees about ", angle);
+            d = "orbit " + who + " around " + (target.IsSet() ? target.Describe() : std::string("itself")) +
+                buf + Vec3Text(axis) + (turn ? "" : " keeping its rotation") + over;
+            break;
+        }
     }
     if (!note.empty())
         d += " — " + note;

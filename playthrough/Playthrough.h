@@ -50,6 +50,8 @@ enum class StepKind {
     Key,         ///< a keyboard key (by its engine name) is pressed for `frames`, held or released
     Button,      ///< a named input button of the project is pressed for `frames`, held or released
     TimeChange,  ///< the frame rate and/or the time scale change from this step on
+    Path,        ///< a hand moves through a list of waypoints, one straight leg after another
+    Orbit,       ///< a hand swings about an axis through a point by an angle, turning with it or not
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -120,6 +122,16 @@ struct PlaythroughStep {
     bool byHand = false;
     /// Grab: the grab must not take the object (its interactable refuses the hand).
     bool expectFailure = false;
+
+    // Hand motions.
+    /// Path: the waypoints in order, each with the frames of the leg that ends there.
+    std::vector<StepTarget> waypoints;
+    std::vector<int> waypointFrames;
+    /// Orbit: the world axis (right-handed), the angle in degrees, and whether the hand's
+    /// rotation turns with it. `target` is the pivot (the hand itself when not set).
+    Vec3 axis{0.0f, 1.0f, 0.0f};
+    double angle = 0.0;
+    bool turn = true;
 
     bool IsExpectation() const { return kind >= StepKind::ExpectLog; }
     /// One line describing the step: "grab right 'Key A' over 20 frames".

@@ -414,6 +414,10 @@ struct PlaythroughRunner::State : LogSink {
                 if (s.newTimeScale)
                     engine.time.timeScale = static_cast<float>(*s.newTimeScale);
                 return true;
+            case StepKind::Path:
+                return PathAction(s);
+            case StepKind::Orbit:
+                return OrbitAction(s);
             default:
                 break;
         }
@@ -452,6 +456,29 @@ struct PlaythroughRunner::State : LogSink {
                 return Frame();
         }
         return true;
+    }
+
+    // Waypoints are resolved when the step begins; the player walks the legs frame by frame.
+    bool PathAction(const PlaythroughStep& s) {
+        std::vector<std::pair<Vec3, int>> legs;
+        int total = 0;
+        for (size_t i = 0; i < s.waypoints.size(); ++i) {
+            Vec3 at{0.0f};
+            if (!Resolve(s.waypoints[i], at))
+                return false;
+            legs.emplace_back(at, s.waypointFrames[i]);
+            total += s.waypointFrames[i];
+        }
+        player->MoveHandAlong(s.hand, std::move(legs));
+        return Frames(total);
+    }
+
+    bool OrbitAction(const PlaythroughStep& s) {
+        Vec3 pivot = player->HandPosition(s.hand);
+        if (s.target.IsSet() && !Resolve(s.target, pivot))
+            return false;
+        player->OrbitHand(s.hand, pivot, s.axis, static_cast<float>(s.angle), s.frames, s.turn);
+        return Frames(s.frames);
     }
 
     bool Call(const PlaythroughStep& s) {
