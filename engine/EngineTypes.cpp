@@ -1,10 +1,12 @@
 #include "engine/EngineTypes.h"
 
 #include "engine/Audio.h"
+#include "engine/ParticleSystem.h"
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
+#include "engine/VideoPlayer.h"
 
 namespace keyhole {
 
@@ -29,6 +31,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Register<CanvasGroup>();
     registry.Register<Button>();
     registry.Register<TextLabel>();
+    registry.Register<VideoPlayer>();
+    registry.Register<ParticleSystem>();
 }
 
 }  // namespace keyhole

@@ -1,6 +1,20 @@
 #include "game/GameTypes.h"
 
 #include "engine/Reflection.h"
+#include "game/actions/ChangeMaterial.h"
+#include "game/actions/ConvertValueToHue.h"
+#include "game/actions/PlayContinuousSound.h"
+#include "game/actions/PlayQuickSound.h"
+#include "game/actions/PlaySoundsFromList.h"
+#include "game/actions/PlayVideo.h"
+#include "game/actions/SetLightColor.h"
+#include "game/actions/SetLightIntensity.h"
+#include "game/actions/SetMaterialColor.h"
+#include "game/actions/SetParticleRate.h"
+#include "game/actions/SetVolume.h"
+#include "game/actions/ToggleLight.h"
+#include "game/actions/ToggleParticle.h"
+#include "game/actions/ToggleVisibility.h"
 #include "game/keys/DrawerKeySocket.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/KeySocketUnlockerMulti.h"
@@ -44,6 +58,24 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+
+    // Sound and video.
+    registry.Register<PlayContinuousSound>();
+    registry.Register<PlayQuickSound>();
+    registry.Register<PlaySoundsFromList>();
+    registry.Register<PlayVideo>();
+    registry.Register<SetVolume>();
+
+    // Light, colour and particles.
+    registry.Register<ChangeMaterial>();
+    registry.Register<ConvertValueToHue>();
+    registry.Register<SetLightColor>();
+    registry.Register<SetLightIntensity>();
+    registry.Register<SetMaterialColor>();
+    registry.Register<SetParticleRate>();
+    registry.Register<ToggleLight>();
+    registry.Register<ToggleParticle>();
+    registry.Register<ToggleVisibility>();
 }
 
 }  // namespace keyhole

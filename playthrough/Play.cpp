@@ -55,6 +55,7 @@ std::unique_ptr<Engine> LoadPlayScene(const std::filesystem::path& scenesFolder,
         ApplyProjectFile(*engine, settings);
     }
     engine->random.Seed(seed);
+    engine->assetFolder = scenesFolder;
     InstallSceneLoader(*engine, scenesFolder);
     found = LoadSceneByName(*engine, scenesFolder, scene);
     if (!found.empty()) {

@@ -1,0 +1,21 @@
+#include "game/actions/ConvertValueToHue.h"
+
+#include "engine/Reflection.h"
+#include "game/actions/HueColor.h"
+
+namespace keyhole {
+
+void ConvertValueToHue::Describe(TypeBuilder<ConvertValueToHue>& type) {
+    type.Field("saturation", &ConvertValueToHue::saturation)
+        .Range(0, 1)
+        .Tooltip("Saturation of the colours produced");
+    type.Field("value", &ConvertValueToHue::value).Range(0, 1).Tooltip("Brightness of the colours produced");
+    type.Field("OnColorChange", &ConvertValueToHue::OnColorChange).Tooltip("Receives each colour produced");
+    type.Operation("SetHue", &ConvertValueToHue::SetHue);
+}
+
+void ConvertValueToHue::SetHue(float hue) {
+    OnColorChange.Invoke(ColorOfHue(hue, saturation, value));
+}
+
+}  // namespace keyhole
