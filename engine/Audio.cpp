@@ -53,7 +53,8 @@ void AudioSource::SetClip(AudioClipRef c) {
     if (c == clip)
         return;
     if (playing_) {
-        GetEngine().trace.Record("sound", Owner().Name(), "stop " + ClipName(clip) + " (clip replaced)");
+        GetEngine().trace.Record("sound", Owner().Name(),
+                                 "stop " + ClipName(clip) + (c ? " (clip replaced)" : " (clip removed)"));
         playing_ = false;
         paused_ = false;
         position_ = 0.0f;

@@ -50,6 +50,7 @@ const std::map<std::string, StepSpec>& Expectations() {
         {"active", {StepKind::ExpectActive, {"object", "equals", "inHierarchy", "within"}}},
         {"near", {StepKind::ExpectNear, {"object", "to", "offset", "tolerance", "within"}}},
         {"trace", {StepKind::ExpectTrace, {"kind", "object", "contains", "within"}}},
+        {"traceCount", {StepKind::ExpectTraceCount, {"kind", "object", "contains", "equals"}}},
     };
     return specs;
 }
@@ -372,6 +373,18 @@ private:
                 s.line = String(o, "contains", where, "");
                 s.within = Int(o, "within", where, -1, 0);
                 break;
+            case StepKind::ExpectTraceCount:
+                s.traceKind = Required(o, "kind", where);
+                s.target.object = String(o, "object", where, "");
+                s.contains = true;
+                s.line = String(o, "contains", where, "");
+                if (!o.contains("equals") || !o["equals"].is_number_integer() ||
+                    o["equals"].get<int64_t>() < 0)
+                    Error(where,
+                          "\"equals\" is required: the number of entries, a whole number of at least 0");
+                else
+                    s.equals = o["equals"];
+                break;
             case StepKind::ExpectNear:
                 if (!o.contains("object"))
                     Error(where, "\"object\" is required");
@@ -470,6 +483,8 @@ const char* StepKindName(StepKind kind) {
             return "expect near";
         case StepKind::ExpectTrace:
             return "expect trace";
+        case StepKind::ExpectTraceCount:
+            return "expect traceCount";
     }
     return "?";
 }
@@ -547,6 +562,11 @@ std::string PlaythroughStep::Describe() const {
             break;
         case StepKind::ExpectTrace:
             d = "expect trace " + traceKind + (target.object.empty() ? "" : " on '" + target.object + "'") +
+                (line.empty() ? "" : " containing \"" + line + "\"");
+            break;
+        case StepKind::ExpectTraceCount:
+            d = "expect " + equals.dump() + " trace " + traceKind + " entries" +
+                (target.object.empty() ? "" : " on '" + target.object + "'") +
                 (line.empty() ? "" : " containing \"" + line + "\"");
             break;
     }

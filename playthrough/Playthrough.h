@@ -47,12 +47,13 @@ enum class StepKind {
     Teleport,  ///< the rig moves so that the player stands at a target
     Call,      ///< call a described public operation of a component
     // expectations
-    ExpectLog,     ///< a line appears, after the previously expected one
-    ExpectNoLog,   ///< a line never appears from this step to the end of the run
-    ExpectField,   ///< a described field has a value
-    ExpectActive,  ///< a scene object's active flag has a value
-    ExpectNear,    ///< a scene object stands within `tolerance` of a target
-    ExpectTrace,   ///< a trace entry appears, after the previously expected one
+    ExpectLog,         ///< a line appears, after the previously expected one
+    ExpectNoLog,       ///< a line never appears from this step to the end of the run
+    ExpectField,       ///< a described field has a value
+    ExpectActive,      ///< a scene object's active flag has a value
+    ExpectNear,        ///< a scene object stands within `tolerance` of a target
+    ExpectTrace,       ///< a trace entry appears, after the previously expected one
+    ExpectTraceCount,  ///< so many trace entries of a kind (on an object, containing a text) so far
 };
 
 const char* StepKindName(StepKind kind);
