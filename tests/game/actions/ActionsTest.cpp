@@ -283,6 +283,24 @@ TEST_F(ActionsTest, ADisabledScreenNoLongerAppliesItsMaterial) {
     EXPECT_EQ(o.GetComponent<Renderer>()->SharedMaterial(), video);
 }
 
+TEST_F(ActionsTest, ThePreparedListenerNeedsTheRenderer) {
+    SceneObject& o = Make("Screen");
+    PlayVideo* screen = nullptr;
+    Batch([&] {
+        o.AddComponent<VideoPlayer>()->playOnAwake = false;
+        screen = o.AddComponent<PlayVideo>();
+        screen->videoClips = {Video("a")};
+        screen->videoMaterial = Mat("Video");
+    });
+    Step();
+    screen->Play();
+    Step();
+    EXPECT_TRUE(o.GetComponent<VideoPlayer>()->IsPrepared());
+    EXPECT_EQ(Errors(),
+              (Lines{"PlayVideo on 'Screen': required reference 'meshRenderer' (Renderer) is empty in "
+                     "ApplyVideoMaterial"}));
+}
+
 TEST_F(ActionsTest, TheAuthoringStepBuildsAVideoMaterialOnTheStandardLitShader) {
     SceneObject& o = Make("Screen");
     PlayVideo& screen = Screen(o, {}, nullptr);
