@@ -6,11 +6,9 @@
 namespace keyhole {
 
 void ConvertValueToHue::Describe(TypeBuilder<ConvertValueToHue>& type) {
-    type.Field("saturation", &ConvertValueToHue::saturation)
-        .Range(0, 1)
-        .Tooltip("Saturation of the colours produced");
-    type.Field("value", &ConvertValueToHue::value).Range(0, 1).Tooltip("Brightness of the colours produced");
-    type.Field("OnColorChange", &ConvertValueToHue::OnColorChange).Tooltip("Receives each colour produced");
+    type.Field("saturation", &ConvertValueToHue::saturation).Range(0, 1);
+    type.Field("value", &ConvertValueToHue::value).Range(0, 1);
+    type.Field("OnColorChange", &ConvertValueToHue::OnColorChange);
     type.Operation("SetHue", &ConvertValueToHue::SetHue);
 }
 

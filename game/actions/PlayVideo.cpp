@@ -7,8 +7,7 @@ namespace keyhole {
 
 void PlayVideo::Describe(TypeBuilder<PlayVideo>& type) {
     type.Field("playAtStart", &PlayVideo::playAtStart).Tooltip("Whether video should play on load");
-    type.Field("videoMaterial", &PlayVideo::videoMaterial)
-        .Tooltip("The material shown once a video is prepared: white while playing, black when stopped");
+    type.Field("videoMaterial", &PlayVideo::videoMaterial);
     type.Field("videoClips", &PlayVideo::videoClips).Tooltip("List of video clips to pull from");
     type.Field("videoPlayer", &PlayVideo::videoPlayer).ReadOnly();
     type.Field("meshRenderer", &PlayVideo::meshRenderer).ReadOnly();
