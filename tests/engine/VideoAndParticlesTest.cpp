@@ -2,11 +2,14 @@
 // clip changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/Audio.h"
 #include "engine/ParticleSystem.h"
@@ -23,8 +26,12 @@ constexpr float kFrame = 1.0f / 60.0f;
 class AssetFolder {
 public:
     AssetFolder() {
-        root = std::filesystem::temp_directory_path() /
-               ("keyhole_av_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        // Test processes run in parallel: the folder is named after the process and the test.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name =
+            "keyhole_av_" + std::to_string(getpid()) + "_" + test->test_suite_name() + "_" + test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        root = std::filesystem::temp_directory_path() / name;
         std::filesystem::create_directories(root);
     }
     ~AssetFolder() {

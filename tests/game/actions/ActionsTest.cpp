@@ -301,6 +301,34 @@ TEST_F(ActionsTest, ThePreparedListenerNeedsTheRenderer) {
                      "ApplyVideoMaterial"}));
 }
 
+TEST_F(ActionsTest, AuthoringStepsAdjustTheEngineComponentsTheyDrive) {
+    SceneObject& o = Make("Speaker");
+    AudioSource* source = nullptr;
+    PlayContinuousSound* hum = nullptr;
+    PlayQuickSound* quick = nullptr;
+    PlaySoundsFromList* list = nullptr;
+    ToggleParticle* toggle = nullptr;
+    Batch([&] {
+        source = o.AddComponent<AudioSource>();
+        hum = o.AddComponent<PlayContinuousSound>();
+        quick = o.AddComponent<PlayQuickSound>();
+        list = o.AddComponent<PlaySoundsFromList>();
+        o.AddComponent<ParticleSystem>();
+        toggle = o.AddComponent<ToggleParticle>();
+    });
+    hum->OnSettingsEdited();
+    EXPECT_FALSE(source->playOnAwake);
+    EXPECT_TRUE(source->loop);
+    source->playOnAwake = true;
+    quick->OnSettingsEdited();
+    EXPECT_FALSE(source->playOnAwake);
+    list->shouldLoop = false;
+    list->OnSettingsEdited();
+    EXPECT_FALSE(source->loop);
+    toggle->OnSettingsEdited();
+    EXPECT_FALSE(o.GetComponent<ParticleSystem>()->playOnAwake);
+}
+
 TEST_F(ActionsTest, TheAuthoringStepBuildsAVideoMaterialOnTheStandardLitShader) {
     SceneObject& o = Make("Screen");
     PlayVideo& screen = Screen(o, {}, nullptr);
