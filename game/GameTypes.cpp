@@ -2,18 +2,32 @@
 
 #include "engine/Reflection.h"
 #include "game/actions/ApplyPhysics.h"
+#include "game/actions/ChangeMaterial.h"
+#include "game/actions/ConvertValueToHue.h"
 #include "game/actions/FadeCanvas.h"
 #include "game/actions/FadeCanvasOnOverlap.h"
 #include "game/actions/LoadScene.h"
 #include "game/actions/ManuallySelectObject.h"
 #include "game/actions/PlayAnimation.h"
+#include "game/actions/PlayContinuousSound.h"
+#include "game/actions/PlayQuickSound.h"
+#include "game/actions/PlaySoundsFromList.h"
+#include "game/actions/PlayVideo.h"
 #include "game/actions/SetInteractionLayer.h"
+#include "game/actions/SetLightColor.h"
+#include "game/actions/SetLightIntensity.h"
+#include "game/actions/SetMaterialColor.h"
+#include "game/actions/SetParticleRate.h"
+#include "game/actions/SetVolume.h"
 #include "game/actions/ShowMessageFromList.h"
 #include "game/actions/TeleportAnchorWithFade.h"
 #include "game/actions/TeleportAreaWithFade.h"
 #include "game/actions/TeleportPlayer.h"
 #include "game/actions/ToggleInterface.h"
+#include "game/actions/ToggleLight.h"
+#include "game/actions/ToggleParticle.h"
 #include "game/actions/ToggleRay.h"
+#include "game/actions/ToggleVisibility.h"
 #include "game/actions/VibrateController.h"
 #include "game/conditions/OnCollision.h"
 #include "game/conditions/OnPull.h"
@@ -128,6 +142,24 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<XRLever>();
     registry.Register<XRSlider>();
     registry.Register<XRJoystick>();
+
+    // Sound and video.
+    registry.Register<PlayContinuousSound>();
+    registry.Register<PlayQuickSound>();
+    registry.Register<PlaySoundsFromList>();
+    registry.Register<PlayVideo>();
+    registry.Register<SetVolume>();
+
+    // Light, colour and particles.
+    registry.Register<ChangeMaterial>();
+    registry.Register<ConvertValueToHue>();
+    registry.Register<SetLightColor>();
+    registry.Register<SetLightIntensity>();
+    registry.Register<SetMaterialColor>();
+    registry.Register<SetParticleRate>();
+    registry.Register<ToggleLight>();
+    registry.Register<ToggleParticle>();
+    registry.Register<ToggleVisibility>();
 }
 
 }  // namespace keyhole

@@ -58,6 +58,7 @@ std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFold
         ApplyProjectFile(*engine, settings);
     }
     engine->random.Seed(seed);
+    engine->assetFolder = scenesFolder;
     InstallSceneLoader(*engine, scenesFolder);
     return engine;
 }

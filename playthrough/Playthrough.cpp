@@ -70,6 +70,7 @@ const std::map<std::string, StepSpec>& Expectations() {
         {"exists", {StepKind::ExpectExists, {"object", "equals", "within"}}},
         {"holds", {StepKind::ExpectHolds, {"object", "hand", "equals", "within"}}},
         {"grabbable", {StepKind::ExpectGrabbable, {"object", "hand", "equals", "within"}}},
+        {"traceCount", {StepKind::ExpectTraceCount, {"kind", "object", "contains", "equals"}}},
     };
     return specs;
 }
@@ -749,6 +750,18 @@ private:
             case StepKind::Orbit:
                 OrbitStep(o, where, s);
                 break;
+            case StepKind::ExpectTraceCount:
+                s.traceKind = Required(o, "kind", where);
+                s.target.object = String(o, "object", where, "");
+                s.contains = true;
+                s.line = String(o, "contains", where, "");
+                if (!o.contains("equals") || !o["equals"].is_number_integer() ||
+                    o["equals"].get<int64_t>() < 0)
+                    Error(where,
+                          "\"equals\" is required: the number of entries, a whole number of at least 0");
+                else
+                    s.equals = o["equals"];
+                break;
             case StepKind::ExpectNear:
                 if (!o.contains("object"))
                     Error(where, "\"object\" is required");
@@ -860,6 +873,8 @@ const char* StepKindName(StepKind kind) {
             return "path";
         case StepKind::Orbit:
             return "orbit";
+        case StepKind::ExpectTraceCount:
+            return "expect traceCount";
     }
     return "?";
 }
@@ -1006,6 +1021,11 @@ std::string PlaythroughStep::Describe() const {
                 buf + Vec3Text(axis) + (turn ? "" : " keeping its rotation") + over;
             break;
         }
+        case StepKind::ExpectTraceCount:
+            d = "expect " + equals.dump() + " trace " + traceKind + " entries" +
+                (target.object.empty() ? "" : " on '" + target.object + "'") +
+                (line.empty() ? "" : " containing \"" + line + "\"");
+            break;
     }
     if (!note.empty())
         d += " — " + note;

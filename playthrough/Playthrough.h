@@ -60,12 +60,13 @@ enum class StepKind {
     ExpectNear,    ///< a scene object stands within `tolerance` of a target
     ExpectTrace,   ///< a trace entry appears, after the previously expected one
     // Expectations about what a room builder checks beyond log and fields.
-    ExpectNoTrace,    ///< a trace entry never appears (for the rest of the run or `frames` frames)
-    ExpectRotation,   ///< a scene object's world rotation is within `tolerance` degrees of Euler angles
-    ExpectParent,     ///< a scene object's parent is a given object (or none)
-    ExpectExists,     ///< a scene object exists (or, with `equals` false, does not or no longer)
-    ExpectHolds,      ///< what a socket, any interactor on an object, or a hand selects
-    ExpectGrabbable,  ///< whether a hand could grab an object now
+    ExpectNoTrace,     ///< a trace entry never appears (for the rest of the run or `frames` frames)
+    ExpectRotation,    ///< a scene object's world rotation is within `tolerance` degrees of Euler angles
+    ExpectParent,      ///< a scene object's parent is a given object (or none)
+    ExpectExists,      ///< a scene object exists (or, with `equals` false, does not or no longer)
+    ExpectHolds,       ///< what a socket, any interactor on an object, or a hand selects
+    ExpectGrabbable,   ///< whether a hand could grab an object now
+    ExpectTraceCount,  ///< so many trace entries of a kind (on an object, containing a text) so far
 };
 
 const char* StepKindName(StepKind kind);

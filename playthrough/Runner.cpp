@@ -527,12 +527,43 @@ struct PlaythroughRunner::State : LogSink {
                     arg.c = Color{a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
                 break;
             case ValueKind::Object: {
+                // null passes no object; "path" or "path:Type" passes the scene object, or, for
+                // an operation that takes a component, the first fitting component on it.
+                if (a.is_null()) {
+                    arg.SetObject(nullptr);
+                    break;
+                }
                 ok = a.is_string();
                 if (ok) {
-                    SceneObject* t = Object(a.get<std::string>());
+                    std::string path = a.get<std::string>();
+                    std::string type;
+                    if (const size_t colon = path.rfind(':'); colon != std::string::npos) {
+                        type = path.substr(colon + 1);
+                        path.resize(colon);
+                    }
+                    SceneObject* t = Object(path);
                     if (!t)
                         return false;
-                    arg.object = t;
+                    EngineObject* passed = t;
+                    const std::string want =
+                        op->argType.empty() ? std::string(SceneObject::kTypeName) : op->argType;
+                    if (want != SceneObject::kTypeName || !type.empty()) {
+                        passed = nullptr;
+                        for (const auto& comp : t->Components()) {
+                            const bool fits = want == Component::kTypeName ||
+                                              engine.Registry()->IsA(comp->TypeName(), want);
+                            if (fits && (type.empty() || engine.Registry()->IsA(comp->TypeName(), type))) {
+                                passed = comp.get();
+                                break;
+                            }
+                        }
+                        if (!passed) {
+                            Fail(&s, s.component + "." + s.operation + " takes a " + want + ", but " +
+                                         Quoted(a.get<std::string>()) + " has none");
+                            return false;
+                        }
+                    }
+                    arg.SetObject(passed);
                 }
                 break;
             }
@@ -884,6 +915,24 @@ struct PlaythroughRunner::State : LogSink {
         });
     }
 
+    bool ExpectTraceCount(const PlaythroughStep& s) {
+        const auto& entries = engine.trace.Entries();
+        std::string seen;
+        int64_t count = 0;
+        for (const TraceEntry& e : entries) {
+            if (TraceMatches(s, e)) {
+                ++count;
+                seen += "    " + Trace::Format(e) + "\n";
+            }
+        }
+        const int64_t want = s.equals.get<int64_t>();
+        if (count == want)
+            return true;
+        Fail(&s, std::to_string(count) + " matching trace entries so far, not " + std::to_string(want) +
+                     "\n" + (seen.empty() ? std::string("  none\n") : "  they are:\n" + seen));
+        return false;
+    }
+
     bool RunExpectation(const PlaythroughStep& s) {
         switch (s.kind) {
             case StepKind::ExpectLog:
@@ -912,6 +961,8 @@ struct PlaythroughRunner::State : LogSink {
                 return ExpectNear(s);
             case StepKind::ExpectTrace:
                 return ExpectTrace(s);
+            case StepKind::ExpectTraceCount:
+                return ExpectTraceCount(s);
             default:
                 return true;
         }

@@ -26,7 +26,9 @@ std::string LastSegment(const std::string& path) {
 
 std::vector<std::pair<std::string, std::string>> ObjectPathsOf(const PlaythroughStep& s) {
     std::vector<std::pair<std::string, std::string>> out;
-    if (s.kind == StepKind::ExpectExists)
+    // Trace entries name what they are about (a material, a device), not always a scene object.
+    if (s.kind == StepKind::ExpectExists || s.kind == StepKind::ExpectTrace ||
+        s.kind == StepKind::ExpectNoTrace || s.kind == StepKind::ExpectTraceCount)
         return out;
     if (!s.target.object.empty() && !s.target.point) {
         const char* key = s.kind == StepKind::Move || s.kind == StepKind::Teleport ? "to"

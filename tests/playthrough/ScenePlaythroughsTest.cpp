@@ -1,5 +1,5 @@
-// Every playthrough in the scenes folder passes against the scene it names, the way
-// `keyhole play --playthrough <file>` runs it.
+// The controls' playthroughs: each control covered, the same trace twice, and a wrong value
+// failing at its step. (Every shipped playthrough runs in RoomPlaythroughTest.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,30 +31,6 @@ PlayOutcome PlayFile(const std::string& file, bool trace = false) {
     request.options.trace = trace;
     return Play(request);
 }
-
-std::string Problems(const PlayOutcome& o) {
-    std::string out;
-    for (const auto& p : o.problems)
-        out += p + "\n";
-    return out;
-}
-
-class EveryPlaythrough : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(EveryPlaythrough, PassesInTheSceneItNames) {
-    const PlayOutcome o = PlayFile(GetParam());
-    ASSERT_NE(o.exitCode, 2) << Problems(o);
-    EXPECT_EQ(o.exitCode, 0) << o.run.failure << "\n--- output ---\n" << o.run.OutputText();
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenes, EveryPlaythrough, ::testing::ValuesIn(PlaythroughFiles()),
-                         [](const auto& info) {
-                             std::string n = info.param.substr(0, info.param.find('.'));
-                             std::replace_if(
-                                 n.begin(), n.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return n;
-                         });
 
 TEST(ControlsPlaythroughs, TheControlsCoverEachControlAndGiveTheSameTraceTwice) {
     const std::vector<std::string> files = PlaythroughFiles();
