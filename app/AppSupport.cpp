@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <ostream>
 
@@ -5,7 +7,10 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "game/AllTypes.h"
+#include "playthrough/Runner.h"
 #include "scenefile/SceneFile.h"
+
+#include <CLI/CLI.hpp>
 
 namespace keyhole {
 
@@ -53,6 +58,53 @@ int EmitText(const std::string& text, const std::string& output, const char* wha
         return kExitProblems;
     }
     return kExitOk;
+}
+
+CLI::Option* AddWholeNumberOption(CLI::App& command, const std::string& name, int& value, int minimum,
+                                  int maximum, const std::string& help) {
+    const std::string range =
+        "a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+    CLI::Validator check(
+        [minimum, maximum, range](std::string& text) -> std::string {
+            const std::string shown = text.size() > 24 ? text.substr(0, 24) + "..." : text;
+            size_t digits = 0;
+            const bool negative = !text.empty() && text[0] == '-';
+            for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+                if (text[i] < '0' || text[i] > '9')
+                    return "must be " + range + " (not '" + shown + "')";
+                ++digits;
+            }
+            if (digits == 0)
+                return "must be " + range + " (not '" + shown + "')";
+            // More than ten digits is out of any int range; no need to convert it.
+            const long long v = digits > 10 ? (negative ? LLONG_MIN : LLONG_MAX) : std::stoll(text);
+            if (v < minimum || v > maximum)
+                return "must be " + range + " (not '" + shown + "')";
+            return {};
+        },
+        range, "WholeNumber");
+    return command.add_option(name, value, help)->type_name("N")->check(check);
+}
+
+std::vector<std::string> CommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands({}))
+        names.push_back(sub->get_name());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string NearestCommand(const CLI::App& app, const std::string& given) {
+    return ClosestName(given, CommandNames(app));
+}
+
+std::string SceneArgument(const std::string& given, const std::string& scenesDir) {
+    std::error_code ec;
+    if (given.empty() || std::filesystem::exists(given, ec) || !IsValidSceneName(given))
+        return given;
+    std::string problem;
+    const std::filesystem::path found = ResolveScene(given, DefaultScenesFolder(scenesDir), {}, problem);
+    return found.empty() ? given : found.string();
 }
 
 }  // namespace keyhole

@@ -16,7 +16,8 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     nlohmann::ordered_json report = nlohmann::ordered_json::array();
     size_t total = 0;
     size_t bad = 0;
-    for (const std::string& file : options.files) {
+    for (const std::string& given : options.files) {
+        const std::string file = SceneArgument(given, options.scenes);
         Engine engine(&registry);
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
@@ -56,7 +57,12 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
 void RegisterCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* cmd = app.add_subcommand("check", "Check scene files and list every problem with its location");
-    cmd->add_option("files", options->files, "Scene files to check")->required();
+    cmd->add_option("files", options->files,
+                    "Scene files to check (paths, or logical names in the scenes folder)")
+        ->required();
+    cmd->add_option(
+        "--scenes", options->scenes,
+        "Scenes folder for scenes given by name (default: $KEYHOLE_SCENES, else the source tree's scenes)");
     cmd->add_option("--project", options->project,
                     "Project settings file (default: the project.json nearest to each scene file)");
     cmd->add_flag("--json", options->json, "Print the problems as JSON");

@@ -14,9 +14,10 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
     TypeRegistry registry;
     BuildTypeRegistry(registry);
     Engine engine(&registry);
-    if (!SetUpProject(engine, options.project, options.file, err))
+    const std::string file = SceneArgument(options.file, options.scenes);
+    if (!SetUpProject(engine, options.project, file, err))
         return kExitProblems;
-    SceneBuild build = BuildSceneFile(engine, options.file);
+    SceneBuild build = BuildSceneFile(engine, file);
     if (!build.Ok()) {
         for (const SceneProblem& p : build.problems)
             err << FormatProblem(p) << "\n";
@@ -30,7 +31,11 @@ void RegisterGraphCommand(CLI::App& app) {
     auto options = std::make_shared<GraphOptions>();
     CLI::App* cmd = app.add_subcommand(
         "graph", "Print a scene's wiring (scene events and references) as a Graphviz dot graph");
-    cmd->add_option("file", options->file, "Scene file")->required();
+    cmd->add_option("file", options->file, "Scene file (a path, or a logical name in the scenes folder)")
+        ->required();
+    cmd->add_option(
+        "--scenes", options->scenes,
+        "Scenes folder for a scene given by name (default: $KEYHOLE_SCENES, else the source tree's scenes)");
     cmd->add_option("--project", options->project,
                     "Project settings file (default: the nearest project.json)");
     cmd->add_option("-o,--output", options->output, "Write the graph to this file instead of printing it");

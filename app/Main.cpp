@@ -1,17 +1,39 @@
-// The `keyhole` command: check, schema, graph and play subcommands.
+// The `keyhole` command: check, schema, graph, play and test subcommands.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 
 #include "app/Commands.h"
 
+#ifndef KEYHOLE_VERSION
+#define KEYHOLE_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
     CLI::App app{"keyhole: the escape room's engine and tools"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("keyhole ") + KEYHOLE_VERSION,
+                         "Print the version and exit");
     keyhole::RegisterCheckCommand(app);
     keyhole::RegisterSchemaCommand(app);
     keyhole::RegisterGraphCommand(app);
-    // Added by the playthrough layer (PlayCommand.cpp).
+    // Added by the playthrough layer (PlayCommand.cpp, TestCommand.cpp).
     keyhole::RegisterPlayCommand(app);
+    keyhole::RegisterTestCommand(app);
+    // The first word that is not an option names the command; a misspelt one is named as such.
+    const std::vector<std::string> commands = keyhole::CommandNames(app);
+    if (argc > 1 && argv[1][0] != '-' &&
+        std::find(commands.begin(), commands.end(), argv[1]) == commands.end()) {
+        std::cerr << "keyhole: unknown command '" << argv[1] << "'";
+        const std::string near = keyhole::NearestCommand(app, argv[1]);
+        if (!near.empty())
+            std::cerr << " (did you mean '" << near << "'?)";
+        std::cerr << "; the commands are";
+        for (const std::string& name : commands)
+            std::cerr << " " << name;
+        std::cerr << ". Run with --help for more information.\n";
+        return keyhole::kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError& e) {

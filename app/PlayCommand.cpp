@@ -18,6 +18,7 @@ struct PlayOptions {
     std::string scenes;
     int frames = 0;
     bool trace = false;
+    bool quiet = false;
 };
 
 constexpr const char* kDefaultScene = "escape_room";
@@ -54,9 +55,10 @@ int RunPlay(const PlayOptions& o) {
     }
     request.options.trace = o.trace;
     request.options.frameLimit = o.frames;
-    request.options.out = &std::cout;
+    request.options.out = o.quiet ? nullptr : &std::cout;
 
     const PlayOutcome outcome = Play(request);
+
     if (outcome.exitCode == 2) {
         std::cerr << "keyhole play: cannot run";
         if (!request.scene.empty())
@@ -76,6 +78,10 @@ int RunPlay(const PlayOptions& o) {
         return kExitOk;
     }
     std::cout << r.failure << "\n";
+    // Paths that named nothing when the run started are legitimate when objects move or
+    // are copied later; after a failure they may be the reason.
+    for (const auto& w : outcome.warnings)
+        std::cout << "  note: " << w << "\n";
     std::cerr << "keyhole play: " << request.playthroughFile.filename().string() << " failed (see above)\n";
     return kExitProblems;
 }
@@ -88,14 +94,17 @@ void RegisterPlayCommand(CLI::App& app) {
         "play",
         "Run a scene headless at a fixed frame time and print its log. With no arguments, plays "
         "escape_room with scenes/playthroughs/solve.json to the open door.");
-    play->add_option("scene", options->scene,
-                     "Logical scene name in the scenes folder (default: the playthrough's scene)");
+    play->add_option(
+        "scene", options->scene,
+        "Scene file path, or logical scene name in the scenes folder (default: the playthrough's "
+        "scene, looked for next to the playthrough first)");
     play->add_option("--playthrough", options->playthrough,
                      "Playthrough script (a path, or a name in the scenes folder's playthroughs folder)");
-    play->add_option("--frames", options->frames,
-                     "Frame budget: without a playthrough the scene runs this many frames (default 600); "
-                     "with one the run fails if it needs more")
-        ->check(CLI::PositiveNumber);
+    AddWholeNumberOption(*play, "--frames", options->frames, 1, 100000000,
+                         "Frame budget: without a playthrough the scene runs this many frames (default 600); "
+                         "with one the run fails if it needs more");
+    play->add_flag("--quiet", options->quiet,
+                   "Print only the result line (or the failure report), not the log");
     play->add_flag("--trace", options->trace,
                    "Also print the trace (sounds, materials, lights, active flags) and the steps");
     play->add_option("--scenes", options->scenes,

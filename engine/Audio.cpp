@@ -27,7 +27,44 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
     type.Operation("Stop", &AudioSource::Stop);
 }
 
+bool AudioSource::ClipFileUsable(AudioClip& c) {
+    const std::string& problem = CheckAssetFile(GetEngine().assetFolder, c);
+    if (problem.empty())
+        return true;
+    LogError("AudioSource on '" + Owner().Name() + "': cannot play sound clip '" + c.name + "': " + problem);
+    return false;
+}
+
+void AudioSource::SetVolume(float asked) {
+    const float v = !(asked >= 0.0f) ? 0.0f : (asked > 1.0f ? 1.0f : asked);  // NaN gives 0
+    if (v == volume && v == asked)
+        return;
+    volume = v;
+    char buf[80];
+    if (!(v == asked)) {
+        std::snprintf(buf, sizeof buf, "volume %.2f (asked %.2f)", v, asked);
+    } else {
+        std::snprintf(buf, sizeof buf, "volume %.2f", v);
+    }
+    GetEngine().trace.Record("sound", Owner().Name(), buf);
+}
+
+void AudioSource::SetClip(AudioClipRef c) {
+    if (c == clip)
+        return;
+    if (playing_) {
+        GetEngine().trace.Record("sound", Owner().Name(),
+                                 "stop " + ClipName(clip) + (c ? " (clip replaced)" : " (clip removed)"));
+        playing_ = false;
+        paused_ = false;
+        position_ = 0.0f;
+    }
+    clip = std::move(c);
+}
+
 void AudioSource::Play() {
+    if (clip && !ClipFileUsable(*clip))
+        return;
     playing_ = true;
     paused_ = false;
     position_ = 0.0f;
@@ -60,7 +97,7 @@ void AudioSource::Stop() {
 }
 
 void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
-    if (!oneShot)
+    if (!oneShot || !ClipFileUsable(*oneShot))
         return;
     const float v = volume * volumeScale;
     oneShots_.push_back({oneShot->name, pitch, v});

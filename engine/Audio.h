@@ -19,15 +19,24 @@ public:
     /// 0 = 2D, 1 = fully 3D.
     float spatialBlend = 0.0f;
 
+    /// Sets `volume`, clamped into [0, 1] as the mixer allows (NaN gives 0); traced when it
+    /// changes and whenever the asked value was out of range (with the asked value).
+    void SetVolume(float asked);
+    /// Replaces `clip`; a source playing another clip goes silent (traced as a stop).
+    void SetClip(AudioClipRef c);
+
     bool IsPlaying() const { return playing_ && !paused_; }
     bool IsPaused() const { return paused_; }
     /// Seconds into the clip.
     float PlaybackTime() const { return position_; }
+    /// Starts `clip` from its beginning. A clip whose file is missing or unreadable is not
+    /// played: the source logs an error naming the file and stays as it was.
     void Play();
     void Pause();
     void UnPause();
     void Stop();
-    /// Plays a clip once, mixed over whatever plays; `volumeScale` multiplies `volume`.
+    /// Plays a clip once, mixed over whatever plays; `volumeScale` multiplies `volume`. A clip
+    /// whose file cannot be used is refused with an error line, as in Play.
     void PlayOneShot(const AudioClipRef& oneShot, float volumeScale = 1.0f);
     /// One-shots started so far (for tests): clip name, pitch and volume at the time.
     struct OneShot {
@@ -42,6 +51,7 @@ public:
     void OnFrameTick() override;
 
 private:
+    bool ClipFileUsable(AudioClip& c);
     bool playing_ = false;
     bool paused_ = false;
     bool awoken_ = false;

@@ -10,11 +10,12 @@ namespace keyhole {
 namespace {
 Engine* gCurrent = nullptr;
 
-// Name of the field of `obj` whose Ref lives at `address` ("socket", "fuseSlots[2]"), or empty.
+// Name of the field of `obj` whose Ref (or asset slot) lives at `address` ("socket",
+// "fuseSlots[2]"), or empty.
 std::string FindRefField(const TypeInfo& type, EngineObject* obj, const void* address) {
     for (const FieldInfo& f : type.fields) {
         void* a = f.address(obj);
-        if (f.kind == FieldKind::Ref && a == address)
+        if ((f.kind == FieldKind::Ref || f.kind == FieldKind::Asset) && a == address)
             return f.name;
         if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
             const size_t n = f.listSize(a);

@@ -1,6 +1,7 @@
 #pragma once
 // The engine: time, log, trace, random numbers, project settings, the active scene and the
 // systems (physics, input, interaction) that the frame loop drives.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,9 @@ public:
     Trace trace;
     Random random;
     ProjectSettings settings;
+    /// Folder that asset files (`Asset::path`) are relative to, the scenes folder; when empty,
+    /// asset files are not opened (assets made in code, tests).
+    std::filesystem::path assetFolder;
 
     const TypeRegistry* Registry() const { return registry_; }
     void SetRegistry(const TypeRegistry* r) { registry_ = r; }

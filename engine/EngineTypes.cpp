@@ -2,10 +2,12 @@
 
 #include "engine/Animator.h"
 #include "engine/Audio.h"
+#include "engine/ParticleSystem.h"
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
 #include "engine/SceneObject.h"
 #include "engine/UI.h"
+#include "engine/VideoPlayer.h"
 
 namespace keyhole {
 
@@ -31,6 +33,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Register<Button>();
     registry.Register<TextLabel>();
     registry.Register<Animator>();
+    registry.Register<VideoPlayer>();
+    registry.Register<ParticleSystem>();
 }
 
 }  // namespace keyhole

@@ -87,7 +87,7 @@ float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
 Color HsvToRgb(float h, float s, float v, float a) {
     h = h - std::floor(h);
     s = std::clamp(s, 0.0f, 1.0f);
-    v = std::clamp(v, 0.0f, 1.0f);
+    v = std::max(v, 0.0f);  // a value above 1 gives channels above 1 (bright colours)
     if (s <= 0.0f)
         return {v, v, v, a};
     const float hh = h * 6.0f;

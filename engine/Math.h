@@ -44,7 +44,8 @@ float SignedAngle(const Vec3& from, const Vec3& to, const Vec3& axis);
 float Angle(const Vec3& from, const Vec3& to);
 /// Wraps degrees to [0, 360).
 float WrapDegrees360(float degrees);
-/// HSV (all in [0, 1], hexcone model) to RGB with the given alpha.
+/// HSV (hexcone model) to RGB with the given alpha. Hue wraps (0 and 1 are red), saturation
+/// is clamped into [0, 1]; a value above 1 is kept, giving channels above 1, a negative one gives black.
 Color HsvToRgb(float h, float s, float v, float a = 1.0f);
 /// RGB to HSV (all in [0, 1]).
 Vec3 RgbToHsv(const Color& c);

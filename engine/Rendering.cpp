@@ -15,6 +15,33 @@ std::string ColorText(const Color& c) {
 }
 }  // namespace
 
+const Shader* FindShader(std::string_view name) {
+    static const std::vector<Shader> kShaders = {
+        {kStandardLitShader, {"_Color", "_EmissionColor"}},
+        {"Unlit", {"_Color"}},
+        {"Video", {"_Color"}},
+    };
+    for (const Shader& s : kShaders) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
+
+MaterialRef CreateMaterial(std::string_view shaderName, std::string name) {
+    const Shader* shader = FindShader(shaderName);
+    if (!shader)
+        return nullptr;
+    auto m = std::make_shared<keyhole::Material>();
+    m->name = std::move(name);
+    m->shader = shader->name;
+    for (const std::string& p : shader->colorProperties) {
+        if (p != keyhole::Material::kMainColor)
+            m->colors[p] = Color::Black();
+    }
+    return m;
+}
+
 void Renderer::Describe(TypeBuilder<Renderer>& type) {
     type.Field("materials", &Renderer::materials_).Tooltip("Materials in draw order");
 }
@@ -73,6 +100,19 @@ void Renderer::SetSharedMaterial(MaterialRef m) {
     TraceList("materials");
 }
 
+void Renderer::SetMaterial(MaterialRef m) {
+    const bool changed = materials_.empty() || materials_[0] != m;
+    if (materials_.empty()) {
+        materials_.push_back(std::move(m));
+    } else {
+        materials_[0] = std::move(m);
+    }
+    own_.resize(materials_.size(), false);
+    own_[0] = true;
+    if (changed)
+        TraceList("materials");
+}
+
 void Renderer::OnEnabled() {
     GetEngine().trace.Record("material", Owner().Name(), "renderer shown");
 }
@@ -87,6 +127,7 @@ void Light::Describe(TypeBuilder<Light>& type) {
     type.Field("range", &Light::range_);
     type.Field("spotAngle", &Light::spotAngle).Range(1, 179);
     type.Field("cookie", &Light::cookie_);
+    type.Operation("SetIntensity", &Light::SetIntensity);
 }
 
 void Light::SetColor(const Color& c) {

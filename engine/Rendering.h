@@ -1,6 +1,8 @@
 #pragma once
 // Rendering state: renderers with material lists and lights. Every visible change is
 // recorded in the engine's trace.
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Assets.h"
@@ -8,6 +10,21 @@
 #include "engine/Math.h"
 
 namespace keyhole {
+
+/// A shader the renderer knows, with the colour properties its materials carry.
+struct Shader {
+    std::string name;
+    std::vector<std::string> colorProperties;
+};
+
+/// Name of the render pipeline's standard lit shader.
+inline constexpr const char* kStandardLitShader = "Standard";
+
+/// The built-in shader with exactly this name ("Standard", "Unlit", "Video"), or nullptr.
+const Shader* FindShader(std::string_view name);
+/// A new material on the named shader, white, with the shader's colour properties set to
+/// black; nullptr when no shader has that name.
+MaterialRef CreateMaterial(std::string_view shaderName, std::string name);
 
 /// Draws its object with a list of materials. `SharedMaterials` are the assets as assigned
 /// (possibly shared with other renderers); `Materials()` gives this renderer its own copies
@@ -25,6 +42,9 @@ public:
     MaterialRef Material();
     MaterialRef SharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
     void SetSharedMaterial(MaterialRef m);
+    /// Makes `m` this renderer's first material, as its own (no copy is made for it later);
+    /// traced only when it differs from the current one.
+    void SetMaterial(MaterialRef m);
     /// Whether the object is drawn (`enabled` is the component flag).
     bool IsVisible() const { return IsActiveAndEnabled(); }
     void OnEnabled() override;

@@ -2,18 +2,32 @@
 
 #include "engine/Reflection.h"
 #include "game/actions/ApplyPhysics.h"
+#include "game/actions/ChangeMaterial.h"
+#include "game/actions/ConvertValueToHue.h"
 #include "game/actions/FadeCanvas.h"
 #include "game/actions/FadeCanvasOnOverlap.h"
 #include "game/actions/LoadScene.h"
 #include "game/actions/ManuallySelectObject.h"
 #include "game/actions/PlayAnimation.h"
+#include "game/actions/PlayContinuousSound.h"
+#include "game/actions/PlayQuickSound.h"
+#include "game/actions/PlaySoundsFromList.h"
+#include "game/actions/PlayVideo.h"
 #include "game/actions/SetInteractionLayer.h"
+#include "game/actions/SetLightColor.h"
+#include "game/actions/SetLightIntensity.h"
+#include "game/actions/SetMaterialColor.h"
+#include "game/actions/SetParticleRate.h"
+#include "game/actions/SetVolume.h"
 #include "game/actions/ShowMessageFromList.h"
 #include "game/actions/TeleportAnchorWithFade.h"
 #include "game/actions/TeleportAreaWithFade.h"
 #include "game/actions/TeleportPlayer.h"
 #include "game/actions/ToggleInterface.h"
+#include "game/actions/ToggleLight.h"
+#include "game/actions/ToggleParticle.h"
 #include "game/actions/ToggleRay.h"
+#include "game/actions/ToggleVisibility.h"
 #include "game/actions/VibrateController.h"
 #include "game/conditions/OnCollision.h"
 #include "game/conditions/OnPull.h"
@@ -22,6 +36,11 @@
 #include "game/conditions/OnTimedInterval.h"
 #include "game/conditions/OnTrigger.h"
 #include "game/conditions/OnVelocity.h"
+#include "game/controls/XRButton.h"
+#include "game/controls/XRJoystick.h"
+#include "game/controls/XRKnob.h"
+#include "game/controls/XRLever.h"
+#include "game/controls/XRSlider.h"
 #include "game/diagnostics/DisplayFPS.h"
 #include "game/diagnostics/Notes.h"
 #include "game/keys/DrawerKeySocket.h"
@@ -130,6 +149,31 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<TeleportAnchorWithFade>();
     registry.Register<TeleportAreaWithFade>();
     registry.Register<TeleportPlayer>();
+
+    // Controls.
+    registry.Register<XRButton>();
+    registry.Register<XRKnob>();
+    registry.Register<XRLever>();
+    registry.Register<XRSlider>();
+    registry.Register<XRJoystick>();
+
+    // Sound and video.
+    registry.Register<PlayContinuousSound>();
+    registry.Register<PlayQuickSound>();
+    registry.Register<PlaySoundsFromList>();
+    registry.Register<PlayVideo>();
+    registry.Register<SetVolume>();
+
+    // Light, colour and particles.
+    registry.Register<ChangeMaterial>();
+    registry.Register<ConvertValueToHue>();
+    registry.Register<SetLightColor>();
+    registry.Register<SetLightIntensity>();
+    registry.Register<SetMaterialColor>();
+    registry.Register<SetParticleRate>();
+    registry.Register<ToggleLight>();
+    registry.Register<ToggleParticle>();
+    registry.Register<ToggleVisibility>();
 }
 
 }  // namespace keyhole

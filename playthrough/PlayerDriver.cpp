@@ -162,6 +162,19 @@ void PlayerDriver::Teleport(const Vec3& world) {
     rig.SetPosition(rig.Position() + (world - rigs.front()->CameraFloorPosition()));
 }
 
+void PlayerDriver::MoveHandAlong(PlayerHand hand, std::vector<std::pair<Vec3, int>> waypoints) {
+    impl_->player.MoveHandAlong(ToHand(hand), std::move(waypoints));
+}
+
+void PlayerDriver::OrbitHand(PlayerHand hand, const Vec3& pivot, const Vec3& axis, float degrees, int frames,
+                             bool turn) {
+    impl_->player.OrbitHand(ToHand(hand), pivot, axis, degrees, frames, turn);
+}
+
+bool PlayerDriver::IsMoving() const {
+    return impl_->player.IsMoving();
+}
+
 Vec3 PlayerDriver::GrabPoint(PlayerHand hand) const {
     DirectInteractor* direct = impl_->DirectOf(hand);
     TrackedPoseDriver* d = impl_->DriverOf(hand);
@@ -195,6 +208,44 @@ bool PlayerDriver::Holds(PlayerHand hand, const SceneObject& object) const {
         }
     }
     return false;
+}
+
+std::vector<std::string> PlayerDriver::HeldObjects(PlayerHand hand) const {
+    std::vector<std::string> out;
+    for (Interactor* i : impl_->InteractorsOf(hand)) {
+        for (Interactable* held : i->InteractablesSelected())
+            out.push_back(PathOf(held->Owner()));
+    }
+    return out;
+}
+
+bool PlayerDriver::CanGrab(PlayerHand hand, const SceneObject& object, std::string* why) const {
+    auto no = [&](std::string text) {
+        if (why)
+            *why = std::move(text);
+        return false;
+    };
+    DirectInteractor* direct = impl_->DirectOf(hand);
+    if (!direct)
+        return no(std::string("the ") + HandName(hand) + " hand has no active direct interactor");
+    const auto interactables = object.GetComponents<Interactable>();
+    if (interactables.empty())
+        return no("it has no interactable");
+    std::string reason;
+    for (Interactable* i : interactables) {
+        if (!i->IsActiveAndEnabled()) {
+            reason =
+                std::string(i->TypeName()) + " is " + (i->IsEnabled() ? "on an inactive object" : "disabled");
+            continue;
+        }
+        if (!i->IsSelectableBy(*direct) || !direct->CanSelect(*i)) {
+            reason = std::string(i->TypeName()) + " refuses the " + HandName(hand) +
+                     " hand (interaction layers do not overlap, or it is held where it cannot be taken)";
+            continue;
+        }
+        return true;
+    }
+    return no(reason);
 }
 
 std::string PlayerDriver::Describe(PlayerHand hand) const {

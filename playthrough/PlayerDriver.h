@@ -3,6 +3,8 @@
 // space, controller inputs, teleports, and what each hand holds.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "playthrough/Playthrough.h"
@@ -34,6 +36,15 @@ public:
     /// Moves the rig so that the player's feet stand at `world` (the head keeps its height above them).
     void Teleport(const Vec3& world);
 
+    /// Starts moving the hand through world waypoints, each reached at the last of its
+    /// leg's frames (Player::MoveHandAlong); the frames run when the runner steps.
+    void MoveHandAlong(PlayerHand hand, std::vector<std::pair<Vec3, int>> waypoints);
+    /// Starts swinging the hand about a world axis through `pivot` (Player::OrbitHand).
+    void OrbitHand(PlayerHand hand, const Vec3& pivot, const Vec3& axis, float degrees, int frames,
+                   bool turn);
+    /// True while a motion started here is under way.
+    bool IsMoving() const;
+
     /// Where the hand grabs: the attach point of its active direct interactor, else the hand.
     Vec3 GrabPoint(PlayerHand hand) const;
     /// Where a hand must bring its grab point to take `object`.
@@ -42,6 +53,11 @@ public:
     Vec3 HeldPosition(PlayerHand hand) const;
     /// True when one of the hand's interactors selects an interactable on `object`.
     bool Holds(PlayerHand hand, const SceneObject& object) const;
+    /// Paths of the objects the hand's interactors select now, in selection order.
+    std::vector<std::string> HeldObjects(PlayerHand hand) const;
+    /// Whether the hand's direct interactor could select an interactable on `object` now
+    /// (both enabled and active, interaction layers overlapping); else `why` says what stops it.
+    bool CanGrab(PlayerHand hand, const SceneObject& object, std::string* why) const;
     /// What the hand touches and holds now, for failure messages.
     std::string Describe(PlayerHand hand) const;
 

@@ -2,12 +2,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "engine/Reflection.h"
+#include "scenefile/Json.h"
+#include "scenefile/SceneFile.h"
 #include "xr/Input.h"
 
 namespace keyhole {
@@ -33,7 +38,7 @@ const std::map<std::string, StepSpec>& Actions() {
         {"move", {StepKind::Move, {"hand", "head", "to", "offset", "frames"}}},
         {"point", {StepKind::Point, {"hand", "at", "offset", "frames"}}},
         {"click", {StepKind::Click, {"hand", "at", "offset", "frames"}}},
-        {"grab", {StepKind::Grab, {"hand", "object", "offset", "frames"}}},
+        {"grab", {StepKind::Grab, {"hand", "object", "offset", "frames", "fails"}}},
         {"release", {StepKind::Release, {"hand"}}},
         {"put", {StepKind::Put, {"hand", "into", "offset", "frames"}}},
         {"press", {StepKind::Press, {"hand", "button", "frames"}}},
@@ -44,18 +49,28 @@ const std::map<std::string, StepSpec>& Actions() {
         {"key", {StepKind::Key, {"key", "press", "hold", "release"}}},
         {"button", {StepKind::Button, {"name", "press", "hold", "release"}}},
         {"time", {StepKind::TimeChange, {"frameRate", "timeScale"}}},
+
+        {"path", {StepKind::Path, {"hand", "through", "offset", "frames"}}},
+        {"orbit", {StepKind::Orbit, {"hand", "around", "offset", "axis", "angle", "frames", "turn"}}},
     };
     return specs;
 }
 
 const std::map<std::string, StepSpec>& Expectations() {
     static const std::map<std::string, StepSpec> specs = {
-        {"log", {StepKind::ExpectLog, {"line", "contains", "within"}}},
-        {"noLog", {StepKind::ExpectNoLog, {"line", "contains"}}},
+        {"log", {StepKind::ExpectLog, {"line", "contains", "within", "level", "count"}}},
+        {"noLog", {StepKind::ExpectNoLog, {"line", "contains", "level", "frames"}}},
         {"field", {StepKind::ExpectField, {"object", "component", "field", "equals", "tolerance", "within"}}},
         {"active", {StepKind::ExpectActive, {"object", "equals", "inHierarchy", "within"}}},
         {"near", {StepKind::ExpectNear, {"object", "to", "offset", "tolerance", "within"}}},
         {"trace", {StepKind::ExpectTrace, {"kind", "object", "contains", "within"}}},
+        {"noTrace", {StepKind::ExpectNoTrace, {"kind", "object", "contains", "frames"}}},
+        {"rotation", {StepKind::ExpectRotation, {"object", "equals", "tolerance", "within"}}},
+        {"parent", {StepKind::ExpectParent, {"object", "equals", "within"}}},
+        {"exists", {StepKind::ExpectExists, {"object", "equals", "within"}}},
+        {"holds", {StepKind::ExpectHolds, {"object", "hand", "equals", "within"}}},
+        {"grabbable", {StepKind::ExpectGrabbable, {"object", "hand", "equals", "within"}}},
+        {"traceCount", {StepKind::ExpectTraceCount, {"kind", "object", "contains", "equals"}}},
     };
     return specs;
 }
@@ -70,12 +85,149 @@ std::string Choices(const std::map<std::string, StepSpec>& specs) {
     return out;
 }
 
+// The offset of the value at `where` (or of the deepest part of it that exists); a member
+// that exists points at its name, so that "unknown setting" shows the key itself.
+size_t OffsetOf(const JsonNode& root, const std::string& where) {
+    const JsonNode* node = &root;
+    size_t offset = root.offset;
+    std::string token;
+    std::vector<std::string> tokens;
+    for (char c : where) {
+        if (c == '.' || c == '[' || c == ']') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    for (const std::string& t : tokens) {
+        if (node->IsObject()) {
+            size_t i = 0;
+            while (i < node->keys.size() && node->keys[i] != t)
+                ++i;
+            if (i == node->keys.size())
+                break;
+            offset = node->keyOffsets[i];
+            node = &node->items[i];
+        } else if (node->IsArray()) {
+            const size_t index = static_cast<size_t>(std::strtoull(t.c_str(), nullptr, 10));
+            if (index >= node->items.size())
+                break;
+            node = &node->items[index];
+            offset = node->offset;
+        } else {
+            break;
+        }
+    }
+    return offset;
+}
+
+// "/steps/3/hand" -> "steps[3].hand", the form every other message uses.
+std::string WhereOf(const std::string& pointer) {
+    std::string out;
+    size_t start = 1;
+    while (start <= pointer.size() && !pointer.empty()) {
+        const size_t slash = pointer.find('/', start);
+        std::string token =
+            pointer.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        for (size_t at; (at = token.find("~1")) != std::string::npos;)
+            token.replace(at, 2, "/");
+        for (size_t at; (at = token.find("~0")) != std::string::npos;)
+            token.replace(at, 2, "~");
+        const bool index = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
+        out += index ? "[" + token + "]" : (out.empty() ? "" : ".") + token;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+// The JSON reader's syntax messages in the words of the rest of the file's problems:
+// "syntax error while parsing object - unexpected string literal; expected '}'" becomes
+// "not valid JSON: a text where '}' was expected, in an object (is a ',' missing?)".
+std::string SyntaxInWords(std::string message) {
+    const std::string prefix = "not valid JSON: ";
+    if (message.rfind(prefix, 0) == 0)
+        message.erase(0, prefix.size());
+    static const std::pair<const char*, const char*> words[] = {{"string literal", "a text"},
+                                                                {"number literal", "a number"},
+                                                                {"end of input", "the end of the file"},
+                                                                {"object key", "a member name"},
+                                                                {"object separator", "':'"},
+                                                                {"'['", "'['"},
+                                                                {"literal", "a word"},
+                                                                {"value separator", "','"},
+                                                                {"begin of object", "'{'"},
+                                                                {"end of object", "'}'"},
+                                                                {"begin of array", "'['"},
+                                                                {"end of array", "']'"},
+                                                                {"name separator", "':'"}};
+    auto say = [&](std::string text) {
+        for (const auto& [from, to] : words) {
+            if (text == from)
+                return std::string(to);
+        }
+        return text;
+    };
+    const std::string lead = "syntax error while parsing ";
+    if (message.rfind(lead, 0) != 0)
+        return prefix + message;
+    const size_t dash = message.find(" - ");
+    std::string context =
+        message.substr(lead.size(), dash == std::string::npos ? std::string::npos : dash - lead.size());
+    std::string rest = dash == std::string::npos ? "" : message.substr(dash + 3);
+    if (context == "object" || context == "object key" || context == "object separator")
+        context = "an object";
+    else if (context == "array")
+        context = "a list";
+    else
+        context = "a " + context;
+    const std::string unexpected = "unexpected ";
+    if (rest.rfind(unexpected, 0) == 0) {
+        const size_t semi = rest.find("; expected ");
+        const std::string found = say(rest.substr(
+            unexpected.size(), semi == std::string::npos ? std::string::npos : semi - unexpected.size()));
+        if (semi == std::string::npos)
+            return prefix + found + " is out of place in " + context;
+        const std::string expected = rest.substr(semi + 11);
+        const bool missingComma =
+            (expected.find('}') != std::string::npos || expected.find(']') != std::string::npos) &&
+            found != "the end of the file";
+        return prefix + found + " where " + say(expected) + " was expected, in " + context +
+               (missingComma ? " (is a ',' missing?)" : "");
+    }
+    return prefix + rest + " (in " + context + ")";
+}
+
+std::string DidYouMean(const std::string& given, const std::vector<std::string>& names) {
+    const std::string near = ClosestName(given, names);
+    return near.empty() || near == given ? std::string() : " (did you mean \"" + near + "\"?)";
+}
+
+template <class Map>
+std::vector<std::string> KeysOf(const Map& map) {
+    std::vector<std::string> out;
+    for (const auto& entry : map)
+        out.push_back(entry.first);
+    return out;
+}
+
 class Parser {
 public:
-    explicit Parser(std::string file) : file_(std::move(file)) {}
+    Parser(std::string file, const JsonNode* tree, const LineMap* lines)
+        : file_(std::move(file)), tree_(tree), lines_(lines) {}
 
     void Error(const std::string& where, const std::string& message) {
-        errors.push_back(file_ + ": " + (where.empty() ? "" : where + ": ") + message);
+        std::string place = file_;
+        if (tree_ && lines_) {
+            const LineMap::Position at = lines_->At(OffsetOf(*tree_, where));
+            place += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+        }
+        errors.push_back(place + ": " + (where.empty() ? "" : where + ": ") + message);
     }
 
     std::optional<Playthrough> Parse(const json& root) {
@@ -89,9 +241,10 @@ public:
                                                   "settleFrames", "allowErrors", "steps"};
         for (const auto& [key, value] : root.items()) {
             if (!top.count(key))
-                Error(key,
-                      "unknown setting (known: name, description, scene, frameRate, seed, maxFrames, within, "
-                      "settleFrames, allowErrors, steps)");
+                Error(key, "unknown setting" +
+                               DidYouMean(key, std::vector<std::string>(top.begin(), top.end())) +
+                               " (known: name, description, scene, frameRate, seed, maxFrames, within, "
+                               "settleFrames, allowErrors, steps)");
         }
         p.name = String(root, "name", "", "");
         p.description = String(root, "description", "", "");
@@ -155,8 +308,14 @@ private:
         if (!o.contains(key))
             return fallback;
         const json& v = o[key];
-        if (!v.is_number_integer() || v.get<int64_t>() < minimum || v.get<int64_t>() > 100000000) {
+        constexpr int64_t kMost = 100000000;
+        if (!v.is_number_integer() || v.get<int64_t>() < minimum) {
             Error(At(where, key), "must be a whole number of at least " + std::to_string(minimum));
+            return fallback;
+        }
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(kMost)
+                                   : v.get<int64_t>() > kMost) {
+            Error(At(where, key), "must be a whole number of at most " + std::to_string(kMost));
             return fallback;
         }
         return static_cast<int>(v.get<int64_t>());
@@ -263,6 +422,87 @@ private:
         }
     }
 
+    void LevelOf(const json& o, const std::string& where, PlaythroughStep& s) {
+        if (!o.contains("level"))
+            return;
+        const std::string l = o["level"].is_string() ? o["level"].get<std::string>() : "";
+        if (l == "info")
+            s.level = LogLevel::Info;
+        else if (l == "error")
+            s.level = LogLevel::Error;
+        else
+            Error(At(where, "level"), "must be \"info\" or \"error\"");
+    }
+
+    // "path": a hand moves through waypoints. Each waypoint is a target (a path or a point)
+    // or {"to": target, "offset": [x, y, z], "frames": n}; the step's "offset" shifts every
+    // one, and its "frames" (10) is the default length of each leg.
+    void PathStep(const json& o, const std::string& where, PlaythroughStep& s) {
+        HandOf(o, where, s);
+        const int frames = Int(o, "frames", where, 10, 1);
+        Vec3 shift{0.0f};
+        if (o.contains("offset")) {
+            if (auto off = Vector(o["offset"], At(where, "offset")))
+                shift = *off;
+        }
+        if (!o.contains("through") || !o["through"].is_array() || o["through"].empty()) {
+            Error(where, "\"through\" is required: a list of at least one waypoint");
+            return;
+        }
+        const json& list = o["through"];
+        if (list.size() > 10000) {
+            Error(At(where, "through"), "must list at most 10000 waypoints");
+            return;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string at = At(where, "through") + "[" + std::to_string(i) + "]";
+            const json& w = list[i];
+            StepTarget t;
+            int legFrames = frames;
+            if (w.is_object()) {
+                for (const auto& [key, value] : w.items()) {
+                    if (key != "to" && key != "offset" && key != "frames")
+                        Error(At(at, key), "not a setting of a waypoint (known: to, offset, frames)");
+                }
+                t = Target(w, "to", at, false);
+                legFrames = Int(w, "frames", at, frames, 1);
+            } else {
+                json holder = json::object();
+                holder["to"] = w;
+                t = Target(holder, "to", at, false);
+            }
+            t.offset += shift;
+            s.waypoints.push_back(std::move(t));
+            s.waypointFrames.push_back(legFrames);
+        }
+    }
+
+    // "orbit": a hand swings by "angle" degrees about "axis" (world, [0, 1, 0] by default)
+    // through "around" (a target; the hand itself when left out) over "frames" (30); with
+    // "turn" (true) the hand's rotation turns with it.
+    void OrbitStep(const json& o, const std::string& where, PlaythroughStep& s) {
+        HandOf(o, where, s);
+        if (o.contains("around"))
+            s.target = Target(o, "around", where, false);
+        else if (o.contains("offset"))
+            Error(At(where, "offset"), "shifts \"around\", which is not given");
+        if (o.contains("axis")) {
+            if (auto a = Vector(o["axis"], At(where, "axis"))) {
+                if (glm::length(*a) < 1e-6f)
+                    Error(At(where, "axis"), "must not be the zero vector");
+                else
+                    s.axis = *a;
+            }
+        }
+        if (!o.contains("angle"))
+            Error(where, "\"angle\" (degrees) is required");
+        s.angle = Number(o, "angle", where, 0.0);
+        if (!(std::abs(s.angle) <= 36000.0))
+            Error(At(where, "angle"), "must be between -36000 and 36000 degrees");
+        s.frames = Int(o, "frames", where, 30, 1);
+        s.turn = Bool(o, "turn", where, true);
+    }
+
     std::optional<PlaythroughStep> Step(const json& o, const std::string& where, const Playthrough& p) {
         if (!o.is_object()) {
             Error(where, "a step is an object with \"do\" (an action) or \"expect\" (an expectation)");
@@ -278,16 +518,25 @@ private:
         const std::string verb = o[verbKey].is_string() ? o[verbKey].get<std::string>() : "";
         auto spec = specs.find(verb);
         if (spec == specs.end()) {
+            std::string hint = DidYouMean(verb, KeysOf(specs));
+            // An expectation given as an action (or the other way round) is named as such.
+            const auto& others = isAction ? Expectations() : Actions();
+            if (hint.empty() && others.count(verb))
+                hint = std::string(" (\"") + verb + "\" is " +
+                       (isAction ? "an expectation: use \"expect\"" : "an action: use \"do\"") + ")";
             Error(At(where, verbKey), "unknown " + std::string(isAction ? "action" : "expectation") + " \"" +
-                                          verb + "\" (known: " + Choices(specs) + ")");
+                                          verb + "\"" + hint + " (known: " + Choices(specs) + ")");
             return std::nullopt;
         }
         const size_t before = errors.size();
         for (const auto& [key, value] : o.items()) {
             if (key == verbKey || key == "note")
                 continue;
-            if (!spec->second.keys.count(key))
-                Error(At(where, key), "not a setting of \"" + verb + "\"");
+            if (!spec->second.keys.count(key)) {
+                std::vector<std::string> known(spec->second.keys.begin(), spec->second.keys.end());
+                known.push_back("note");
+                Error(At(where, key), "not a setting of \"" + verb + "\"" + DidYouMean(key, known));
+            }
         }
         PlaythroughStep s;
         s.kind = spec->second.kind;
@@ -330,6 +579,7 @@ private:
                 HandOf(o, where, s);
                 s.target = Target(o, "object", where, true);
                 s.frames = Int(o, "frames", where, 10, 1);
+                s.expectFailure = Bool(o, "fails", where, false);
                 break;
             case StepKind::Release:
                 HandOf(o, where, s);
@@ -400,8 +650,13 @@ private:
                     s.contains = o.contains("contains");
                     s.line = Required(o, s.contains ? "contains" : "line", where);
                 }
-                if (s.kind == StepKind::ExpectLog)
+                if (s.kind == StepKind::ExpectLog) {
                     s.within = Int(o, "within", where, -1, 0);
+                    s.count = Int(o, "count", where, -1, 0);
+                } else {
+                    s.forFrames = Int(o, "frames", where, -1, 1);
+                }
+                LevelOf(o, where, s);
                 break;
             case StepKind::ExpectField:
                 s.target.object = Required(o, "object", where);
@@ -430,6 +685,83 @@ private:
                 s.line = String(o, "contains", where, "");
                 s.within = Int(o, "within", where, -1, 0);
                 break;
+            case StepKind::ExpectNoTrace:
+                s.traceKind = Required(o, "kind", where);
+                s.target.object = String(o, "object", where, "");
+                s.contains = true;
+                s.line = String(o, "contains", where, "");
+                s.forFrames = Int(o, "frames", where, -1, 1);
+                break;
+            case StepKind::ExpectRotation:
+                s.target.object = Required(o, "object", where);
+                if (!o.contains("equals"))
+                    Error(where, "\"equals\" (Euler degrees [x, y, z]) is required");
+                else if (auto e = Vector(o["equals"], At(where, "equals")))
+                    s.equals = {e->x, e->y, e->z};
+                s.tolerance = Number(o, "tolerance", where, 1.0);
+                if (s.tolerance < 0.0)
+                    Error(At(where, "tolerance"), "must not be negative");
+                s.within = Int(o, "within", where, 0, 0);
+                break;
+            case StepKind::ExpectParent:
+                s.target.object = Required(o, "object", where);
+                if (!o.contains("equals") || !(o["equals"].is_null() || o["equals"].is_string()))
+                    Error(where, "\"equals\" (the parent's path, or null for a root object) is required");
+                else
+                    s.equals = o["equals"];
+                s.within = Int(o, "within", where, 0, 0);
+                break;
+            case StepKind::ExpectExists:
+                s.target.object = Required(o, "object", where);
+                s.equals = Bool(o, "equals", where, true);
+                s.within = Int(o, "within", where, 0, 0);
+                break;
+            case StepKind::ExpectHolds:
+            case StepKind::ExpectGrabbable:
+                if (s.kind == StepKind::ExpectHolds && o.contains("hand") == o.contains("object"))
+                    Error(where, "give exactly one of \"object\" (a socket or interactor) and \"hand\"");
+                if (s.kind == StepKind::ExpectHolds) {
+                    if (o.contains("hand")) {
+                        s.byHand = true;
+                        HandOf(o, where, s);
+                    } else if (o.contains("object")) {
+                        s.target.object = Required(o, "object", where);
+                    }
+                    if (!o.contains("equals") || !(o["equals"].is_null() || o["equals"].is_string()))
+                        Error(where, "\"equals\" (the held object's path, or null for nothing) is required");
+                    else
+                        s.equals = o["equals"];
+                } else {
+                    s.target.object = Required(o, "object", where);
+                    if (o.contains("hand")) {
+                        s.byHand = true;
+                        HandOf(o, where, s);
+                    }
+                    if (!o.contains("equals") || !o["equals"].is_boolean())
+                        Error(where, "\"equals\" (true or false) is required");
+                    else
+                        s.equals = o["equals"];
+                }
+                s.within = Int(o, "within", where, 0, 0);
+                break;
+            case StepKind::Path:
+                PathStep(o, where, s);
+                break;
+            case StepKind::Orbit:
+                OrbitStep(o, where, s);
+                break;
+            case StepKind::ExpectTraceCount:
+                s.traceKind = Required(o, "kind", where);
+                s.target.object = String(o, "object", where, "");
+                s.contains = true;
+                s.line = String(o, "contains", where, "");
+                if (!o.contains("equals") || !o["equals"].is_number_integer() ||
+                    o["equals"].get<int64_t>() < 0)
+                    Error(where,
+                          "\"equals\" is required: the number of entries, a whole number of at least 0");
+                else
+                    s.equals = o["equals"];
+                break;
             case StepKind::ExpectNear:
                 if (!o.contains("object"))
                     Error(where, "\"object\" is required");
@@ -445,6 +777,8 @@ private:
                     s.equals["offset"] = {to.offset.x, to.offset.y, to.offset.z};
                 }
                 s.tolerance = Number(o, "tolerance", where, 0.01);
+                if (s.tolerance < 0.0)
+                    Error(At(where, "tolerance"), "must not be negative");
                 s.within = Int(o, "within", where, 0, 0);
                 break;
         }
@@ -454,21 +788,9 @@ private:
     }
 
     std::string file_;
+    const JsonNode* tree_;
+    const LineMap* lines_;
 };
-
-// Line and column of a byte offset, for syntax errors.
-std::string LineColumn(const std::string& text, size_t byte) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
 
 }  // namespace
 
@@ -534,6 +856,25 @@ const char* StepKindName(StepKind kind) {
             return "expect near";
         case StepKind::ExpectTrace:
             return "expect trace";
+        case StepKind::ExpectNoTrace:
+            return "expect noTrace";
+        case StepKind::ExpectRotation:
+            return "expect rotation";
+        case StepKind::ExpectParent:
+            return "expect parent";
+        case StepKind::ExpectExists:
+            return "expect exists";
+        case StepKind::ExpectHolds:
+            return "expect holds";
+        case StepKind::ExpectGrabbable:
+            return "expect grabbable";
+
+        case StepKind::Path:
+            return "path";
+        case StepKind::Orbit:
+            return "orbit";
+        case StepKind::ExpectTraceCount:
+            return "expect traceCount";
     }
     return "?";
 }
@@ -569,7 +910,7 @@ std::string PlaythroughStep::Describe() const {
             d = "click " + who + " at " + target.Describe();
             break;
         case StepKind::Grab:
-            d = "grab " + who + " " + target.Describe() + over;
+            d = "grab " + who + " " + target.Describe() + over + (expectFailure ? ", expected to fail" : "");
             break;
         case StepKind::Release:
             d = "release " + who;
@@ -617,10 +958,14 @@ std::string PlaythroughStep::Describe() const {
             break;
         }
         case StepKind::ExpectLog:
-            d = std::string("expect log ") + (contains ? "containing " : "") + "\"" + line + "\"";
+            d = std::string("expect ") + (level ? (*level == LogLevel::Error ? "error " : "info ") : "") +
+                "log " + (contains ? "containing " : "") + "\"" + line + "\"" +
+                (count >= 0 ? " " + std::to_string(count) + (count == 1 ? " time" : " times") : "");
             break;
         case StepKind::ExpectNoLog:
-            d = std::string("expect no log ") + (contains ? "containing " : "") + "\"" + line + "\"";
+            d = std::string("expect no ") + (level ? (*level == LogLevel::Error ? "error " : "info ") : "") +
+                "log " + (contains ? "containing " : "") + "\"" + line + "\"" +
+                (forFrames >= 0 ? " for " + std::to_string(forFrames) + " frames" : "");
             break;
         case StepKind::ExpectField:
             d = "expect " + target.object + "/" + component + "." + field + " == " + equals.dump();
@@ -636,6 +981,51 @@ std::string PlaythroughStep::Describe() const {
             d = "expect trace " + traceKind + (target.object.empty() ? "" : " on '" + target.object + "'") +
                 (line.empty() ? "" : " containing \"" + line + "\"");
             break;
+        case StepKind::ExpectNoTrace:
+            d = "expect no trace " + traceKind +
+                (target.object.empty() ? "" : " on '" + target.object + "'") +
+                (line.empty() ? "" : " containing \"" + line + "\"");
+            break;
+        case StepKind::ExpectRotation:
+            d = "expect " + target.object + " rotation " + equals.dump();
+            break;
+        case StepKind::ExpectParent:
+            d = "expect " + target.object + " parent == " + equals.dump();
+            break;
+        case StepKind::ExpectExists:
+            d = "expect " + target.object + (equals == json(true) ? " exists" : " does not exist");
+            break;
+        case StepKind::ExpectHolds:
+            d = "expect " + (byHand ? std::string(HandName(hand)) + " hand" : target.object) + " holds " +
+                equals.dump();
+            break;
+        case StepKind::ExpectGrabbable:
+            d = "expect " + target.object + (equals == json(true) ? " grabbable" : " not grabbable") +
+                (byHand ? std::string(" by the ") + HandName(hand) + " hand" : "");
+            break;
+
+        case StepKind::Path: {
+            int total = 0;
+            for (int f : waypointFrames)
+                total += f;
+            d = "path " + who + " through";
+            for (size_t i = 0; i < waypoints.size(); ++i)
+                d += (i == 0 ? " " : ", ") + waypoints[i].Describe();
+            d += " over " + std::to_string(total) + (total == 1 ? " frame" : " frames");
+            break;
+        }
+        case StepKind::Orbit: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, " by %g degrees about ", angle);
+            d = "orbit " + who + " around " + (target.IsSet() ? target.Describe() : std::string("itself")) +
+                buf + Vec3Text(axis) + (turn ? "" : " keeping its rotation") + over;
+            break;
+        }
+        case StepKind::ExpectTraceCount:
+            d = "expect " + equals.dump() + " trace " + traceKind + " entries" +
+                (target.object.empty() ? "" : " on '" + target.object + "'") +
+                (line.empty() ? "" : " containing \"" + line + "\"");
+            break;
     }
     if (!note.empty())
         d += " — " + note;
@@ -644,15 +1034,29 @@ std::string PlaythroughStep::Describe() const {
 
 PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& file) {
     PlaythroughParse out;
+    // The project's own reader checks the syntax and the limits first and keeps the place
+    // of every value; nlohmann reads the checked text into the tree the parser walks.
+    JsonNode tree;
+    std::vector<JsonProblem> syntax;
+    const JsonLimits limits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes};
+    const LineMap lines(text);
+    const bool readable = ParseJson(text, limits, tree, syntax);
+    for (const JsonProblem& problem : syntax) {
+        const LineMap::Position at = lines.At(problem.offset);
+        const std::string where = WhereOf(problem.pointer);
+        out.errors.push_back(file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
+                             (where.empty() ? "" : where + ": ") + SyntaxInWords(problem.message));
+    }
+    if (!readable || !out.errors.empty())
+        return out;
     json root;
     try {
         root = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        out.errors.push_back(file + ": " + LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) +
-                             ": not valid JSON (" + e.what() + ")");
+    } catch (const std::exception&) {
+        out.errors.push_back(file + ": not valid JSON");
         return out;
     }
-    Parser parser(file);
+    Parser parser(file, &tree, &lines);
     out.playthrough = parser.Parse(root);
     out.errors = std::move(parser.errors);
     if (!out.errors.empty())
@@ -664,7 +1068,8 @@ PlaythroughParse LoadPlaythrough(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         PlaythroughParse out;
-        out.errors.push_back(path + ": cannot open the playthrough file");
+        out.errors.push_back(path + ": cannot open the playthrough file (" +
+                             (std::filesystem::exists(path) ? "not readable" : "no such file") + ")");
         return out;
     }
     std::stringstream buf;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Log.h"
 #include "engine/Math.h"
 
 namespace keyhole {
@@ -49,6 +50,8 @@ enum class StepKind {
     Key,         ///< a keyboard key (by its engine name) is pressed for `frames`, held or released
     Button,      ///< a named input button of the project is pressed for `frames`, held or released
     TimeChange,  ///< the frame rate and/or the time scale change from this step on
+    Path,        ///< a hand moves through a list of waypoints, one straight leg after another
+    Orbit,       ///< a hand swings about an axis through a point by an angle, turning with it or not
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -56,6 +59,14 @@ enum class StepKind {
     ExpectActive,  ///< a scene object's active flag has a value
     ExpectNear,    ///< a scene object stands within `tolerance` of a target
     ExpectTrace,   ///< a trace entry appears, after the previously expected one
+    // Expectations about what a room builder checks beyond log and fields.
+    ExpectNoTrace,     ///< a trace entry never appears (for the rest of the run or `frames` frames)
+    ExpectRotation,    ///< a scene object's world rotation is within `tolerance` degrees of Euler angles
+    ExpectParent,      ///< a scene object's parent is a given object (or none)
+    ExpectExists,      ///< a scene object exists (or, with `equals` false, does not or no longer)
+    ExpectHolds,       ///< what a socket, any interactor on an object, or a hand selects
+    ExpectGrabbable,   ///< whether a hand could grab an object now
+    ExpectTraceCount,  ///< so many trace entries of a kind (on an object, containing a text) so far
 };
 
 const char* StepKindName(StepKind kind);
@@ -102,6 +113,26 @@ struct PlaythroughStep {
     double tolerance = 1e-3;
     /// ExpectActive: compare the active state in the hierarchy instead of the own flag.
     bool inHierarchy = false;
+    /// ExpectLog/ExpectNoLog: only lines of this level match.
+    std::optional<LogLevel> level;
+    /// ExpectLog: the line must appear exactly this many times (-1: at least once).
+    int count = -1;
+    /// ExpectNoLog/ExpectNoTrace: in force for this many frames only (-1: to the end of the run).
+    int forFrames = -1;
+    /// ExpectHolds/ExpectGrabbable: the hand named by `hand` instead of `target.object`.
+    bool byHand = false;
+    /// Grab: the grab must not take the object (its interactable refuses the hand).
+    bool expectFailure = false;
+
+    // Hand motions.
+    /// Path: the waypoints in order, each with the frames of the leg that ends there.
+    std::vector<StepTarget> waypoints;
+    std::vector<int> waypointFrames;
+    /// Orbit: the world axis (right-handed), the angle in degrees, and whether the hand's
+    /// rotation turns with it. `target` is the pivot (the hand itself when not set).
+    Vec3 axis{0.0f, 1.0f, 0.0f};
+    double angle = 0.0;
+    bool turn = true;
 
     bool IsExpectation() const { return kind >= StepKind::ExpectLog; }
     /// One line describing the step: "grab right 'Key A' over 20 frames".

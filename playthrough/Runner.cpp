@@ -14,6 +14,7 @@
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
 #include "xr/Input.h"
+#include "xr/Interaction.h"
 
 namespace keyhole {
 
@@ -27,8 +28,24 @@ std::string Stamp(int64_t frame, double time) {
     return buf;
 }
 
-bool LineMatches(const PlaythroughStep& s, const std::string& text) {
-    return s.contains ? text.find(s.line) != std::string::npos : text == s.line;
+bool LineMatches(const PlaythroughStep& s, const LogLine& line) {
+    if (s.level && *s.level != line.level)
+        return false;
+    return s.contains ? line.text.find(s.line) != std::string::npos : line.text == s.line;
+}
+
+// Angle in degrees between two rotations.
+double AngleBetween(const Quat& a, const Quat& b) {
+    const double dot = std::min(1.0, std::fabs(static_cast<double>(glm::dot(a, b))));
+    return glm::degrees(2.0 * std::acos(dot));
+}
+
+bool SameObjectName(const std::string& expected, const std::string& path) {
+    if (expected == path)
+        return true;
+    const size_t slash = path.rfind('/');
+    return expected.find('/') == std::string::npos && slash != std::string::npos &&
+           path.substr(slash + 1) == expected;
 }
 
 std::string Quoted(const std::string& s) {
@@ -47,14 +64,39 @@ std::string RunResult::OutputText() const {
 }
 
 struct PlaythroughRunner::State : LogSink {
+    // The log is watched from construction on, so that lines written while the scene is
+    // built and enabled (frame 0) are part of the run like any other.
     State(Engine& e, const Playthrough& pt, RunOptions o)
-        : engine(e), p(pt), opt(o), player(e), frameRate(pt.frameRate), frameSeconds(pt.FrameSeconds()) {}
+        : engine(e), p(pt), opt(o), frameRate(pt.frameRate), frameSeconds(pt.FrameSeconds()) {
+        engine.log.AddSink(this);
+    }
+    ~State() override {
+        if (attached)
+            engine.log.RemoveSink(this);
+    }
 
     Engine& engine;
     const Playthrough& p;
     RunOptions opt;
-    PlayerDriver player;
+    // Made when the run starts: it finds the scene's rig, which may be loaded after construction.
+    std::unique_ptr<PlayerDriver> player;
     RunResult result;
+    bool attached = true;
+
+    // A never-expectation in force up to and including frame `until`.
+    struct Never {
+        const PlaythroughStep* step;
+        int64_t until;
+    };
+    std::vector<Never> traceNevers;  // noTrace expectations
+    // Error lines not (yet) matched by a log expectation, with the step that was running.
+    struct PendingError {
+        size_t index;
+        const PlaythroughStep* step;
+        bool beforeRun;
+    };
+    std::vector<PendingError> pendingErrors;
+    bool started = false;
 
     std::vector<LogLine> log;
     size_t traceFlushed = 0;
@@ -63,7 +105,7 @@ struct PlaythroughRunner::State : LogSink {
     size_t cursor = 0;                             // first log index the next log expectation may match
     bool hasExpected = false;                      // a log expectation has matched
     size_t lastExpected = 0;                       // index of the line it matched
-    std::vector<const PlaythroughStep*> nevers;    // noLog expectations in force
+    std::vector<Never> nevers;                     // noLog expectations in force
     const PlaythroughStep* current = nullptr;
     bool failed = false;
     int64_t limit = 0;
@@ -81,6 +123,15 @@ struct PlaythroughRunner::State : LogSink {
         const auto& entries = engine.trace.Entries();
         if (entries.size() < traceFlushed)
             traceFlushed = 0;
+        for (size_t i = traceFlushed; i < entries.size() && !failed; ++i) {
+            for (const Never& n : traceNevers) {
+                if (entries[i].frame <= n.until && TraceMatches(*n.step, entries[i])) {
+                    Fail(n.step, "the trace entry appeared at frame " + std::to_string(entries[i].frame) +
+                                     ":\n    " + Trace::Format(entries[i]));
+                    break;
+                }
+            }
+        }
         if (opt.trace) {
             for (size_t i = traceFlushed; i < entries.size(); ++i) {
                 const TraceEntry& e = entries[i];
@@ -104,21 +155,42 @@ struct PlaythroughRunner::State : LogSink {
         if (failed)
             return;
         const size_t index = log.size() - 1;
-        for (const PlaythroughStep* n : nevers) {
-            if (LineMatches(*n, line.text)) {
-                Fail(n,
+        for (const Never& n : nevers) {
+            if (line.frame <= n.until && LineMatches(*n.step, line)) {
+                Fail(n.step,
                      "the line appeared at frame " + std::to_string(line.frame) + ":\n    " +
                          FormatLogLine(line),
                      index);
                 return;
             }
         }
-        if (line.level == LogLevel::Error && !p.allowErrors) {
-            Fail(current,
-                 "an error was logged at frame " + std::to_string(line.frame) +
-                     " (set \"allowErrors\": true to allow errors):\n    " + FormatLogLine(line),
-                 index);
-        }
+        // An error line fails the run unless a log expectation among the ones that directly
+        // follow the step that logged it (or that are waiting right then) matches it.
+        if (line.level == LogLevel::Error && !p.allowErrors)
+            pendingErrors.push_back({index, current, !started});
+    }
+
+    // Lines a log expectation matched are expected, errors included.
+    void Expected(size_t index) {
+        pendingErrors.erase(std::remove_if(pendingErrors.begin(), pendingErrors.end(),
+                                           [&](const PendingError& e) { return e.index == index; }),
+                            pendingErrors.end());
+    }
+
+    bool CheckErrors() {
+        if (failed || pendingErrors.empty())
+            return !failed;
+        const PendingError e = pendingErrors.front();
+        const LogLine& line = log[e.index];
+        const std::string when = "at frame " + std::to_string(line.frame) +
+                                 (e.beforeRun ? " while the scene was built, before the first step" : "");
+        Fail(e.step,
+             "an error was logged " + when +
+                 " (expect it with a \"log\" expectation right after the step, or set \"allowErrors\": true "
+                 "to allow errors):\n    " +
+                 FormatLogLine(line),
+             e.index);
+        return false;
     }
 
     // ---- failures --------------------------------------------------------------------
@@ -166,7 +238,7 @@ struct PlaythroughRunner::State : LogSink {
             Fail(current, "the run reached its limit of " + std::to_string(limit) + " frames");
             return false;
         }
-        player.BeforeFrame();
+        player->BeforeFrame();
         engine.Step(frameSeconds);
         FlushTrace();
         return !failed;
@@ -226,13 +298,13 @@ struct PlaythroughRunner::State : LogSink {
     // ---- actions ---------------------------------------------------------------------
     // Moves a hand (or the head) by `delta` in a straight line, reaching it at the last frame.
     bool MoveBy(bool head, PlayerHand hand, const Vec3& delta, int frames) {
-        const Vec3 start = head ? player.HeadPosition() : player.HandPosition(hand);
+        const Vec3 start = head ? player->HeadPosition() : player->HandPosition(hand);
         for (int f = 1; f <= frames; ++f) {
             const Vec3 at = start + delta * (static_cast<float>(f) / static_cast<float>(frames));
             if (head)
-                player.SetHeadPosition(at);
+                player->SetHeadPosition(at);
             else
-                player.SetHandPosition(hand, at);
+                player->SetHandPosition(hand, at);
             if (!Frame())
                 return false;
         }
@@ -240,7 +312,7 @@ struct PlaythroughRunner::State : LogSink {
     }
     bool PointAt(PlayerHand hand, const Vec3& target, int frames) {
         for (int f = 0; f < frames; ++f) {
-            player.AimHand(hand, target);
+            player->AimHand(hand, target);
             if (!Frame())
                 return false;
         }
@@ -255,7 +327,7 @@ struct PlaythroughRunner::State : LogSink {
             case StepKind::Move: {
                 if (!Resolve(s.target, target))
                     return false;
-                const Vec3 from = s.head ? player.HeadPosition() : player.HandPosition(s.hand);
+                const Vec3 from = s.head ? player->HeadPosition() : player->HandPosition(s.hand);
                 return MoveBy(s.head, s.hand, target - from, s.frames);
             }
             case StepKind::Point:
@@ -267,60 +339,67 @@ struct PlaythroughRunner::State : LogSink {
                     return false;
                 if (!PointAt(s.hand, target, s.frames))
                     return false;
-                player.SetInput(s.hand, ControllerInput::Trigger, true);
+                player->SetInput(s.hand, ControllerInput::Trigger, true);
                 if (!Frame())
                     return false;
-                player.SetInput(s.hand, ControllerInput::Trigger, false);
+                player->SetInput(s.hand, ControllerInput::Trigger, false);
                 return Frame();
             case StepKind::Grab: {
                 SceneObject* o = Object(s.target.object);
                 if (!o)
                     return false;
-                target = player.GrabTarget(*o) + s.target.offset;
-                if (!MoveBy(false, s.hand, target - player.GrabPoint(s.hand), s.frames))
+                target = player->GrabTarget(*o) + s.target.offset;
+                if (!MoveBy(false, s.hand, target - player->GrabPoint(s.hand), s.frames))
                     return false;
-                player.SetInput(s.hand, ControllerInput::Grip, true);
+                player->SetInput(s.hand, ControllerInput::Grip, true);
                 for (int f = 0; f < 10; ++f) {
                     if (!Frame())
                         return false;
-                    if (player.Holds(s.hand, *o))
-                        return true;
+                    if (player->Holds(s.hand, *o)) {
+                        if (!s.expectFailure)
+                            return true;
+                        Fail(&s, "the " + std::string(HandName(s.hand)) + " hand picked up '" + PathOf(*o) +
+                                     "', which was expected to refuse it");
+                        return false;
+                    }
                 }
+                if (s.expectFailure)
+                    return true;
                 Fail(&s, "the " + std::string(HandName(s.hand)) + " hand did not pick up '" + PathOf(*o) +
-                             "' within 10 frames of closing its grip (" + player.Describe(s.hand) + ")");
+                             "' within 10 frames of closing its grip (" + player->Describe(s.hand) + ")");
                 return false;
             }
             case StepKind::Release:
-                player.SetInput(s.hand, ControllerInput::Grip, false);
+                player->SetInput(s.hand, ControllerInput::Grip, false);
                 return Frame();
             case StepKind::Put: {
                 if (!Resolve(s.target, target))
                     return false;
-                const Vec3 from = player.HeldPosition(s.hand);
+                const Vec3 from = player->HeldPosition(s.hand);
                 if (!MoveBy(false, s.hand, target - from, s.frames))
                     return false;
                 // One still frame first, so that the hand lets go without throwing.
                 if (!Frame())
                     return false;
-                player.SetInput(s.hand, ControllerInput::Grip, false);
+                player->SetInput(s.hand, ControllerInput::Grip, false);
                 return Frame();
             }
             case StepKind::Press:
-                player.SetInput(s.hand, s.input, true);
+                player->SetInput(s.hand, s.input, true);
                 if (!Frames(s.frames))
                     return false;
-                player.SetInput(s.hand, s.input, false);
+                player->SetInput(s.hand, s.input, false);
                 return Frame();
             case StepKind::Hold:
-                player.SetInput(s.hand, s.input, true);
+                player->SetInput(s.hand, s.input, true);
                 return true;
             case StepKind::Lift:
-                player.SetInput(s.hand, s.input, false);
+                player->SetInput(s.hand, s.input, false);
                 return true;
             case StepKind::Teleport:
                 if (!Resolve(s.target, target))
                     return false;
-                player.Teleport(target);
+                player->Teleport(target);
                 return true;
             case StepKind::Call:
                 return Call(s);
@@ -335,6 +414,10 @@ struct PlaythroughRunner::State : LogSink {
                 if (s.newTimeScale)
                     engine.time.timeScale = static_cast<float>(*s.newTimeScale);
                 return true;
+            case StepKind::Path:
+                return PathAction(s);
+            case StepKind::Orbit:
+                return OrbitAction(s);
             default:
                 break;
         }
@@ -375,6 +458,29 @@ struct PlaythroughRunner::State : LogSink {
         return true;
     }
 
+    // Waypoints are resolved when the step begins; the player walks the legs frame by frame.
+    bool PathAction(const PlaythroughStep& s) {
+        std::vector<std::pair<Vec3, int>> legs;
+        int total = 0;
+        for (size_t i = 0; i < s.waypoints.size(); ++i) {
+            Vec3 at{0.0f};
+            if (!Resolve(s.waypoints[i], at))
+                return false;
+            legs.emplace_back(at, s.waypointFrames[i]);
+            total += s.waypointFrames[i];
+        }
+        player->MoveHandAlong(s.hand, std::move(legs));
+        return Frames(total);
+    }
+
+    bool OrbitAction(const PlaythroughStep& s) {
+        Vec3 pivot = player->HandPosition(s.hand);
+        if (s.target.IsSet() && !Resolve(s.target, pivot))
+            return false;
+        player->OrbitHand(s.hand, pivot, s.axis, static_cast<float>(s.angle), s.frames, s.turn);
+        return Frames(s.frames);
+    }
+
     bool Call(const PlaythroughStep& s) {
         SceneObject* o = Object(s.target.object);
         if (!o)
@@ -409,22 +515,55 @@ struct PlaythroughRunner::State : LogSink {
                 ok = a.is_string() && (arg.s = a.get<std::string>(), true);
                 break;
             case ValueKind::Vec3:
-                ok = a.is_array() && a.size() == 3;
+                ok = a.is_array() && a.size() == 3 &&
+                     std::all_of(a.begin(), a.end(), [](const json& n) { return n.is_number(); });
                 if (ok)
                     arg.v = Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
                 break;
             case ValueKind::Color:
-                ok = a.is_array() && a.size() == 4;
+                ok = a.is_array() && a.size() == 4 &&
+                     std::all_of(a.begin(), a.end(), [](const json& n) { return n.is_number(); });
                 if (ok)
                     arg.c = Color{a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
                 break;
             case ValueKind::Object: {
+                // null passes no object; "path" or "path:Type" passes the scene object, or, for
+                // an operation that takes a component, the first fitting component on it.
+                if (a.is_null()) {
+                    arg.SetObject(nullptr);
+                    break;
+                }
                 ok = a.is_string();
                 if (ok) {
-                    SceneObject* t = Object(a.get<std::string>());
+                    std::string path = a.get<std::string>();
+                    std::string type;
+                    if (const size_t colon = path.rfind(':'); colon != std::string::npos) {
+                        type = path.substr(colon + 1);
+                        path.resize(colon);
+                    }
+                    SceneObject* t = Object(path);
                     if (!t)
                         return false;
-                    arg.object = t;
+                    EngineObject* passed = t;
+                    const std::string want =
+                        op->argType.empty() ? std::string(SceneObject::kTypeName) : op->argType;
+                    if (want != SceneObject::kTypeName || !type.empty()) {
+                        passed = nullptr;
+                        for (const auto& comp : t->Components()) {
+                            const bool fits = want == Component::kTypeName ||
+                                              engine.Registry()->IsA(comp->TypeName(), want);
+                            if (fits && (type.empty() || engine.Registry()->IsA(comp->TypeName(), type))) {
+                                passed = comp.get();
+                                break;
+                            }
+                        }
+                        if (!passed) {
+                            Fail(&s, s.component + "." + s.operation + " takes a " + want + ", but " +
+                                         Quoted(a.get<std::string>()) + " has none");
+                            return false;
+                        }
+                    }
+                    arg.SetObject(passed);
                 }
                 break;
             }
@@ -447,20 +586,69 @@ struct PlaythroughRunner::State : LogSink {
     // ---- expectations ----------------------------------------------------------------
     std::optional<size_t> FindLog(const PlaythroughStep& s, size_t from) const {
         for (size_t i = from; i < log.size(); ++i) {
-            if (LineMatches(s, log[i].text))
+            if (LineMatches(s, log[i]))
                 return i;
         }
         return std::nullopt;
     }
 
+    std::vector<size_t> MatchingLines(const PlaythroughStep& s, size_t from) const {
+        std::vector<size_t> out;
+        for (size_t i = from; i < log.size(); ++i) {
+            if (LineMatches(s, log[i]))
+                out.push_back(i);
+        }
+        return out;
+    }
+
+    // "count": the whole window runs (it cannot be known sooner that no more lines come),
+    // unless there are already too many.
+    bool ExpectLogCount(const PlaythroughStep& s) {
+        const int within = s.within >= 0 ? s.within : p.within;
+        const int64_t startFrame = engine.time.frameCount;
+        std::vector<size_t> seen = MatchingLines(s, cursor);
+        for (int f = 0; f < within && static_cast<int>(seen.size()) <= s.count; ++f) {
+            if (!Frame())
+                return false;
+            seen = MatchingLines(s, cursor);
+        }
+        if (static_cast<int>(seen.size()) == s.count) {
+            for (size_t i : seen)
+                Expected(i);
+            if (!seen.empty()) {
+                cursor = seen.back() + 1;
+                hasExpected = true;
+                lastExpected = seen.back();
+            }
+            return true;
+        }
+        std::string r = "expected " + std::to_string(s.count) +
+                        (s.count == 1 ? " such line" : " such lines") + ", but " +
+                        std::to_string(seen.size()) + " appeared (frames " + std::to_string(startFrame) +
+                        " to " + std::to_string(engine.time.frameCount) + ")\n";
+        r += PreviousExpected();
+        if (seen.empty())
+            r += RecentLog(cursor, log.size());
+        for (size_t i : seen)
+            r += "    " + FormatLogLine(log[i]) + "\n";
+        Fail(&s, r);
+        return false;
+    }
+
     bool ExpectLog(const PlaythroughStep& s) {
+        if (s.count >= 0)
+            return ExpectLogCount(s);
         const int within = s.within >= 0 ? s.within : p.within;
         const int64_t startFrame = engine.time.frameCount;
         for (int f = 0;; ++f) {
             if (auto i = FindLog(s, cursor)) {
+                Expected(*i);
                 cursor = *i + 1;
                 hasExpected = true;
                 lastExpected = *i;
+                // An error before the matched line can no longer be expected.
+                if (!pendingErrors.empty() && pendingErrors.front().index < *i)
+                    return CheckErrors();
                 return true;
             }
             if (f == within)
@@ -613,13 +801,158 @@ struct PlaythroughRunner::State : LogSink {
         return false;
     }
 
+    int64_t Until(const PlaythroughStep& s) const {
+        return s.forFrames >= 0 ? engine.time.frameCount + s.forFrames : INT64_MAX;
+    }
+
+    bool ExpectRotation(const PlaythroughStep& s) {
+        return Poll(s, [&](bool&) -> std::string {
+            SceneObject* o = Object(s.target.object);
+            if (!o)
+                return "x";
+            const Vec3 euler(s.equals[0].get<float>(), s.equals[1].get<float>(), s.equals[2].get<float>());
+            const Quat actual = o->GetTransform().Rotation();
+            const double angle = AngleBetween(actual, EulerToQuat(euler));
+            if (angle <= s.tolerance)
+                return {};
+            const Vec3 e = QuatToEuler(actual) + Vec3(0.0f);  // no "-0.00"
+            char buf[200];
+            std::snprintf(
+                buf, sizeof buf, "'%s' is rotated (%.2f, %.2f, %.2f), %.2f degrees from (%g, %g, %g)",
+                PathOf(*o).c_str(), e.x + 0.0, e.y + 0.0, e.z + 0.0, angle, euler.x, euler.y, euler.z);
+            return buf;
+        });
+    }
+
+    bool ExpectParent(const PlaythroughStep& s) {
+        return Poll(s, [&](bool&) -> std::string {
+            SceneObject* o = Object(s.target.object);
+            if (!o)
+                return "x";
+            const Transform* parent = o->GetTransform().Parent();
+            const std::string actual = parent ? PathOf(parent->Owner()) : std::string();
+            if (s.equals.is_null() ? parent == nullptr
+                                   : parent && SameObjectName(s.equals.get<std::string>(), actual))
+                return {};
+            return "'" + PathOf(*o) + "' " + (parent ? "is a child of '" + actual + "'" : "is a root object");
+        });
+    }
+
+    bool ExpectExists(const PlaythroughStep& s) {
+        const bool wanted = s.equals.get<bool>();
+        return Poll(s, [&](bool& hard) -> std::string {
+            std::string error;
+            const bool exists = FindByPath(engine.GetScene(), s.target.object, &error) != nullptr ||
+                                error.find("objects are named") != std::string::npos;
+            if (exists == wanted)
+                return {};
+            if (!wanted)
+                return "'" + s.target.object + "' still exists";
+            hard = error.find("no object path") != std::string::npos;
+            return "'" + s.target.object + "' does not exist: " + error;
+        });
+    }
+
+    // Objects that the interactors on `o` (a socket, say) select, by path.
+    std::vector<std::string> HeldBy(const SceneObject& o) const {
+        std::vector<std::string> out;
+        for (Interactor* i : o.GetComponents<Interactor>()) {
+            for (Interactable* held : i->InteractablesSelected())
+                out.push_back(PathOf(held->Owner()));
+        }
+        return out;
+    }
+
+    bool ExpectHolds(const PlaythroughStep& s) {
+        return Poll(s, [&](bool& hard) -> std::string {
+            std::vector<std::string> held;
+            std::string who;
+            if (s.byHand) {
+                held = player->HeldObjects(s.hand);
+                who = std::string("the ") + HandName(s.hand) + " hand";
+            } else {
+                SceneObject* o = Object(s.target.object);
+                if (!o)
+                    return "x";
+                if (o->GetComponents<Interactor>().empty()) {
+                    hard = true;
+                    return "'" + PathOf(*o) +
+                           "' has no interactor (a socket or a hand) that could hold anything";
+                }
+                held = HeldBy(*o);
+                who = "'" + PathOf(*o) + "'";
+            }
+            if (s.equals.is_null() ? held.empty()
+                                   : std::any_of(held.begin(), held.end(), [&](const std::string& h) {
+                                         return SameObjectName(s.equals.get<std::string>(), h);
+                                     }))
+                return {};
+            std::string list;
+            for (const auto& h : held)
+                list += (list.empty() ? "'" : ", '") + h + "'";
+            return who + " holds " + (list.empty() ? std::string("nothing") : list);
+        });
+    }
+
+    bool ExpectGrabbable(const PlaythroughStep& s) {
+        return Poll(s, [&](bool&) -> std::string {
+            SceneObject* o = Object(s.target.object);
+            if (!o)
+                return "x";
+            std::string why;
+            bool can = false;
+            if (s.byHand) {
+                can = player->CanGrab(s.hand, *o, &why);
+            } else {
+                std::string left, right;
+                can = player->CanGrab(PlayerHand::Left, *o, &left) ||
+                      player->CanGrab(PlayerHand::Right, *o, &right);
+                why = right.empty() ? left : right;
+            }
+            if (can == s.equals.get<bool>())
+                return {};
+            return "'" + PathOf(*o) + "' " + (can ? "can be grabbed" : "cannot be grabbed: " + why);
+        });
+    }
+
+    bool ExpectTraceCount(const PlaythroughStep& s) {
+        const auto& entries = engine.trace.Entries();
+        std::string seen;
+        int64_t count = 0;
+        for (const TraceEntry& e : entries) {
+            if (TraceMatches(s, e)) {
+                ++count;
+                seen += "    " + Trace::Format(e) + "\n";
+            }
+        }
+        const int64_t want = s.equals.get<int64_t>();
+        if (count == want)
+            return true;
+        Fail(&s, std::to_string(count) + " matching trace entries so far, not " + std::to_string(want) +
+                     "\n" + (seen.empty() ? std::string("  none\n") : "  they are:\n" + seen));
+        return false;
+    }
+
     bool RunExpectation(const PlaythroughStep& s) {
         switch (s.kind) {
             case StepKind::ExpectLog:
                 return ExpectLog(s);
             case StepKind::ExpectNoLog:
-                nevers.push_back(&s);
+                nevers.push_back({&s, Until(s)});
                 return true;
+            case StepKind::ExpectNoTrace:
+                traceNevers.push_back({&s, Until(s)});
+                return true;
+            case StepKind::ExpectRotation:
+                return ExpectRotation(s);
+            case StepKind::ExpectParent:
+                return ExpectParent(s);
+            case StepKind::ExpectExists:
+                return ExpectExists(s);
+            case StepKind::ExpectHolds:
+                return ExpectHolds(s);
+            case StepKind::ExpectGrabbable:
+                return ExpectGrabbable(s);
             case StepKind::ExpectField:
                 return ExpectField(s);
             case StepKind::ExpectActive:
@@ -628,6 +961,8 @@ struct PlaythroughRunner::State : LogSink {
                 return ExpectNear(s);
             case StepKind::ExpectTrace:
                 return ExpectTrace(s);
+            case StepKind::ExpectTraceCount:
+                return ExpectTraceCount(s);
             default:
                 return true;
         }
@@ -650,10 +985,13 @@ struct PlaythroughRunner::State : LogSink {
 
     RunResult Run() {
         limit = opt.frameLimit > 0 ? opt.frameLimit : p.maxFrames;
-        engine.log.AddSink(this);
+        started = true;
+        player = std::make_unique<PlayerDriver>(engine);
         SubscribeCallbacks();
         FlushTrace();
         for (const PlaythroughStep& s : p.steps) {
+            if (!s.IsExpectation() && !CheckErrors())
+                break;
             current = &s;
             if (opt.trace)
                 Emit(Stamp(engine.time.frameCount, engine.time.time) + "STEP " + s.where + " " +
@@ -667,10 +1005,14 @@ struct PlaythroughRunner::State : LogSink {
         }
         if (!failed) {
             current = nullptr;
-            for (int i = 0; i < p.settleFrames && !failed && engine.time.frameCount < limit; ++i)
-                Frame();
+            if (CheckErrors()) {
+                for (int i = 0; i < p.settleFrames && !failed && engine.time.frameCount < limit; ++i)
+                    Frame();
+            }
+            CheckErrors();
         }
         engine.log.RemoveSink(this);
+        attached = false;
         result.passed = !failed;
         result.frames = engine.time.frameCount;
         result.simulatedSeconds = engine.time.time;

@@ -36,9 +36,12 @@ struct RunResult {
     std::string OutputText() const;
 };
 
-/// Runs one playthrough on `engine`, whose scene must already be installed (the engine's
-/// random source seeded with the playthrough's seed before loading). The engine must carry
-/// the physics, input and interaction systems the scene needs, and outlive the runner.
+/// Runs one playthrough on `engine`. The runner watches the log from its construction on:
+/// make it before the scene is loaded (the engine's random source seeded with the
+/// playthrough's seed), so that lines logged while components are created and enabled
+/// count like any other (with frame 0). The scene must be installed when Run starts. The
+/// engine must carry the physics, input and interaction systems the scene needs, and
+/// outlive the runner.
 class PlaythroughRunner {
 public:
     PlaythroughRunner(Engine& engine, const Playthrough& playthrough, RunOptions options = {});
@@ -69,13 +72,32 @@ struct PlayOutcome {
     /// Loader or parser problems (exit code 2), one sentence each with its place.
     std::vector<std::string> problems;
     RunResult run;
+    /// The scene file that was played.
+    std::filesystem::path sceneFile;
+    /// Object paths of the script that name nothing in the scene and no template (warnings).
+    std::vector<std::string> warnings;
     /// Wall-clock seconds spent loading the scene.
     double loadSeconds = 0.0;
 };
 
-/// An engine as `keyhole play` runs it: every registered type, the input, physics and
-/// interaction systems, the scenes folder's project file, the random source seeded with
-/// `seed`, and the scene loaded by logical name. Null (with the problems) when it fails.
+/// An engine as `keyhole play` runs it, before its scene is loaded: every registered type,
+/// the input, physics and interaction systems, the scenes folder's project file, the random
+/// source seeded with `seed` and the scene loader for the folder. Null (with the problems)
+/// when the project file is broken.
+std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFolder, uint64_t seed,
+                                         std::vector<std::string>& problems);
+
+/// Where a scene named on the command line or in a playthrough is: a path to a file
+/// ("rooms/lab.scene.json") when it names one, else a logical name in the scenes folder.
+/// `near` is a folder tried before the scenes folder (the playthrough's own folder and its
+/// parent). Empty, with `problem` saying where it looked, when nothing fits.
+std::filesystem::path ResolveScene(const std::string& scene, const std::filesystem::path& scenesFolder,
+                                   const std::filesystem::path& near, std::string& problem);
+
+/// Loads the scene file at `path` into an engine made by CreatePlayEngine; problems as sentences.
+bool LoadPlaySceneFile(Engine& engine, const std::filesystem::path& path, std::vector<std::string>& problems);
+
+/// CreatePlayEngine, then the scene loaded by logical name. Null (with the problems) when it fails.
 std::unique_ptr<Engine> LoadPlayScene(const std::filesystem::path& scenesFolder, const std::string& scene,
                                       uint64_t seed, std::vector<std::string>& problems);
 

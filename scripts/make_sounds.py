@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates the escape room's small sound clips (8 kHz, mono, 16-bit WAV).
+"""Generates the small sound clips of the bundled scenes (8 kHz, mono, 16-bit WAV).
 
 Only the standard library is used. The output is deterministic: running the script again
 writes the same bytes, so the generated files are kept in the repository.
@@ -70,6 +70,13 @@ SOUNDS = {
     "key_wrong": lambda: buzz(110, 0.3),
     "key_unlock": lambda: click(0.05, seed=5) + tone([988, 1319], 0.1, 0.4),
     "key_remove": lambda: click(0.08, seed=6, decay=50.0),
+    # The audio-visual gallery: a loopable hum, three jukebox tones and a short blip.
+    "hum": lambda: [0.3 * math.sin(2 * math.pi * 110 * i / RATE) + 0.15 * math.sin(2 * math.pi * 220 * i / RATE)
+                    for i in range(RATE)],
+    "tone_a": lambda: tone([440], 0.5, 0.4),
+    "tone_b": lambda: tone([554], 0.5, 0.4),
+    "tone_c": lambda: tone([659], 0.5, 0.4),
+    "blip": lambda: tone([1760], 0.05, 0.4),
 }
 
 

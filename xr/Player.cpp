@@ -1,5 +1,7 @@
 #include "xr/Player.h"
 
+#include <algorithm>
+
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "xr/Interactors.h"
@@ -37,7 +39,7 @@ void Player::Sync() {
             s.position = d->GetTransform().LocalPosition();
             s.rotation = d->GetTransform().LocalRotation();
         }
-        motions_[i].framesLeft = 0;
+        motions_[i] = Motion{};
     }
 }
 
@@ -66,6 +68,15 @@ void Player::SetWorldRotation(XRNode node, const Quat& q) {
 void Player::Advance() {
     for (int i = 0; i < 3; ++i) {
         Motion& m = motions_[i];
+        if (m.orbit) {
+            AdvanceOrbit(i, m);
+            continue;
+        }
+        if (m.framesLeft <= 0 && m.nextLeg < m.legs.size()) {
+            m.target = m.legs[m.nextLeg].first;
+            m.framesLeft = std::max(1, m.legs[m.nextLeg].second);
+            ++m.nextLeg;
+        }
         if (m.framesLeft <= 0)
             continue;
         const Vec3 from = Position(NodeAt(i));
@@ -74,12 +85,50 @@ void Player::Advance() {
     }
 }
 
+void Player::AdvanceOrbit(int index, Motion& m) {
+    if (m.frame >= m.frames) {
+        m.orbit = false;
+        return;
+    }
+    ++m.frame;
+    const float share = static_cast<float>(m.frame) / static_cast<float>(m.frames);
+    const Quat swing = glm::angleAxis(glm::radians(m.degrees * share), m.axis);
+    SetWorldPosition(NodeAt(index), m.pivot + swing * (m.startPosition - m.pivot));
+    SetWorldRotation(NodeAt(index), m.turnHand ? swing * m.startRotation : m.startRotation);
+    if (m.frame >= m.frames)
+        m.orbit = false;
+}
+
 bool Player::IsMoving() const {
     for (const Motion& m : motions_) {
-        if (m.framesLeft > 0)
+        if (m.framesLeft > 0 || m.nextLeg < m.legs.size() || m.orbit)
             return true;
     }
     return false;
+}
+
+void Player::MoveHandAlong(Hand hand, std::vector<std::pair<Vec3, int>> waypoints) {
+    Motion& m = motions_[Index(NodeOf(hand))];
+    m = Motion{};
+    m.legs = std::move(waypoints);
+}
+
+void Player::OrbitHand(Hand hand, const Vec3& pivot, const Vec3& axis, float degrees, int frames,
+                       bool turnHand) {
+    const XRNode node = NodeOf(hand);
+    Motion& m = motions_[Index(node)];
+    m = Motion{};
+    const float len = glm::length(axis);
+    m.axis = len > 1e-9f ? axis / len : kVecUp;
+    m.pivot = pivot;
+    m.degrees = degrees;
+    m.turnHand = turnHand;
+    m.startPosition = Position(node);
+    m.startRotation = Rotation(node);
+    m.frames = std::max(frames, 1);
+    m.orbit = true;
+    if (frames <= 0)
+        AdvanceOrbit(Index(node), m);
 }
 
 void Player::MoveHead(const Vec3& p, int frames) {

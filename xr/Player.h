@@ -6,6 +6,8 @@
 // Engine::Step); poses are given in world space and converted into tracking space (the
 // frame of the tracked object's parent) when they are set, so the hands move with the rig.
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Math.h"
@@ -46,6 +48,15 @@ public:
     void PointAt(Hand hand, const Vec3& worldTarget);
     /// True while a move over frames is still under way.
     bool IsMoving() const;
+    /// Moves a hand through world waypoints, one straight leg after the other: from where
+    /// the hand is to the first waypoint in its number of frames (at least 1), then on to the
+    /// next. Each waypoint is reached at the last frame of its leg.
+    void MoveHandAlong(Hand hand, std::vector<std::pair<Vec3, int>> waypoints);
+    /// Swings a hand by `degrees` about the world axis through `pivot` (right-handed), evenly
+    /// over `frames` frames (at once for 0). With `turnHand` the hand's rotation turns with it,
+    /// otherwise it keeps its orientation. A pivot at the hand turns it in place.
+    void OrbitHand(Hand hand, const Vec3& pivot, const Vec3& axis, float degrees, int frames,
+                   bool turnHand = true);
 
     /// Grip and trigger, fully pressed or released, or an analog value 0..1.
     void Grip(Hand hand, bool pressed = true) { SetGrip(hand, pressed ? 1.0f : 0.0f); }
@@ -73,7 +84,18 @@ private:
     struct Motion {
         Vec3 target{0.0f};
         int framesLeft = 0;
+        // Further legs of a path, in order, after the current target.
+        std::vector<std::pair<Vec3, int>> legs;
+        size_t nextLeg = 0;
+        // An orbit: the pose at its start, swung by a growing share of the angle each frame.
+        bool orbit = false;
+        bool turnHand = true;
+        Vec3 pivot{0.0f}, axis{0.0f, 1.0f, 0.0f}, startPosition{0.0f};
+        Quat startRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        float degrees = 0.0f;
+        int frame = 0, frames = 0;
     };
+    void AdvanceOrbit(int index, Motion& m);
     TrackedPoseDriver* DriverFor(XRNode node) const;
     const Transform* SpaceOf(XRNode node) const;
     void SetWorldPosition(XRNode node, const Vec3& p);

@@ -1,8 +1,7 @@
 #include "game/actions/ShowMessageFromList.h"
 
-#include <cstdlib>
-
 #include "engine/Reflection.h"
+#include "game/actions/PlaylistCursor.h"
 
 namespace keyhole {
 
@@ -36,10 +35,9 @@ void ShowMessageFromList::NextMessage() {
 }
 
 void ShowMessageFromList::PreviousMessage() {
-    const auto n = static_cast<int64_t>(messages.size());
-    if (n == 0)
+    if (messages.empty())
         return;
-    index = static_cast<int32_t>((static_cast<int64_t>(index) - 1) % n);
+    index = playlist::Back(index, messages.size());
     ShowMessage();
 }
 
@@ -49,10 +47,10 @@ void ShowMessageFromList::ShowMessageAtIndex(int32_t value) {
 }
 
 void ShowMessageFromList::ShowMessage() {
-    const int64_t at = std::llabs(static_cast<int64_t>(index));
-    if (at >= static_cast<int64_t>(messages.size()))
+    const size_t at = playlist::Entry(index);
+    if (at >= messages.size())
         return;
-    messageOutput->SetText(messages[static_cast<size_t>(at)]);
+    messageOutput->SetText(messages[at]);
 }
 
 }  // namespace keyhole

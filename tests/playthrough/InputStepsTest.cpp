@@ -74,7 +74,7 @@ TEST(InputSteps, BadStepsAreReportedWithTheirPlace) {
             ParsePlaythrough(std::string(R"({"steps": [)") + c.step + "]}", "bad.json");
         ASSERT_FALSE(parsed.Ok());
         EXPECT_NE(parsed.errors.front().find(c.message), std::string::npos) << parsed.errors.front();
-        EXPECT_EQ(parsed.errors.front().rfind("bad.json: ", 0), 0u);
+        EXPECT_EQ(parsed.errors.front().rfind("bad.json:1:", 0), 0u) << parsed.errors.front();
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "playthrough/Playthrough.h"
@@ -81,7 +82,8 @@ struct BadCase {
 TEST(PlaythroughParse, ReportsEachProblemWithItsLocation) {
     const BadCase cases[] = {
         {"syntax", "{\n  \"steps\": [\n    {\"do\": \"wait\" \"frames\": 1}\n  ]\n}",
-         "bad.json: line 3, column"},
+         "bad.json:3:26: steps[0].do: not valid JSON: a text where '}' was expected, in an object (is a ',' "
+         "missing?)"},
         {"not an object", "[1, 2]", "a playthrough is a JSON object"},
         {"no steps", R"({"name": "x"})", "steps: a list of steps is required"},
         {"unknown setting", R"({"stepz": [], "steps": []})", "stepz: unknown setting"},
@@ -120,7 +122,105 @@ TEST(PlaythroughParse, ReportsEachProblemWithItsLocation) {
         EXPECT_FALSE(parsed.Ok());
         ASSERT_FALSE(parsed.errors.empty());
         EXPECT_NE(parsed.errors.front().find(c.message), std::string::npos) << parsed.errors.front();
-        EXPECT_EQ(parsed.errors.front().rfind("bad.json: ", 0), 0u) << "every problem names the file";
+        EXPECT_EQ(parsed.errors.front().rfind("bad.json:", 0), 0u) << "every problem names the file";
+        EXPECT_EQ(parsed.errors.front().find("json.exception"), std::string::npos) << parsed.errors.front();
+        int line = 0, column = 0;
+        EXPECT_EQ(std::sscanf(parsed.errors.front().c_str(), "bad.json:%d:%d: ", &line, &column), 2)
+            << "every problem has its line and column: " << parsed.errors.front();
+    }
+}
+
+TEST(PlaythroughParse, ProblemsPointAtTheLineAndColumnAndSuggestTheNearestName) {
+    const std::string text =
+        "{\n"
+        "  \"seeed\": 3,\n"
+        "  \"steps\": [\n"
+        "    {\"do\": \"wait\", \"frames\": 1},\n"
+        "    {\"do\": \"grap\", \"hand\": \"left\"},\n"
+        "    {\"do\": \"wait\", \"frams\": 2},\n"
+        "    {\"do\": \"log\", \"line\": \"x\"},\n"
+        "    {\"expect\": \"field\", \"object\": \"A\", \"component\": \"B\",\n"
+        "     \"field\": \"c\", \"equals\": 1, \"within\": 1e300}\n"
+        "  ]\n"
+        "}\n";
+    const PlaythroughParse parsed = ParsePlaythrough(text, "p.json");
+    std::string all;
+    for (const auto& e : parsed.errors)
+        all += e + "\n";
+    ASSERT_EQ(parsed.errors.size(), 6u) << all;
+    EXPECT_EQ(parsed.errors[0],
+              "p.json:2:3: seeed: unknown setting (did you mean \"seed\"?) (known: name, "
+              "description, scene, frameRate, seed, maxFrames, within, settleFrames, "
+              "allowErrors, steps)");
+    EXPECT_EQ(parsed.errors[1].rfind(
+                  "p.json:5:6: steps[1].do: unknown action \"grap\" (did you mean \"grab\"?)", 0),
+              0u)
+        << parsed.errors[1];
+    EXPECT_EQ(parsed.errors[2],
+              "p.json:6:20: steps[2].frams: not a setting of \"wait\" (did you mean \"frames\"?)");
+    EXPECT_EQ(parsed.errors[3],
+              "p.json:6:5: steps[2]: a wait gives exactly one of \"frames\" and \"seconds\"");
+    EXPECT_NE(
+        parsed.errors[4].find("p.json:7:6: steps[3].do: unknown action \"log\" (\"log\" is an expectation: "
+                              "use \"expect\")"),
+        std::string::npos)
+        << parsed.errors[4];
+    EXPECT_EQ(parsed.errors[5], "p.json:9:33: steps[4].within: must be a whole number of at least 0");
+}
+
+TEST(PlaythroughParse, ReadsTheRoomBuildersExpectations) {
+    const PlaythroughParse parsed = ParsePlaythrough(R"({"steps": [
+        {"expect": "log", "contains": "missing", "level": "error", "count": 2, "within": 5},
+        {"expect": "noLog", "line": "x", "level": "info", "frames": 30},
+        {"expect": "noTrace", "kind": "sound", "object": "Speaker", "contains": "'buzz'", "frames": 4},
+        {"expect": "rotation", "object": "Lever", "equals": [0, 90, 0], "tolerance": 2},
+        {"expect": "parent", "object": "Key", "equals": "Cabinet"},
+        {"expect": "parent", "object": "Key", "equals": null},
+        {"expect": "exists", "object": "Ball", "equals": false, "within": 3},
+        {"expect": "holds", "object": "Cabinet/Key Socket", "equals": "Cabinet Key"},
+        {"expect": "holds", "hand": "left", "equals": null},
+        {"expect": "grabbable", "object": "Door/Handle", "equals": false},
+        {"expect": "grabbable", "object": "Door/Handle", "hand": "right", "equals": true},
+        {"do": "grab", "hand": "right", "object": "Door/Handle", "fails": true}
+    ]})",
+                                                     "x.json");
+    ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
+    const auto& s = parsed.playthrough->steps;
+    EXPECT_EQ(s[0].level, LogLevel::Error);
+    EXPECT_EQ(s[0].count, 2);
+    EXPECT_EQ(s[1].forFrames, 30);
+    EXPECT_EQ(s[2].kind, StepKind::ExpectNoTrace);
+    EXPECT_EQ(s[2].forFrames, 4);
+    EXPECT_DOUBLE_EQ(s[3].tolerance, 2.0);
+    EXPECT_TRUE(s[5].equals.is_null());
+    EXPECT_EQ(s[6].equals, nlohmann::json(false));
+    EXPECT_FALSE(s[7].byHand);
+    EXPECT_TRUE(s[8].byHand);
+    EXPECT_EQ(s[8].hand, PlayerHand::Left);
+    EXPECT_TRUE(s[10].byHand);
+    EXPECT_TRUE(s[11].expectFailure);
+
+    const BadCase bad[] = {
+        {"bad level", R"({"steps": [{"expect": "log", "line": "a", "level": "warning"}]})",
+         "steps[0].level: must be \"info\" or \"error\""},
+        {"negative count", R"({"steps": [{"expect": "log", "line": "a", "count": -1}]})", "steps[0].count"},
+        {"zero window", R"({"steps": [{"expect": "noTrace", "kind": "sound", "frames": 0}]})",
+         "steps[0].frames"},
+        {"rotation not a vector", R"({"steps": [{"expect": "rotation", "object": "A", "equals": 90}]})",
+         "steps[0].equals: must be a list of three numbers"},
+        {"negative tolerance",
+         R"({"steps": [{"expect": "near", "object": "A", "to": "B", "tolerance": -1}]})",
+         "steps[0].tolerance: must not be negative"},
+        {"holds both", R"({"steps": [{"expect": "holds", "object": "A", "hand": "left", "equals": null}]})",
+         "exactly one of \"object\""},
+        {"grabbable without equals", R"({"steps": [{"expect": "grabbable", "object": "A"}]})",
+         "\"equals\" (true or false) is required"},
+    };
+    for (const BadCase& c : bad) {
+        SCOPED_TRACE(c.name);
+        const PlaythroughParse p = ParsePlaythrough(c.text, "bad.json");
+        ASSERT_FALSE(p.Ok());
+        EXPECT_NE(p.errors.front().find(c.message), std::string::npos) << p.errors.front();
     }
 }
 

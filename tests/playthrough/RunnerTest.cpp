@@ -2,6 +2,7 @@
 // that only waits, calls and expectations are involved.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -18,36 +19,57 @@ class Chatter : public Component {
     KEYHOLE_COMPONENT(Chatter)
 public:
     int ticks = 0;
-    std::map<int, std::string> lines;  // frame -> text ("!" prefix: error level)
+    float level = 0.0f;
+    std::map<int, std::string> lines;  // frame -> text ("!" prefix: error level, "~" a sound trace entry)
     void OnFrameTick() override {
         ++ticks;
+        level = 0.1f * static_cast<float>(ticks);
         auto it = lines.find(ticks);
         if (it == lines.end())
             return;
         if (it->second[0] == '!')
             LogError(it->second.substr(1));
+        else if (it->second[0] == '~')
+            GetEngine().trace.Record("sound", Owner().Name(), it->second.substr(1));
         else
             LogInfo(it->second);
     }
     void Shout() { LogInfo("shouted"); }
+    void Vanish() { GetEngine().GetScene().Destroy(Owner()); }
+    void Aim(Vec3 at) { LogInfo("aimed " + std::to_string(at.x)); }
 };
 void Chatter::Describe(TypeBuilder<Chatter>& type) {
     type.Field("ticks", &Chatter::ticks);
+    type.Field("level", &Chatter::level);
     type.Operation("Shout", &Chatter::Shout);
+    type.Operation("Vanish", &Chatter::Vanish);
+    type.Operation("Aim", &Chatter::Aim);
 }
+
+// Logs an error while it is created, as a drawer without its handle does.
+class Grumbler : public Component {
+    KEYHOLE_COMPONENT(Grumbler)
+public:
+    void OnCreated() override { LogError("Handle Gripper not assigned!"); }
+};
+void Grumbler::Describe(TypeBuilder<Grumbler>&) {}
 
 class RunnerTest : public ::testing::Test {
 protected:
     RunnerTest() {
         RegisterEngineTypes(registry);
         registry.Register<Chatter>();
+        registry.Register<Grumbler>();
     }
 
+    // `built` runs between the runner's construction and the run, as a scene load does.
     RunResult Run(const std::string& steps, std::map<int, std::string> lines,
-                  const std::string& settings = "") {
+                  const std::string& settings = "", std::function<void(Engine&)> built = {}) {
         engine = std::make_unique<Engine>(&registry);
         SceneObject& room = engine->GetScene().CreateObject("Room");
         SceneObject& o = engine->GetScene().CreateObject("Speaker", &room.GetTransform());
+        o.GetTransform().SetLocalEulerAngles(Vec3(0.0f, 90.0f, 0.0f));
+        o.GetTransform().SetLocalPosition(Vec3(1.0f, 0.0f, 0.0f));
         o.AddComponent<Chatter>()->lines = std::move(lines);
         const std::string text =
             "{" + settings + (settings.empty() ? "" : ",") + "\"steps\": [" + steps + "]}";
@@ -57,6 +79,8 @@ protected:
             return {};
         script = *parsed.playthrough;
         PlaythroughRunner runner(*engine, script, {});
+        if (built)
+            built(*engine);
         return runner.Run();
     }
 
@@ -182,6 +206,12 @@ TEST_F(RunnerTest, FieldAndActiveExpectationsReadTheSceneThroughTheRegistry) {
         {"call unknown operation",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Whisper"})", false,
          "no public operation \"Whisper\""},
+        {"call with a vector",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Aim", "argument": [2, 0, 0]}, {"expect": "log", "line": "aimed 2.000000", "within": 0})",
+         true, ""},
+        {"call with a vector of texts",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Aim", "argument": ["a", 0, 0]})",
+         false, "takes a"},
         {"call with a needless argument",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout", "argument": 1})",
          false, "takes no argument"},
@@ -189,6 +219,210 @@ TEST_F(RunnerTest, FieldAndActiveExpectationsReadTheSceneThroughTheRegistry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult r = Run(c.steps, {});
+        EXPECT_EQ(r.passed, c.passes) << r.failure;
+        if (!c.passes) {
+            EXPECT_NE(r.failure.find(c.report), std::string::npos) << r.failure;
+        }
+    }
+}
+
+TEST_F(RunnerTest, LinesLoggedWhileTheSceneIsBuiltCountAtFrameZero) {
+    auto build = [](Engine& e) { e.GetScene().CreateObject("Drawer").AddComponent<Grumbler>(); };
+    struct Case {
+        const char* name;
+        const char* steps;
+        const char* settings;
+        bool passes;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"an unexpected error fails the run", R"({"do": "wait", "frames": 3})", R"("settleFrames": 0)", false,
+         "an error was logged at frame 0 while the scene was built, before the first step"},
+        {"a log expectation expects it",
+         R"({"expect": "log", "line": "Handle Gripper not assigned!", "level": "error", "within": 0}, {"do": "wait", "frames": 3})",
+         R"("settleFrames": 0)", true, ""},
+        {"the wrong level does not",
+         R"({"expect": "log", "line": "Handle Gripper not assigned!", "level": "info", "within": 0})",
+         R"("settleFrames": 0)", false, "not seen within 0 frames"},
+        {"expected too late",
+         R"({"do": "wait", "frames": 1}, {"expect": "log", "line": "Handle Gripper not assigned!"})",
+         R"("settleFrames": 0)", false, "an error was logged at frame 0"},
+        {"allowed", R"({"do": "wait", "frames": 3})", R"("allowErrors": true)", true, ""},
+        {"counted like any other",
+         R"({"expect": "log", "contains": "not assigned", "count": 1, "within": 2})", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Run(c.steps, {}, c.settings, build);
+        EXPECT_EQ(r.passed, c.passes) << r.failure;
+        if (!c.passes) {
+            EXPECT_NE(r.failure.find(c.report), std::string::npos) << r.failure;
+        }
+        ASSERT_FALSE(r.output.empty());
+        EXPECT_EQ(r.output.front(), "[frame 0 t=0.000] ERROR Handle Gripper not assigned!");
+    }
+}
+
+TEST_F(RunnerTest, AnErrorIsExpectedOnlyByTheExpectationsRightAfterItsStep) {
+    const std::map<int, std::string> lines = {{3, "!socket broke"}, {4, "after"}};
+    struct Case {
+        const char* name;
+        const char* steps;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"expected right after",
+         R"({"do": "wait", "frames": 5}, {"expect": "log", "line": "after"}, {"expect": "log", "contains": "broke"})",
+         false},
+        {"in order",
+         R"({"do": "wait", "frames": 5}, {"expect": "log", "contains": "broke", "level": "error"}, {"expect": "log", "line": "after"}, {"do": "wait", "frames": 2})",
+         true},
+        {"while waiting for it",
+         R"({"expect": "log", "contains": "broke", "within": 10}, {"do": "wait", "frames": 2})", true},
+        {"an action in between",
+         R"({"do": "wait", "frames": 5}, {"do": "wait", "frames": 1}, {"expect": "log", "contains": "broke"})",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Run(c.steps, lines, R"("settleFrames": 0)");
+        EXPECT_EQ(r.passed, c.passes) << r.failure;
+        if (!c.passes) {
+            EXPECT_NE(r.failure.find("an error was logged at frame 3"), std::string::npos) << r.failure;
+        }
+    }
+}
+
+TEST_F(RunnerTest, CountsLevelsAndWindowsOfNeverExpectations) {
+    const std::map<int, std::string> lines = {{2, "ping"}, {4, "ping"}, {6, "~one-shot 'buzz'"}, {9, "ping"}};
+    struct Case {
+        const char* name;
+        const char* steps;
+        bool passes;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"exactly twice in the window", R"({"expect": "log", "line": "ping", "count": 2, "within": 6})", true,
+         ""},
+        {"not three times", R"({"expect": "log", "line": "ping", "count": 3, "within": 6})", false,
+         "expected 3 such lines, but 2 appeared"},
+        {"more than once is not once", R"({"expect": "log", "line": "ping", "count": 1, "within": 6})", false,
+         "expected 1 such line, but 2 appeared"},
+        {"none", R"({"expect": "log", "line": "ping", "count": 0, "within": 1})", true, ""},
+        {"counting starts after the previous expected line",
+         R"({"expect": "log", "line": "ping"}, {"expect": "log", "line": "ping", "count": 1, "within": 6})",
+         true, ""},
+        {"info is not error", R"({"expect": "log", "line": "ping", "level": "error", "within": 10})", false,
+         "not seen within 10 frames"},
+        {"noLog for a window that ends before",
+         R"({"expect": "noLog", "line": "ping", "frames": 1}, {"do": "wait", "frames": 12})", true, ""},
+        {"noLog for a window that covers it",
+         R"({"expect": "noLog", "line": "ping", "frames": 2}, {"do": "wait", "frames": 12})", false,
+         "the line appeared at frame 2"},
+        {"noLog of errors only",
+         R"({"expect": "noLog", "line": "ping", "level": "error"}, {"do": "wait", "frames": 12})", true, ""},
+        {"noTrace to the end",
+         R"({"expect": "noTrace", "kind": "sound", "contains": "'buzz'"}, {"do": "wait", "frames": 12})",
+         false, "the trace entry appeared at frame 6"},
+        {"noTrace on another object",
+         R"({"expect": "noTrace", "kind": "sound", "object": "Room"}, {"do": "wait", "frames": 12})", true,
+         ""},
+        {"noTrace for a window",
+         R"({"do": "wait", "frames": 1}, {"expect": "noTrace", "kind": "sound", "frames": 4}, {"do": "wait", "frames": 12})",
+         true, ""},
+        {"noTrace window just long enough",
+         R"({"do": "wait", "frames": 1}, {"expect": "noTrace", "kind": "sound", "frames": 5}, {"do": "wait", "frames": 12})",
+         false, "the trace entry appeared at frame 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Run(c.steps, lines, R"("settleFrames": 0)");
+        EXPECT_EQ(r.passed, c.passes) << r.failure;
+        if (!c.passes) {
+            EXPECT_NE(r.failure.find(c.report), std::string::npos) << r.failure;
+        }
+    }
+}
+
+// Each tolerance is tried just inside and just outside, so a tolerance read wrongly (or
+// scaled) fails one of the two.
+TEST_F(RunnerTest, ToleranceEdgesOfNearFieldAndRotation) {
+    struct Case {
+        const char* name;
+        const char* steps;
+        bool passes;
+        const char* report;
+    };
+    const Case cases[] = {
+        // Speaker stands at (1, 0, 0), turned 90 degrees about y.
+        {"near inside", R"({"expect": "near", "object": "Room/Speaker", "to": [1.009, 0, 0]})", true, ""},
+        {"near just outside", R"({"expect": "near", "object": "Room/Speaker", "to": [1.011, 0, 0]})", false,
+         "0.011 m from"},
+        {"near with its own tolerance",
+         R"({"expect": "near", "object": "Room/Speaker", "to": [1, 0.2, 0], "tolerance": 0.19})", false,
+         "0.200 m from"},
+        {"near to an object",
+         R"({"expect": "near", "object": "Room/Speaker", "to": "Room", "offset": [1, 0, 0.0005], "tolerance": 0.001})",
+         true, ""},
+        {"field inside",
+         R"({"do": "wait", "frames": 3}, {"expect": "field", "object": "Speaker", "component": "Chatter", "field": "level", "equals": 0.3009})",
+         true, ""},
+        {"field just outside",
+         R"({"do": "wait", "frames": 3}, {"expect": "field", "object": "Speaker", "component": "Chatter", "field": "level", "equals": 0.3011})",
+         false, "expected 0.3011"},
+        {"field with its own tolerance",
+         R"({"do": "wait", "frames": 3}, {"expect": "field", "object": "Speaker", "component": "Chatter", "field": "level", "equals": 0.35, "tolerance": 0.049})",
+         false, "expected 0.35"},
+        {"rotation", R"({"expect": "rotation", "object": "Room/Speaker", "equals": [0, 90, 0]})", true, ""},
+        {"rotation inside", R"({"expect": "rotation", "object": "Room/Speaker", "equals": [0, 90.9, 0]})",
+         true, ""},
+        {"rotation just outside",
+         R"({"expect": "rotation", "object": "Room/Speaker", "equals": [0, 91.1, 0]})", false,
+         "1.10 degrees from"},
+        {"rotation with its own tolerance",
+         R"({"expect": "rotation", "object": "Room/Speaker", "equals": [0, 80, 0], "tolerance": 9.9})", false,
+         "10.00 degrees from"},
+        {"rotation the same turn written otherwise",
+         R"({"expect": "rotation", "object": "Room/Speaker", "equals": [0, -270, 0]})", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Run(c.steps, {}, R"("settleFrames": 0)");
+        EXPECT_EQ(r.passed, c.passes) << r.failure;
+        if (!c.passes) {
+            EXPECT_NE(r.failure.find(c.report), std::string::npos) << r.failure;
+        }
+    }
+}
+
+TEST_F(RunnerTest, ParentAndExistence) {
+    struct Case {
+        const char* name;
+        const char* steps;
+        bool passes;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"parent", R"({"expect": "parent", "object": "Speaker", "equals": "Room"})", true, ""},
+        {"root", R"({"expect": "parent", "object": "Room", "equals": null})", true, ""},
+        {"wrong parent", R"({"expect": "parent", "object": "Speaker", "equals": null})", false,
+         "'Room/Speaker' is a child of 'Room'"},
+        {"not a root", R"({"expect": "parent", "object": "Room", "equals": "Speaker"})", false,
+         "'Room' is a root object"},
+        {"exists", R"({"expect": "exists", "object": "Room/Speaker"})", true, ""},
+        {"does not exist", R"({"expect": "exists", "object": "Room/Ghost", "equals": false})", true, ""},
+        {"exists, but should not", R"({"expect": "exists", "object": "Room/Speaker", "equals": false})",
+         false, "'Room/Speaker' still exists"},
+        {"destroyed while waiting",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Vanish"}, {"expect": "exists", "object": "Room/Speaker", "equals": false, "within": 2})",
+         true, ""},
+        {"destroyed, then looked for",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Vanish"}, {"do": "wait", "frames": 1}, {"expect": "exists", "object": "Speaker"})",
+         false, "'Speaker' does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = Run(c.steps, {}, R"("settleFrames": 0)");
         EXPECT_EQ(r.passed, c.passes) << r.failure;
         if (!c.passes) {
             EXPECT_NE(r.failure.find(c.report), std::string::npos) << r.failure;

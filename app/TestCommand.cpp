@@ -1,0 +1,366 @@
+// `keyhole test`: every playthrough found, each in a worker process of its own.
+//
+// The engine keeps process-wide state (the object table behind every Ref), so two
+// engines must never run on two threads of one process; each playthrough runs in a fresh
+// `keyhole play --quiet` process instead, as many at once as there are cores.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "app/Commands.h"
+#include "playthrough/Runner.h"
+
+namespace keyhole {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+enum class Verdict { Passed, Failed, Broken };
+
+struct Outcome {
+    fs::path file;
+    Verdict verdict = Verdict::Broken;
+    /// What the worker printed (the result line, the failure report or the problems).
+    std::string output;
+    double seconds = 0.0;
+};
+
+struct Worker {
+    pid_t pid = -1;
+    size_t index = 0;
+    fs::path outputFile;
+    Clock::time_point started;
+};
+
+std::string OwnBinary() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = '\0';
+    return buf;
+}
+
+std::string ReadLimited(const fs::path& p) {
+    constexpr size_t kMost = 1u << 20;
+    std::ifstream in(p, std::ios::binary);
+    std::string text(kMost, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(kMost));
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
+}
+
+std::string Shown(const fs::path& p) {
+    std::error_code ec;
+    const fs::path rel = fs::relative(p, fs::current_path(ec), ec);
+    if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0)
+        return rel.string();
+    return p.string();
+}
+
+// Starts `binary play --quiet --playthrough file [--scenes dir]` with its output in a file.
+pid_t Spawn(const std::string& binary, const fs::path& file, const std::string& scenes,
+            const fs::path& output) {
+    std::vector<std::string> args = {binary, "play", "--quiet", "--playthrough", file.string()};
+    if (!scenes.empty()) {
+        args.push_back("--scenes");
+        args.push_back(scenes);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The child: output to the file, then the binary itself.
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    const int devnull = ::open("/dev/null", O_RDONLY);
+    if (devnull >= 0)
+        ::dup2(devnull, STDIN_FILENO);
+    ::execv(binary.c_str(), argv.data());
+    std::fprintf(stderr, "cannot start %s\n", binary.c_str());
+    ::_exit(127);
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+std::string Seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f s", s);
+    return buf;
+}
+
+void PrintOutcome(const Outcome& o, std::ostream& out) {
+    const char* tag = o.verdict == Verdict::Passed   ? "PASS "
+                      : o.verdict == Verdict::Failed ? "FAIL "
+                                                     : "ERROR";
+    out << tag << " " << Shown(o.file) << " (" << Seconds(o.seconds) << ")\n";
+    if (o.verdict == Verdict::Passed)
+        return;
+    std::istringstream lines(Trimmed(o.output));
+    for (std::string line; std::getline(lines, line);)
+        out << "      " << line << "\n";
+}
+
+std::string XmlEscaped(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                // Control characters other than tab and newline are not allowed in XML 1.0.
+                if (c < 0x20 && c != '\t' && c != '\n')
+                    out += '?';
+                else
+                    out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string FirstLine(const std::string& s) {
+    const std::string t = Trimmed(s);
+    return t.substr(0, t.find('\n'));
+}
+
+bool WriteJUnit(const std::string& path, const std::vector<Outcome>& outcomes, double seconds,
+                std::ostream& err) {
+    size_t failures = 0, errors = 0;
+    for (const Outcome& o : outcomes) {
+        failures += o.verdict == Verdict::Failed;
+        errors += o.verdict == Verdict::Broken;
+    }
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", seconds);
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    x << "<testsuites name=\"keyhole test\" tests=\"" << outcomes.size() << "\" failures=\"" << failures
+      << "\" errors=\"" << errors << "\" time=\"" << time << "\">\n";
+    x << "  <testsuite name=\"playthroughs\" tests=\"" << outcomes.size() << "\" failures=\"" << failures
+      << "\" errors=\"" << errors << "\" time=\"" << time << "\">\n";
+    for (const Outcome& o : outcomes) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3f", o.seconds);
+        x << "    <testcase classname=\"" << XmlEscaped(Shown(o.file.parent_path())) << "\" name=\""
+          << XmlEscaped(o.file.stem().string()) << "\" file=\"" << XmlEscaped(Shown(o.file)) << "\" time=\""
+          << t << "\"";
+        if (o.verdict == Verdict::Passed) {
+            x << ">\n      <system-out>" << XmlEscaped(Trimmed(o.output))
+              << "</system-out>\n    </testcase>\n";
+            continue;
+        }
+        const char* element = o.verdict == Verdict::Failed ? "failure" : "error";
+        x << ">\n      <" << element << " message=\"" << XmlEscaped(FirstLine(o.output)) << "\">"
+          << XmlEscaped(Trimmed(o.output)) << "</" << element << ">\n    </testcase>\n";
+    }
+    x << "  </testsuite>\n</testsuites>\n";
+    std::ofstream file(path, std::ios::binary);
+    file << x.str();
+    if (!file) {
+        err << "keyhole test: " << path << ": cannot write the JUnit report\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<fs::path> FindPlaythroughs(const std::vector<std::string>& paths,
+                                       std::vector<std::string>& missing) {
+    std::vector<fs::path> out;
+    for (const std::string& given : paths) {
+        std::error_code ec;
+        const fs::path p(given);
+        if (fs::is_regular_file(p, ec)) {
+            out.push_back(p);
+            continue;
+        }
+        if (!fs::is_directory(p, ec)) {
+            missing.push_back(given);
+            continue;
+        }
+        std::vector<fs::path> found;
+        // Only what lies in a "playthroughs" folder: scene and project files sit beside them.
+        const bool inside =
+            p.filename() == "playthroughs" || fs::path(given).parent_path().filename() == "playthroughs";
+        for (auto it = fs::recursive_directory_iterator(p, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->path().extension() != ".json")
+                continue;
+            bool underPlaythroughs = inside;
+            for (fs::path d = it->path().parent_path(); !underPlaythroughs && d != p && d.has_relative_path();
+                 d = d.parent_path())
+                underPlaythroughs = d.filename() == "playthroughs";
+            if (underPlaythroughs)
+                found.push_back(it->path());
+        }
+        std::sort(found.begin(), found.end());
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+int RunTests(const TestOptions& options, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> paths = options.paths;
+    if (paths.empty())
+        paths.push_back(DefaultScenesFolder(options.scenes).string());
+    std::vector<std::string> missing;
+    const std::vector<fs::path> files = FindPlaythroughs(paths, missing);
+    for (const std::string& m : missing)
+        err << "keyhole test: " << m << ": no such file or folder\n";
+    if (!missing.empty())
+        return kExitUsage;
+    if (files.empty()) {
+        err << "keyhole test: no playthroughs found (they are the .json files in a folder named "
+               "\"playthroughs\")\n";
+        return kExitUsage;
+    }
+    const std::string binary = options.binary.empty() ? OwnBinary() : options.binary;
+    if (binary.empty()) {
+        err << "keyhole test: cannot find the keyhole binary to run the playthroughs with\n";
+        return kExitUsage;
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t jobs =
+        std::min<size_t>(options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores, files.size());
+
+    std::error_code ec;
+    const fs::path scratch = fs::temp_directory_path(ec) / ("keyhole-test-" + std::to_string(::getpid()));
+    fs::create_directories(scratch, ec);
+
+    const auto started = Clock::now();
+    std::vector<Outcome> outcomes(files.size());
+    std::vector<bool> done(files.size(), false);
+    std::map<pid_t, Worker> running;
+    size_t next = 0, printed = 0;
+    const auto timeout = std::chrono::seconds(options.timeoutSeconds);
+    while (printed < files.size()) {
+        while (running.size() < jobs && next < files.size()) {
+            Worker w;
+            w.index = next;
+            w.outputFile = scratch / (std::to_string(next) + ".txt");
+            w.started = Clock::now();
+            outcomes[next].file = files[next];
+            w.pid = Spawn(binary, files[next], options.scenes, w.outputFile);
+            if (w.pid < 0) {
+                outcomes[next].output = "cannot start a worker process";
+                done[next] = true;
+            } else {
+                running[w.pid] = w;
+            }
+            ++next;
+        }
+        int status = 0;
+        const pid_t pid = running.empty() ? 0 : ::waitpid(-1, &status, WNOHANG);
+        if (pid > 0 && running.count(pid)) {
+            const Worker w = running[pid];
+            running.erase(pid);
+            Outcome& o = outcomes[w.index];
+            o.seconds = std::chrono::duration<double>(Clock::now() - w.started).count();
+            o.output = ReadLimited(w.outputFile);
+            fs::remove(w.outputFile, ec);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) {
+                o.verdict = Verdict::Passed;
+            } else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitProblems) {
+                o.verdict = Verdict::Failed;
+            } else {
+                o.verdict = Verdict::Broken;
+                if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && o.seconds >= options.timeoutSeconds)
+                    o.output +=
+                        "\nstopped after " + std::to_string(options.timeoutSeconds) + " s (--timeout)";
+                else if (WIFSIGNALED(status))
+                    o.output += "\nthe worker ended with signal " + std::to_string(WTERMSIG(status));
+            }
+            done[w.index] = true;
+        } else if (pid <= 0) {
+            for (auto& [p, w] : running) {
+                if (Clock::now() - w.started > timeout)
+                    ::kill(p, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // Printed in file order, each as soon as it and every one before it are done.
+        while (printed < files.size() && done[printed])
+            PrintOutcome(outcomes[printed++], out);
+        out.flush();
+    }
+    fs::remove_all(scratch, ec);
+
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    size_t passed = 0, failed = 0, broken = 0;
+    for (const Outcome& o : outcomes) {
+        passed += o.verdict == Verdict::Passed;
+        failed += o.verdict == Verdict::Failed;
+        broken += o.verdict == Verdict::Broken;
+    }
+    out << files.size() << (files.size() == 1 ? " playthrough: " : " playthroughs: ") << passed << " passed, "
+        << failed << " failed, " << broken << " could not run (" << Seconds(seconds) << ", " << jobs
+        << (jobs == 1 ? " worker" : " workers") << ")\n";
+    bool reportOk = true;
+    if (!options.junit.empty())
+        reportOk = WriteJUnit(options.junit, outcomes, seconds, err);
+    if (failed + broken > 0 || !reportOk)
+        return kExitProblems;
+    return kExitOk;
+}
+
+void RegisterTestCommand(CLI::App& app) {
+    auto options = std::make_shared<TestOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "test",
+        "Run every playthrough found under the given files and folders (default: the bundled scenes), "
+        "each in a worker process of its own, in parallel; exits 1 if any fails");
+    cmd->add_option("paths", options->paths,
+                    "Playthrough files, or folders whose \"playthroughs\" folders are searched");
+    cmd->add_option("--junit", options->junit, "Also write a JUnit XML report to this file");
+    AddWholeNumberOption(*cmd, "-j,--jobs", options->jobs, 1, 1024,
+                         "Playthroughs run at once (default: one per core)");
+    AddWholeNumberOption(*cmd, "--timeout", options->timeoutSeconds, 1, 86400,
+                         "Seconds one playthrough may take before it is stopped (default 600)");
+    cmd->add_option(
+        "--scenes", options->scenes,
+        "Scenes folder for scenes named by logical name (default: $KEYHOLE_SCENES, else the source "
+        "tree's scenes)");
+    cmd->callback([options] { SetExitCode(RunTests(*options, std::cout, std::cerr)); });
+}
+
+}  // namespace keyhole

@@ -1,0 +1,19 @@
+#include "game/actions/ConvertValueToHue.h"
+
+#include "engine/Reflection.h"
+#include "game/actions/HueColor.h"
+
+namespace keyhole {
+
+void ConvertValueToHue::Describe(TypeBuilder<ConvertValueToHue>& type) {
+    type.Field("saturation", &ConvertValueToHue::saturation).Range(0, 1);
+    type.Field("value", &ConvertValueToHue::value).Range(0, 1);
+    type.Field("OnColorChange", &ConvertValueToHue::OnColorChange);
+    type.Operation("SetHue", &ConvertValueToHue::SetHue);
+}
+
+void ConvertValueToHue::SetHue(float hue) {
+    OnColorChange.Invoke(ColorOfHue(hue, saturation, value));
+}
+
+}  // namespace keyhole

@@ -1,0 +1,31 @@
+#include "game/actions/SetLightColor.h"
+
+#include "engine/Reflection.h"
+#include "game/actions/HueColor.h"
+
+namespace keyhole {
+
+void SetLightColor::Describe(TypeBuilder<SetLightColor>& type) {
+    type.Field("currentLight", &SetLightColor::currentLight).ReadOnly();
+    type.Operation("SetColor", &SetLightColor::SetColor);
+    type.Operation("SetHue", &SetLightColor::SetHue);
+    type.Operation("ResetColor", &SetLightColor::ResetColor);
+}
+
+void SetLightColor::OnCreated() {
+    currentLight = GetComponent<Light>();
+}
+
+void SetLightColor::SetColor(Color color) {
+    currentLight->SetColor(color);
+}
+
+void SetLightColor::SetHue(float value) {
+    currentLight->SetColor(WithHue(currentLight->GetColor(), value));
+}
+
+void SetLightColor::ResetColor() {
+    currentLight->SetColor(Color::White());
+}
+
+}  // namespace keyhole

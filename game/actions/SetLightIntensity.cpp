@@ -1,0 +1,20 @@
+#include "game/actions/SetLightIntensity.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void SetLightIntensity::Describe(TypeBuilder<SetLightIntensity>& type) {
+    type.Field("currentLight", &SetLightIntensity::currentLight).ReadOnly();
+    type.Operation("SetIntensity", &SetLightIntensity::SetIntensity);
+}
+
+void SetLightIntensity::OnCreated() {
+    currentLight = GetComponent<Light>();
+}
+
+void SetLightIntensity::SetIntensity(float value) {
+    currentLight->SetIntensity(value);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,24 @@
+#include "game/actions/SetMaterialColor.h"
+
+#include "engine/Reflection.h"
+#include "game/actions/HueColor.h"
+
+namespace keyhole {
+
+void SetMaterialColor::Describe(TypeBuilder<SetMaterialColor>& type) {
+    type.Field("material", &SetMaterialColor::material)
+        .Tooltip("The material that's used for the color change");
+    type.Operation("SetColor", &SetMaterialColor::SetColor);
+    type.Operation("SetHue", &SetMaterialColor::SetHue);
+}
+
+void SetMaterialColor::SetColor(Color color) {
+    RequiredAsset(material).SetColor(Material::kMainColor, color);
+}
+
+void SetMaterialColor::SetHue(float value) {
+    Material& m = RequiredAsset(material);
+    m.SetColor(Material::kMainColor, WithHue(m.GetColor(Material::kMainColor), value));
+}
+
+}  // namespace keyhole

@@ -1,0 +1,44 @@
+#include "game/actions/ToggleParticle.h"
+
+#include "engine/Reflection.h"
+#include "game/actions/ExclusiveOwner.h"
+
+namespace keyhole {
+
+void ToggleParticle::Describe(TypeBuilder<ToggleParticle>& type) {
+    type.Field("currentParticleSystem", &ToggleParticle::currentParticleSystem).ReadOnly();
+    type.Field("currentOwner", &ToggleParticle::currentOwner).ReadOnly();
+    type.Operation("Play", &ToggleParticle::Play);
+    type.Operation("Stop", &ToggleParticle::Stop);
+    type.Operation("PlayWithExclusivity", &ToggleParticle::PlayWithExclusivity);
+    type.Operation("StopWithExclusivity", &ToggleParticle::StopWithExclusivity);
+}
+
+void ToggleParticle::OnCreated() {
+    currentParticleSystem = GetComponent<ParticleSystem>();
+}
+
+void ToggleParticle::OnSettingsEdited() {
+    if (ParticleSystem* p = currentParticleSystem.TryGet())
+        p->playOnAwake = false;
+}
+
+void ToggleParticle::Play() {
+    currentParticleSystem->Play(true);
+}
+
+void ToggleParticle::Stop() {
+    currentParticleSystem->Stop(true);
+}
+
+void ToggleParticle::PlayWithExclusivity(Component* owner) {
+    if (ClaimOwner(currentOwner, owner))
+        Play();
+}
+
+void ToggleParticle::StopWithExclusivity(Component* owner) {
+    if (ReleaseOwner(currentOwner, owner))
+        Stop();
+}
+
+}  // namespace keyhole

@@ -1,0 +1,20 @@
+#include "game/actions/ToggleVisibility.h"
+
+#include "engine/Reflection.h"
+
+namespace keyhole {
+
+void ToggleVisibility::Describe(TypeBuilder<ToggleVisibility>& type) {
+    type.Field("currentRenderer", &ToggleVisibility::currentRenderer).ReadOnly();
+    type.Operation("Toggle", &ToggleVisibility::Toggle);
+}
+
+void ToggleVisibility::OnCreated() {
+    currentRenderer = GetComponent<Renderer>();
+}
+
+void ToggleVisibility::Toggle() {
+    currentRenderer->SetEnabled(!currentRenderer->IsEnabled());
+}
+
+}  // namespace keyhole

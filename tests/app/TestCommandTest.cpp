@@ -1,0 +1,168 @@
+// `keyhole test`, the command line conventions, and scenes given by name or path.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Commands.h"
+
+namespace keyhole {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kSource = KEYHOLE_SOURCE_DIR;
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class TestCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dir = fs::temp_directory_path() /
+              ("keyhole-testcmd-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(dir / "room" / "playthroughs");
+        const std::string starter = (kSource / "scenes" / "starter.scene.json").string();
+        Write("room/playthroughs/waits.json",
+              R"({"scene": ")" + starter + R"(", "steps": [{"do": "wait", "frames": 2}]})");
+        Write("room/playthroughs/wrong.json",
+              R"({"scene": ")" + starter +
+                  R"(", "steps": [{"expect": "log", "line": "never <said> & done", "within": 3}]})");
+        Write("room/playthroughs/broken.json", R"({"steps": [{"do": "jump"}]})");
+        Write("room/not_a_playthrough.json", "{}");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    int Keyhole(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
+        const std::string cmd = std::string(KEYHOLE_EXE) + " " + args + " >" + (dir / "out.txt").string() +
+                                " 2>" + (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        if (out)
+            *out = ReadText(dir / "out.txt");
+        if (err)
+            *err = ReadText(dir / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::path dir;
+};
+
+TEST_F(TestCommand, FindsThePlaythroughsOfAFolderAndNothingElse) {
+    std::vector<std::string> missing;
+    const auto files = FindPlaythroughs({(dir / "room").string(), (dir / "nothing").string()}, missing);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].filename(), "broken.json");
+    EXPECT_EQ(files[2].filename(), "wrong.json");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0], (dir / "nothing").string());
+}
+
+TEST_F(TestCommand, RunsEachInAWorkerAndReportsEveryOneAndASummary) {
+    std::ostringstream out, err;
+    TestOptions options;
+    options.paths = {(dir / "room").string()};
+    options.junit = (dir / "report.xml").string();
+    options.jobs = 2;
+    options.binary = KEYHOLE_EXE;
+    EXPECT_EQ(RunTests(options, out, err), kExitProblems) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("ERROR " + (dir / "room/playthroughs/broken.json").string()), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("unknown action \"jump\""), std::string::npos) << text;
+    EXPECT_NE(text.find("PASS  " + (dir / "room/playthroughs/waits.json").string()), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("FAIL  " + (dir / "room/playthroughs/wrong.json").string()), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("not seen within 3 frames"), std::string::npos) << text;
+    EXPECT_NE(text.find("3 playthroughs: 1 passed, 1 failed, 1 could not run"), std::string::npos) << text;
+    EXPECT_LT(text.find("broken.json"), text.find("waits.json")) << "printed in file order";
+
+    const std::string xml = ReadText(dir / "report.xml");
+    EXPECT_NE(xml.find(R"(<testsuite name="playthroughs" tests="3" failures="1" errors="1")"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(R"(name="wrong")"), std::string::npos) << xml;
+    EXPECT_NE(
+        xml.find("<failure message=\"FAILED steps[0] (expect log &quot;never &lt;said&gt; &amp; done&quot;)"),
+        std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<error message="), std::string::npos) << xml;
+
+    std::ostringstream out2, err2;
+    options.paths = {(dir / "room/playthroughs/waits.json").string()};
+    options.junit.clear();
+    EXPECT_EQ(RunTests(options, out2, err2), kExitOk) << out2.str() << err2.str();
+    EXPECT_NE(out2.str().find("1 playthrough: 1 passed, 0 failed, 0 could not run"), std::string::npos)
+        << out2.str();
+}
+
+TEST_F(TestCommand, TheBundledPlaythroughsPassThroughTheCommand) {
+    std::string out;
+    EXPECT_EQ(Keyhole("test -j 2 --scenes " + (kSource / "scenes").string(), &out), kExitOk) << out;
+    EXPECT_NE(out.find("PASS  "), std::string::npos) << out;
+    EXPECT_NE(out.find(" 0 failed, 0 could not run"), std::string::npos) << out;
+}
+
+TEST_F(TestCommand, CommandLineConventions) {
+    std::string out, err;
+    EXPECT_EQ(Keyhole("--version", &out), kExitOk);
+    EXPECT_EQ(out.rfind("keyhole ", 0), 0u) << out;
+
+    EXPECT_EQ(Keyhole("plya", &out, &err), kExitUsage);
+    EXPECT_NE(err.find("unknown command 'plya' (did you mean 'play'?)"), std::string::npos) << err;
+    EXPECT_EQ(Keyhole("zzzzzzzz", &out, &err), kExitUsage);
+    EXPECT_NE(err.find("unknown command 'zzzzzzzz'; the commands are check graph play schema test"),
+              std::string::npos)
+        << err;
+
+    const std::string huge(300, '9');
+    EXPECT_EQ(Keyhole("play --frames " + huge, &out, &err), kExitUsage);
+    EXPECT_NE(
+        err.find("--frames: must be a whole number from 1 to 100000000 (not '999999999999999999999999...')"),
+        std::string::npos)
+        << err;
+    EXPECT_LT(err.size(), 200u) << "no 300-digit limits: " << err;
+    for (const char* bad : {"0", "-3", "1.5", "x"}) {
+        EXPECT_EQ(Keyhole(std::string("play --frames ") + bad, &out, &err), kExitUsage) << bad;
+        EXPECT_NE(err.find(std::string("(not '") + bad + "')"), std::string::npos) << err;
+    }
+    EXPECT_EQ(Keyhole("test -j 0", &out, &err), kExitUsage);
+    EXPECT_NE(err.find("--jobs: must be a whole number from 1 to 1024"), std::string::npos) << err;
+}
+
+TEST_F(TestCommand, ScenesByNameOrPath) {
+    const std::string scenes = " --scenes " + (kSource / "scenes").string();
+    std::string out, err;
+    EXPECT_EQ(Keyhole("check starter" + scenes, &out), kExitOk) << out;
+    EXPECT_NE(out.find("starter.scene.json: ok"), std::string::npos) << out;
+    EXPECT_EQ(Keyhole("graph starter" + scenes, &out), kExitOk);
+    EXPECT_EQ(out.rfind("digraph \"starter\"", 0), 0u) << out;
+    EXPECT_EQ(Keyhole("check nowhere" + scenes, &out), kExitProblems) << out;
+
+    EXPECT_EQ(Keyhole("play " + (kSource / "scenes/starter.scene.json").string() + " --frames 5", &out, &err),
+              kExitOk)
+        << err;
+    EXPECT_NE(out.find("PASSED idle run"), std::string::npos) << out;
+    EXPECT_EQ(Keyhole("play nowhere" + scenes, &out, &err), kExitUsage);
+    EXPECT_NE(err.find("no scene 'nowhere': looked for"), std::string::npos) << err;
+    EXPECT_NE(err.find("--scenes"), std::string::npos) << err;
+    EXPECT_EQ(
+        Keyhole("play --quiet --playthrough " + (dir / "room/playthroughs/waits.json").string(), &out, &err),
+        kExitOk)
+        << err;
+    EXPECT_EQ(out.rfind("PASSED waits.json", 0), 0u) << "--quiet prints only the result: " << out;
+}
+
+}  // namespace
+}  // namespace keyhole
