@@ -145,6 +145,10 @@ void PlayerDriver::SetInput(PlayerHand hand, ControllerInput input, bool pressed
     }
 }
 
+void PlayerDriver::SetDeviceConnected(XRNode node, bool connected) {
+    impl_->player.SetConnected(node, connected);
+}
+
 void PlayerDriver::Teleport(const Vec3& world) {
     Scene& scene = impl_->engine.GetScene();
     TeleportRequest request;

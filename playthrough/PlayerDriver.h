@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "playthrough/Playthrough.h"
+#include "xr/Input.h"
 
 namespace keyhole {
 
@@ -35,6 +36,8 @@ public:
     void SetInput(PlayerHand hand, ControllerInput input, bool pressed);
     /// Moves the rig so that the player's feet stand at `world` (the head keeps its height above them).
     void Teleport(const Vec3& world);
+    /// Connects or disconnects the device tracked at a node; a reconnected device is a new one.
+    void SetDeviceConnected(XRNode node, bool connected);
 
     /// Starts moving the hand through world waypoints, each reached at the last of its
     /// leg's frames (Player::MoveHandAlong); the frames run when the runner steps.

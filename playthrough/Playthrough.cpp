@@ -1,5 +1,6 @@
 #include "playthrough/Playthrough.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,11 @@ namespace keyhole {
 namespace {
 
 using nlohmann::json;
+
+// Tracked nodes by number, as scene data and the input layer name them.
+const char* const kDeviceNodes[] = {"LeftEye",        "RightEye",          "CenterEye",
+                                    "Head",           "LeftHand",          "RightHand",
+                                    "GameController", "TrackingReference", "HardwareTracker"};
 
 std::string Vec3Text(const Vec3& v) {
     char buf[96];
@@ -45,6 +51,7 @@ const std::map<std::string, StepSpec>& Actions() {
         {"hold", {StepKind::Hold, {"hand", "button"}}},
         {"lift", {StepKind::Lift, {"hand", "button"}}},
         {"teleport", {StepKind::Teleport, {"to", "offset"}}},
+        {"device", {StepKind::Device, {"node", "connected"}}},
         {"call", {StepKind::Call, {"object", "component", "operation", "argument"}}},
         {"key", {StepKind::Key, {"key", "press", "hold", "release"}}},
         {"button", {StepKind::Button, {"name", "press", "hold", "release"}}},
@@ -434,6 +441,23 @@ private:
             Error(At(where, "level"), "must be \"info\" or \"error\"");
     }
 
+    // "device": "node" names a tracked node ("LeftHand", ...), "connected" (true) what it becomes.
+    void DeviceStep(const json& o, const std::string& where, PlaythroughStep& s) {
+        const std::string node = Required(o, "node", where);
+        std::vector<std::string> names(std::begin(kDeviceNodes), std::end(kDeviceNodes));
+        const auto it = std::find(names.begin(), names.end(), node);
+        if (it == names.end()) {
+            const std::string near = ClosestName(node, names);
+            if (!node.empty())
+                Error(At(where, "node"),
+                      "names no tracked node" +
+                          (near.empty() ? std::string() : " (did you mean '" + near + "'?)"));
+            return;
+        }
+        s.deviceNode = static_cast<int>(it - names.begin());
+        s.deviceConnected = Bool(o, "connected", where, true);
+    }
+
     // "path": a hand moves through waypoints. Each waypoint is a target (a path or a point)
     // or {"to": target, "offset": [x, y, z], "frames": n}; the step's "offset" shifts every
     // one, and its "frames" (10) is the default length of each leg.
@@ -601,6 +625,9 @@ private:
                 break;
             case StepKind::Teleport:
                 s.target = Target(o, "to", where, false);
+                break;
+            case StepKind::Device:
+                DeviceStep(o, where, s);
                 break;
             case StepKind::Call:
                 s.target.object = Required(o, "object", where);
@@ -836,6 +863,8 @@ const char* StepKindName(StepKind kind) {
             return "lift";
         case StepKind::Teleport:
             return "teleport";
+        case StepKind::Device:
+            return "device";
         case StepKind::Call:
             return "call";
         case StepKind::Key:
@@ -930,6 +959,10 @@ std::string PlaythroughStep::Describe() const {
             break;
         case StepKind::Teleport:
             d = "teleport to " + target.Describe();
+            break;
+        case StepKind::Device:
+            d = std::string(deviceConnected ? "connect" : "disconnect") + " the device at " +
+                kDeviceNodes[deviceNode];
             break;
         case StepKind::Call:
             d = "call " + target.object + "/" + component + "." + operation;

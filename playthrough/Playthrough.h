@@ -52,6 +52,7 @@ enum class StepKind {
     TimeChange,  ///< the frame rate and/or the time scale change from this step on
     Path,        ///< a hand moves through a list of waypoints, one straight leg after another
     Orbit,       ///< a hand swings about an axis through a point by an angle, turning with it or not
+    Device,      ///< the device tracked at a node connects or disconnects
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -98,6 +99,9 @@ struct PlaythroughStep {
     /// TimeChange: the new frame rate (frames per simulated second) and time scale, when given.
     std::optional<double> newFrameRate;
     std::optional<double> newTimeScale;
+    /// Device: the tracked node (XRNode's number) and whether its device is connected after the step.
+    int deviceNode = 4;
+    bool deviceConnected = true;
 
     // Expectations.
     /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when

@@ -401,6 +401,9 @@ struct PlaythroughRunner::State : LogSink {
                     return false;
                 player->Teleport(target);
                 return true;
+            case StepKind::Device:
+                player->SetDeviceConnected(static_cast<XRNode>(s.deviceNode), s.deviceConnected);
+                return true;
             case StepKind::Call:
                 return Call(s);
             case StepKind::Key:
