@@ -4,6 +4,7 @@
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
 #include "engine/SceneObject.h"
+#include "engine/TrailRenderer.h"
 #include "engine/UI.h"
 
 namespace keyhole {
@@ -29,6 +30,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Register<CanvasGroup>();
     registry.Register<Button>();
     registry.Register<TextLabel>();
+    registry.Register<Dropdown>();
+    registry.Register<TrailRenderer>();
 }
 
 }  // namespace keyhole

@@ -1,6 +1,19 @@
 #include "game/GameTypes.h"
 
 #include "engine/Reflection.h"
+#include "game/actions/CreateTrail.h"
+#include "game/actions/DestroyObject.h"
+#include "game/actions/LaunchProjectile.h"
+#include "game/actions/LookAtPlayer.h"
+#include "game/actions/MatchRotation.h"
+#include "game/actions/MoveWithVelocity.h"
+#include "game/actions/RemoveObjectsWithTag.h"
+#include "game/actions/RotateObject.h"
+#include "game/actions/ScaleObject.h"
+#include "game/actions/SpawnFromList.h"
+#include "game/actions/SpawnObject.h"
+#include "game/actions/StickToObject.h"
+#include "game/actions/TranslateObject.h"
 #include "game/keys/DrawerKeySocket.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/KeySocketUnlockerMulti.h"
@@ -44,6 +57,23 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+
+    // Spawning and lifetime.
+    registry.Register<SpawnFromList>();
+    registry.Register<SpawnObject>();
+    registry.Register<LaunchProjectile>();
+    registry.Register<CreateTrail>();
+    registry.Register<DestroyObject>();
+    registry.Register<RemoveObjectsWithTag>();
+
+    // Motion.
+    registry.Register<LookAtPlayer>();
+    registry.Register<MatchRotation>();
+    registry.Register<MoveWithVelocity>();
+    registry.Register<RotateObject>();
+    registry.Register<ScaleObject>();
+    registry.Register<TranslateObject>();
+    registry.Register<StickToObject>();
 }
 
 }  // namespace keyhole
