@@ -273,7 +273,9 @@ void Scene::Destroy(Component& c, float delay) {
 }
 
 void Scene::ProcessDestroys() {
-    const double now = engine_.time.time;
+    // The clock sums float frame times: a delay that ends exactly on a frame may miss it by
+    // a rounding error, so the same tolerance as for fixed steps applies.
+    const double now = engine_.time.time + 1e-7;
     // Destroys requested by OnDisabled/OnDestroyed handlers and due now run in this frame too.
     while (!destroys_.empty()) {
         std::vector<PendingDestroy> due;

@@ -38,6 +38,7 @@ const std::map<std::string, StepSpec>& Actions() {
         {"lift", {StepKind::Lift, {"hand", "button"}}},
         {"teleport", {StepKind::Teleport, {"to", "offset"}}},
         {"call", {StepKind::Call, {"object", "component", "operation", "argument"}}},
+        {"select", {StepKind::Select, {"object", "option"}}},
     };
     return specs;
 }
@@ -50,6 +51,7 @@ const std::map<std::string, StepSpec>& Expectations() {
         {"active", {StepKind::ExpectActive, {"object", "equals", "inHierarchy", "within"}}},
         {"near", {StepKind::ExpectNear, {"object", "to", "offset", "tolerance", "within"}}},
         {"trace", {StepKind::ExpectTrace, {"kind", "object", "contains", "within"}}},
+        {"count", {StepKind::ExpectCount, {"name", "tag", "equals", "within"}}},
     };
     return specs;
 }
@@ -333,6 +335,27 @@ private:
                 if (o.contains("argument"))
                     s.argument = o["argument"];
                 break;
+            case StepKind::Select:
+                s.target.object = Required(o, "object", where);
+                if (!o.contains("option") ||
+                    !((o["option"].is_number_integer() && o["option"].get<int64_t>() >= 0) ||
+                      (o["option"].is_string() && !o["option"].get<std::string>().empty())))
+                    Error(where, "\"option\" (a position of at least 0, or an option's text) is required");
+                else
+                    s.option = o["option"];
+                break;
+            case StepKind::ExpectCount:
+                s.target.object = String(o, "name", where, "");
+                s.tag = String(o, "tag", where, "");
+                if (s.target.object.empty() && s.tag.empty())
+                    Error(where, "give \"name\", \"tag\" or both");
+                if (!o.contains("equals") || !o["equals"].is_number_integer() ||
+                    o["equals"].get<int64_t>() < 0)
+                    Error(where, "\"equals\" (a whole number of at least 0) is required");
+                else
+                    s.equals = o["equals"];
+                s.within = Int(o, "within", where, 0, 0);
+                break;
             case StepKind::ExpectLog:
             case StepKind::ExpectNoLog:
                 if (o.contains("line") == o.contains("contains")) {
@@ -458,6 +481,10 @@ const char* StepKindName(StepKind kind) {
             return "teleport";
         case StepKind::Call:
             return "call";
+        case StepKind::Select:
+            return "select";
+        case StepKind::ExpectCount:
+            return "expect count";
         case StepKind::ExpectLog:
             return "expect log";
         case StepKind::ExpectNoLog:
@@ -528,6 +555,14 @@ std::string PlaythroughStep::Describe() const {
             break;
         case StepKind::Call:
             d = "call " + target.object + "/" + component + "." + operation;
+            break;
+        case StepKind::Select:
+            d = "select option " + option.dump() + " of '" + target.object + "'";
+            break;
+        case StepKind::ExpectCount:
+            d = "expect " + equals.dump() + " objects" +
+                (target.object.empty() ? "" : " named '" + target.object + "'") +
+                (tag.empty() ? "" : " tagged '" + tag + "'");
             break;
         case StepKind::ExpectLog:
             d = std::string("expect log ") + (contains ? "containing " : "") + "\"" + line + "\"";

@@ -46,6 +46,7 @@ enum class StepKind {
     Lift,      ///< let go of an input
     Teleport,  ///< the rig moves so that the player stands at a target
     Call,      ///< call a described public operation of a component
+    Select,    ///< the player chooses an option of a dropdown control
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -53,6 +54,7 @@ enum class StepKind {
     ExpectActive,  ///< a scene object's active flag has a value
     ExpectNear,    ///< a scene object stands within `tolerance` of a target
     ExpectTrace,   ///< a trace entry appears, after the previously expected one
+    ExpectCount,   ///< so many live scene objects have a name and/or a tag
 };
 
 const char* StepKindName(StepKind kind);
@@ -76,6 +78,8 @@ struct PlaythroughStep {
     std::string component;
     std::string operation;
     nlohmann::json argument;
+    /// Select: the option, by position (an integer) or by its text.
+    nlohmann::json option;
 
     // Expectations.
     /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when
@@ -87,6 +91,8 @@ struct PlaythroughStep {
     /// ExpectLog: frames to keep running until the expectation holds (-1: the script's default).
     int within = -1;
     std::string field;
+    /// ExpectCount: the tag counted objects carry (any when empty); their name is `target.object`.
+    std::string tag;
     nlohmann::json equals;
     double tolerance = 1e-3;
     /// ExpectActive: compare the active state in the hierarchy instead of the own flag.
