@@ -465,8 +465,10 @@ struct PlaythroughRunner::State : LogSink {
                         return false;
                     arg.object = ObjectArgument(*t, op->argType);
                     if (!arg.object) {
-                        Fail(&s, s.component + "." + s.operation + " takes a " + op->argType + ", but '" +
-                                     PathOf(*t) + "' has none");
+                        const bool vowel =
+                            std::string_view("AEIOU").find(op->argType[0]) != std::string_view::npos;
+                        Fail(&s, s.component + "." + s.operation + (vowel ? " takes an " : " takes a ") +
+                                     op->argType + ", but '" + PathOf(*t) + "' has none");
                         return false;
                     }
                 }
