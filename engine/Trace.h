@@ -8,7 +8,7 @@
 namespace keyhole {
 
 /// One audible or visible change. `kind` is one of "sound", "material", "light", "active",
-/// "haptic", "ui", "video", "particles"; `object` is the scene object's name.
+/// "haptic", "ui", "trail", "video", "particles"; `object` is the scene object's name.
 struct TraceEntry {
     int64_t frame = 0;
     double time = 0.0;
