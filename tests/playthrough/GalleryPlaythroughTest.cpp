@@ -1,5 +1,5 @@
 // The spawn and motion gallery's playthroughs (scenes/playthroughs/spawn_*.json and
-// motion_*.json), run through the same path as `keyhole play`.
+// motion_*.json), each in the scene it names, run through the same path as `keyhole play`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 PlayOutcome PlayGallery(const std::filesystem::path& playthrough, bool trace = false) {
     PlayRequest request;
     request.scenesFolder = DefaultScenesFolder();
-    request.scene = "spawn_motion_gallery";
+    // Empty: the scene the playthrough names.
     request.playthroughFile = playthrough;
     request.options.trace = trace;
     return Play(request);
