@@ -6,6 +6,7 @@
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
 #include "engine/SceneObject.h"
+#include "engine/TrailRenderer.h"
 #include "engine/UI.h"
 #include "engine/VideoPlayer.h"
 
@@ -35,6 +36,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Register<Animator>();
     registry.Register<VideoPlayer>();
     registry.Register<ParticleSystem>();
+    registry.Register<Dropdown>();
+    registry.Register<TrailRenderer>();
 }
 
 }  // namespace keyhole

@@ -273,7 +273,9 @@ void Scene::Destroy(Component& c, float delay) {
 }
 
 void Scene::ProcessDestroys() {
-    const double now = engine_.time.time;
+    // The clock sums float frame times: a delay that ends exactly on a frame may miss it by
+    // a rounding error, so the same tolerance as for fixed steps applies.
+    const double now = engine_.time.time + 1e-7;
     // Destroys requested by OnDisabled/OnDestroyed handlers and due now run in this frame too.
     while (!destroys_.empty()) {
         std::vector<PendingDestroy> due;
@@ -409,7 +411,8 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 }
 
 SceneObject& Scene::CopySubtree(const SceneObject& src, Transform* parent,
-                                std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
+                                std::vector<std::pair<const EngineObject*, EngineObject*>>& map,
+                                std::vector<std::pair<Component*, const TypeInfo*>>& copies) {
     SceneObject& dst = CreateObject(src.Name(), nullptr);
     dst.tag_ = src.tag_;
     dst.layer_ = src.layer_;
@@ -432,9 +435,10 @@ SceneObject& Scene::CopySubtree(const SceneObject& src, Transform* parent,
             f.copy(copy, c.get());
         batch_.push_back(copy);
         map.emplace_back(c.get(), copy);
+        copies.emplace_back(copy, type);
     }
     for (Transform* child : src.transform_.Children())
-        CopySubtree(child->Owner(), &dst.transform_, map);
+        CopySubtree(child->Owner(), &dst.transform_, map, copies);
     return dst;
 }
 
@@ -453,6 +457,10 @@ void RemapRef(RefBase& ref, const std::vector<std::pair<const EngineObject*, Eng
 
 void RemapField(const FieldInfo& f, void* obj,
                 const std::vector<std::pair<const EngineObject*, EngineObject*>>& map) {
+    const bool refs = f.kind == FieldKind::Ref || f.kind == FieldKind::Event ||
+                      (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref);
+    if (!refs)
+        return;
     void* addr = f.address(obj);
     if (f.kind == FieldKind::Ref) {
         RemapRef(*static_cast<RefBase*>(addr), map);
@@ -489,20 +497,15 @@ SceneObject& Scene::CopyTemplate(const SceneObject& source, const Vec3& position
 SceneObject& Scene::CopyTemplateImpl(const SceneObject& source, Transform* parent, const Vec3* position,
                                      const Quat* rotation) {
     std::vector<std::pair<const EngineObject*, EngineObject*>> map;
+    std::vector<std::pair<Component*, const TypeInfo*>> copies;
     BeginBatch();
-    SceneObject& root = CopySubtree(source, parent, map);
+    SceneObject& root = CopySubtree(source, parent, map, copies);
     root.activeSelf_ = true;
     if (position && rotation)
         root.transform_.SetPositionAndRotation(*position, *rotation);
-    const TypeRegistry* reg = engine_.Registry();
-    for (auto& [from, to] : map) {
-        auto* c = dynamic_cast<Component*>(to);
-        if (!c || !reg)
-            continue;
-        if (const TypeInfo* type = reg->TypeOf(*c)) {
-            for (const FieldInfo& f : type->fields)
-                RemapField(f, c, map);
-        }
+    for (auto& [c, type] : copies) {
+        for (const FieldInfo& f : type->fields)
+            RemapField(f, c, map);
     }
     // Work out active states for the new subtree before lifecycle calls run.
     std::vector<SceneObject*> subtree;

@@ -101,7 +101,8 @@ private:
     SceneObject& CopyTemplateImpl(const SceneObject& source, Transform* parent, const Vec3* position,
                                   const Quat* rotation);
     SceneObject& CopySubtree(const SceneObject& src, Transform* parent,
-                             std::vector<std::pair<const EngineObject*, EngineObject*>>& map);
+                             std::vector<std::pair<const EngineObject*, EngineObject*>>& map,
+                             std::vector<std::pair<Component*, const TypeInfo*>>& copies);
 
     Engine& engine_;
     std::string name_;

@@ -8,8 +8,8 @@
 namespace keyhole {
 
 /// One audible or visible change. `kind` is one of "sound", "material", "light", "active",
-/// "haptic", "ui", "video", "particles"; `object` is the scene object's name (for a material's own
-/// colour changes, the material's name).
+/// "haptic", "ui", "trail", "video", "particles", "animation"; `object` is the scene object's name
+/// (for a material's own colour changes, the material's name).
 struct TraceEntry {
     int64_t frame = 0;
     double time = 0.0;

@@ -46,6 +46,18 @@ void CanvasGroup::SetAlpha(float a) {
     GetEngine().trace.Record("ui", Owner().Name(), buf);
 }
 
+namespace {
+// True when a canvas group on the control's object or an ancestor blocks it.
+bool BlockedByGroup(const Transform& control) {
+    for (const Transform* t = &control; t; t = t->Parent()) {
+        if (auto* g = t->Owner().GetComponent<CanvasGroup>();
+            g && g->IsEnabled() && (!g->interactable || g->Alpha() <= 0.0f))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 void Button::Describe(TypeBuilder<Button>& type) {
     type.Field("onClick", &Button::onClick);
     type.Field("interactable", &Button::interactable);
@@ -64,14 +76,7 @@ bool Button::IsShown() const {
 }
 
 bool Button::IsClickable() const {
-    if (!IsShown() || !interactable)
-        return false;
-    for (const Transform* t = &GetTransform(); t; t = t->Parent()) {
-        if (auto* g = t->Owner().GetComponent<CanvasGroup>();
-            g && g->IsEnabled() && (!g->interactable || g->Alpha() <= 0.0f))
-            return false;
-    }
-    return true;
+    return IsShown() && interactable && !BlockedByGroup(GetTransform());
 }
 
 void Button::Click() {
@@ -79,6 +84,66 @@ void Button::Click() {
         return;
     GetEngine().trace.Record("ui", Owner().Name(), "click");
     onClick.Invoke();
+}
+
+void Dropdown::Describe(TypeBuilder<Dropdown>& type) {
+    type.Field("options", &Dropdown::options_).Tooltip("Option texts, in list order");
+    type.Field("value", &Dropdown::value_).Tooltip("Position of the selected option");
+    type.Field("interactable", &Dropdown::interactable);
+    type.Field("size", &Dropdown::size);
+    type.Field("onValueChanged", &Dropdown::onValueChanged);
+    type.Operation("SetValue", &Dropdown::SetValue);
+    type.Operation("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify);
+}
+
+int Dropdown::Clamped(int value) const {
+    if (options_.empty())
+        return 0;
+    return std::clamp(value, 0, static_cast<int>(options_.size()) - 1);
+}
+
+std::string Dropdown::SelectedText() const {
+    const size_t i = static_cast<size_t>(value_);
+    return i < options_.size() ? options_[i] : std::string();
+}
+
+void Dropdown::SetOptions(std::vector<std::string> options) {
+    options_ = std::move(options);
+    std::string text = "options [";
+    for (size_t i = 0; i < options_.size(); ++i)
+        text += (i ? ", \"" : "\"") + options_[i] + "\"";
+    GetEngine().trace.Record("ui", Owner().Name(), text + "]");
+    Select(value_);
+}
+
+bool Dropdown::Select(int value) {
+    value = Clamped(value);
+    if (value == value_)
+        return false;
+    value_ = value;
+    GetEngine().trace.Record("ui", Owner().Name(),
+                             "value " + std::to_string(value_) + " \"" + SelectedText() + "\"");
+    return true;
+}
+
+void Dropdown::SetValue(int value) {
+    if (Select(value))
+        onValueChanged.Invoke(value_);
+}
+
+void Dropdown::SetValueWithoutNotify(int value) {
+    Select(value);
+}
+
+bool Dropdown::IsClickable() const {
+    return IsActiveAndEnabled() && interactable && !BlockedByGroup(GetTransform());
+}
+
+bool Dropdown::Choose(int option) {
+    if (!IsClickable())
+        return false;
+    SetValue(option);
+    return true;
 }
 
 void TextLabel::Describe(TypeBuilder<TextLabel>& type) {

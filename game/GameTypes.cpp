@@ -4,15 +4,24 @@
 #include "game/actions/ApplyPhysics.h"
 #include "game/actions/ChangeMaterial.h"
 #include "game/actions/ConvertValueToHue.h"
+#include "game/actions/CreateTrail.h"
+#include "game/actions/DestroyObject.h"
 #include "game/actions/FadeCanvas.h"
 #include "game/actions/FadeCanvasOnOverlap.h"
+#include "game/actions/LaunchProjectile.h"
 #include "game/actions/LoadScene.h"
+#include "game/actions/LookAtPlayer.h"
 #include "game/actions/ManuallySelectObject.h"
+#include "game/actions/MatchRotation.h"
+#include "game/actions/MoveWithVelocity.h"
 #include "game/actions/PlayAnimation.h"
 #include "game/actions/PlayContinuousSound.h"
 #include "game/actions/PlayQuickSound.h"
 #include "game/actions/PlaySoundsFromList.h"
 #include "game/actions/PlayVideo.h"
+#include "game/actions/RemoveObjectsWithTag.h"
+#include "game/actions/RotateObject.h"
+#include "game/actions/ScaleObject.h"
 #include "game/actions/SetInteractionLayer.h"
 #include "game/actions/SetLightColor.h"
 #include "game/actions/SetLightIntensity.h"
@@ -20,6 +29,9 @@
 #include "game/actions/SetParticleRate.h"
 #include "game/actions/SetVolume.h"
 #include "game/actions/ShowMessageFromList.h"
+#include "game/actions/SpawnFromList.h"
+#include "game/actions/SpawnObject.h"
+#include "game/actions/StickToObject.h"
 #include "game/actions/TeleportAnchorWithFade.h"
 #include "game/actions/TeleportAreaWithFade.h"
 #include "game/actions/TeleportPlayer.h"
@@ -28,6 +40,7 @@
 #include "game/actions/ToggleParticle.h"
 #include "game/actions/ToggleRay.h"
 #include "game/actions/ToggleVisibility.h"
+#include "game/actions/TranslateObject.h"
 #include "game/actions/VibrateController.h"
 #include "game/conditions/OnCollision.h"
 #include "game/conditions/OnPull.h"
@@ -174,6 +187,23 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<ToggleLight>();
     registry.Register<ToggleParticle>();
     registry.Register<ToggleVisibility>();
+
+    // Spawning and lifetime.
+    registry.Register<SpawnFromList>();
+    registry.Register<SpawnObject>();
+    registry.Register<LaunchProjectile>();
+    registry.Register<CreateTrail>();
+    registry.Register<DestroyObject>();
+    registry.Register<RemoveObjectsWithTag>();
+
+    // Motion.
+    registry.Register<LookAtPlayer>();
+    registry.Register<MatchRotation>();
+    registry.Register<MoveWithVelocity>();
+    registry.Register<RotateObject>();
+    registry.Register<ScaleObject>();
+    registry.Register<TranslateObject>();
+    registry.Register<StickToObject>();
 }
 
 }  // namespace keyhole

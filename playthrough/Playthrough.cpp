@@ -59,6 +59,7 @@ const std::map<std::string, StepSpec>& Actions() {
 
         {"path", {StepKind::Path, {"hand", "through", "offset", "frames"}}},
         {"orbit", {StepKind::Orbit, {"hand", "around", "offset", "axis", "angle", "frames", "turn"}}},
+        {"select", {StepKind::Select, {"object", "option"}}},
     };
     return specs;
 }
@@ -78,6 +79,7 @@ const std::map<std::string, StepSpec>& Expectations() {
         {"holds", {StepKind::ExpectHolds, {"object", "hand", "equals", "within"}}},
         {"grabbable", {StepKind::ExpectGrabbable, {"object", "hand", "equals", "within"}}},
         {"traceCount", {StepKind::ExpectTraceCount, {"kind", "object", "contains", "equals"}}},
+        {"count", {StepKind::ExpectCount, {"name", "tag", "equals", "within"}}},
     };
     return specs;
 }
@@ -668,6 +670,27 @@ private:
                         Error(At(where, "timeScale"), "must be between 0 and 100");
                 }
                 break;
+            case StepKind::Select:
+                s.target.object = Required(o, "object", where);
+                if (!o.contains("option") ||
+                    !((o["option"].is_number_integer() && o["option"].get<int64_t>() >= 0) ||
+                      (o["option"].is_string() && !o["option"].get<std::string>().empty())))
+                    Error(where, "\"option\" (a position of at least 0, or an option's text) is required");
+                else
+                    s.option = o["option"];
+                break;
+            case StepKind::ExpectCount:
+                s.target.object = String(o, "name", where, "");
+                s.tag = String(o, "tag", where, "");
+                if (s.target.object.empty() && s.tag.empty())
+                    Error(where, "give \"name\", \"tag\" or both");
+                if (!o.contains("equals") || !o["equals"].is_number_integer() ||
+                    o["equals"].get<int64_t>() < 0)
+                    Error(where, "\"equals\" (a whole number of at least 0) is required");
+                else
+                    s.equals = o["equals"];
+                s.within = Int(o, "within", where, 0, 0);
+                break;
             case StepKind::ExpectLog:
             case StepKind::ExpectNoLog:
                 if (o.contains("line") == o.contains("contains")) {
@@ -873,6 +896,10 @@ const char* StepKindName(StepKind kind) {
             return "button";
         case StepKind::TimeChange:
             return "time";
+        case StepKind::Select:
+            return "select";
+        case StepKind::ExpectCount:
+            return "expect count";
         case StepKind::ExpectLog:
             return "expect log";
         case StepKind::ExpectNoLog:
@@ -990,6 +1017,14 @@ std::string PlaythroughStep::Describe() const {
             d = buf;
             break;
         }
+        case StepKind::Select:
+            d = "select option " + option.dump() + " of '" + target.object + "'";
+            break;
+        case StepKind::ExpectCount:
+            d = "expect " + equals.dump() + " objects" +
+                (target.object.empty() ? "" : " named '" + target.object + "'") +
+                (tag.empty() ? "" : " tagged '" + tag + "'");
+            break;
         case StepKind::ExpectLog:
             d = std::string("expect ") + (level ? (*level == LogLevel::Error ? "error " : "info ") : "") +
                 "log " + (contains ? "containing " : "") + "\"" + line + "\"" +

@@ -53,6 +53,7 @@ enum class StepKind {
     Path,        ///< a hand moves through a list of waypoints, one straight leg after another
     Orbit,       ///< a hand swings about an axis through a point by an angle, turning with it or not
     Device,      ///< the device tracked at a node connects or disconnects
+    Select,      ///< the player chooses an option of a dropdown control
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -68,6 +69,7 @@ enum class StepKind {
     ExpectHolds,       ///< what a socket, any interactor on an object, or a hand selects
     ExpectGrabbable,   ///< whether a hand could grab an object now
     ExpectTraceCount,  ///< so many trace entries of a kind (on an object, containing a text) so far
+    ExpectCount,       ///< so many live scene objects have a name and/or a tag
 };
 
 const char* StepKindName(StepKind kind);
@@ -102,6 +104,8 @@ struct PlaythroughStep {
     /// Device: the tracked node (XRNode's number) and whether its device is connected after the step.
     int deviceNode = 4;
     bool deviceConnected = true;
+    /// Select: the option, by position (an integer) or by its text.
+    nlohmann::json option;
 
     // Expectations.
     /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when
@@ -113,6 +117,8 @@ struct PlaythroughStep {
     /// ExpectLog: frames to keep running until the expectation holds (-1: the script's default).
     int within = -1;
     std::string field;
+    /// ExpectCount: the tag counted objects carry (any when empty); their name is `target.object`.
+    std::string tag;
     nlohmann::json equals;
     double tolerance = 1e-3;
     /// ExpectActive: compare the active state in the hierarchy instead of the own flag.

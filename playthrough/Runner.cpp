@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "engine/Reflection.h"
+#include "engine/UI.h"
+#include "engine/physics/Physics.h"
 #include "game/keys/LockableObject.h"
 #include "game/power/DoorUnlockListener.h"
 #include "playthrough/PlayerDriver.h"
@@ -421,6 +423,8 @@ struct PlaythroughRunner::State : LogSink {
                 return PathAction(s);
             case StepKind::Orbit:
                 return OrbitAction(s);
+            case StepKind::Select:
+                return Select(s);
             default:
                 break;
         }
@@ -484,6 +488,81 @@ struct PlaythroughRunner::State : LogSink {
         return Frames(s.frames);
     }
 
+    // The only records operations take are collision records: {"object": path, "contacts":
+    // [{"point": [x, y, z], "normal": [x, y, z]}, ...]}, every member optional.
+    bool CollisionArgument(const PlaythroughStep& s, const json& a, Collision& out) {
+        auto vec = [](const json& v, Vec3& to) {
+            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+                return false;
+            to = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+            return true;
+        };
+        if (!a.is_object())
+            return false;
+        for (const auto& [key, value] : a.items()) {
+            if (key == "object" && value.is_string()) {
+                SceneObject* other = Object(value.get<std::string>());
+                if (!other)
+                    return false;
+                out.object = other;
+            } else if (key == "contacts" && value.is_array()) {
+                for (const json& c : value) {
+                    ContactPoint point;
+                    if (!c.is_object())
+                        return false;
+                    for (const auto& [ck, cv] : c.items()) {
+                        if (!((ck == "point" && vec(cv, point.point)) ||
+                              (ck == "normal" && vec(cv, point.normal))))
+                            return false;
+                    }
+                    out.contacts.push_back(point);
+                }
+            } else {
+                return false;
+            }
+        }
+        (void)s;
+        return true;
+    }
+
+    bool Select(const PlaythroughStep& s) {
+        SceneObject* o = Object(s.target.object);
+        if (!o)
+            return false;
+        auto* dropdown = o->GetComponent<Dropdown>();
+        if (!dropdown) {
+            Fail(&s, "'" + PathOf(*o) + "' has no Dropdown");
+            return false;
+        }
+        const auto& options = dropdown->Options();
+        int index = -1;
+        if (s.option.is_string()) {
+            const auto it = std::find(options.begin(), options.end(), s.option.get<std::string>());
+            if (it != options.end())
+                index = static_cast<int>(it - options.begin());
+        } else if (s.option.get<int64_t>() < static_cast<int64_t>(options.size())) {
+            index = static_cast<int>(s.option.get<int64_t>());
+        }
+        if (index < 0) {
+            std::string list;
+            for (const auto& text : options)
+                list += (list.empty() ? "\"" : ", \"") + text + "\"";
+            Fail(&s, "'" + PathOf(*o) + "' has no option " + s.option.dump() +
+                         " (its options: " + (list.empty() ? "none" : list) + ")");
+            return false;
+        }
+        bool chosen = false;
+        CallInto(dropdown, "Choose", [&] { chosen = dropdown->Choose(index); });
+        if (failed)
+            return false;
+        if (!chosen) {
+            Fail(&s,
+                 "'" + PathOf(*o) + "' cannot be used now (disabled, inactive, not interactable or hidden)");
+            return false;
+        }
+        return Frame();
+    }
+
     bool Call(const PlaythroughStep& s) {
         SceneObject* o = Object(s.target.object);
         if (!o)
@@ -498,6 +577,7 @@ struct PlaythroughRunner::State : LogSink {
             return false;
         }
         Argument arg;
+        Collision collision;
         arg.kind = op->arg;
         const json& a = s.argument;
         bool ok = true;
@@ -550,7 +630,9 @@ struct PlaythroughRunner::State : LogSink {
                     EngineObject* passed = t;
                     const std::string want =
                         op->argType.empty() ? std::string(SceneObject::kTypeName) : op->argType;
-                    if (want != SceneObject::kTypeName || !type.empty()) {
+                    if (want == Transform::kTypeName && type.empty()) {
+                        passed = &t->GetTransform();
+                    } else if (want != SceneObject::kTypeName || !type.empty()) {
                         passed = nullptr;
                         for (const auto& comp : t->Components()) {
                             const bool fits = want == Component::kTypeName ||
@@ -561,8 +643,10 @@ struct PlaythroughRunner::State : LogSink {
                             }
                         }
                         if (!passed) {
-                            Fail(&s, s.component + "." + s.operation + " takes a " + want + ", but " +
-                                         Quoted(a.get<std::string>()) + " has none");
+                            const bool vowel =
+                                std::string_view("AEIOU").find(want[0]) != std::string_view::npos;
+                            Fail(&s, s.component + "." + s.operation + (vowel ? " takes an " : " takes a ") +
+                                         want + ", but '" + a.get<std::string>() + "' has none");
                             return false;
                         }
                     }
@@ -571,7 +655,11 @@ struct PlaythroughRunner::State : LogSink {
                 break;
             }
             case ValueKind::Opaque:
-                ok = false;
+                ok = CollisionArgument(s, a, collision);
+                if (failed)
+                    return false;
+                arg.opaque = &collision;
+                arg.opaqueType = &typeid(Collision);
                 break;
         }
         if (!ok) {
@@ -761,6 +849,22 @@ struct PlaythroughRunner::State : LogSink {
                           "'%s' stands at (%.3f, %.3f, %.3f), %.3f m from (%.3f, %.3f, %.3f)",
                           PathOf(*o).c_str(), at.x, at.y, at.z, d, target.x, target.y, target.z);
             return buf;
+        });
+    }
+
+    bool ExpectCount(const PlaythroughStep& s) {
+        return Poll(s, [&](bool&) -> std::string {
+            int64_t n = 0;
+            for (const auto& o : engine.GetScene().Objects()) {
+                if (!o || o->IsTemplate() || !o->ActiveInHierarchy())
+                    continue;
+                if ((s.target.object.empty() || o->Name() == s.target.object) &&
+                    (s.tag.empty() || o->Tag() == s.tag))
+                    ++n;
+            }
+            if (n == s.equals.get<int64_t>())
+                return {};
+            return std::to_string(n) + " such objects are active";
         });
     }
 
@@ -966,6 +1070,8 @@ struct PlaythroughRunner::State : LogSink {
                 return ExpectTrace(s);
             case StepKind::ExpectTraceCount:
                 return ExpectTraceCount(s);
+            case StepKind::ExpectCount:
+                return ExpectCount(s);
             default:
                 return true;
         }

@@ -92,7 +92,7 @@ TEST_F(TraceCountTest, CallsPassTheFirstFittingComponentANamedOneOrNothing) {
     const RunResult missing = Run(
         R"({"do": "call", "object": "Probe", "component": "OwnerProbe", "operation": "Claim", "argument": "Owner:Light"})");
     EXPECT_FALSE(missing.passed);
-    EXPECT_NE(missing.failure.find("takes a Component, but \"Owner:Light\" has none"), std::string::npos)
+    EXPECT_NE(missing.failure.find("takes a Component, but 'Owner:Light' has none"), std::string::npos)
         << missing.failure;
 }
 

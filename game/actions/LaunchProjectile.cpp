@@ -1,0 +1,25 @@
+#include "game/actions/LaunchProjectile.h"
+
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "engine/physics/Physics.h"
+
+namespace keyhole {
+
+void LaunchProjectile::Describe(TypeBuilder<LaunchProjectile>& type) {
+    type.Field("projectileTemplate", &LaunchProjectile::projectileTemplate)
+        .Tooltip("The projectile that's created");
+    type.Field("startPoint", &LaunchProjectile::startPoint).Tooltip("The point that the project is created");
+    type.Field("launchSpeed", &LaunchProjectile::launchSpeed)
+        .Tooltip("The speed at which the projectile is launched");
+    type.Operation("Fire", &LaunchProjectile::Fire);
+}
+
+void LaunchProjectile::Fire() {
+    const Transform& point = *startPoint;
+    SceneObject& copy = GetScene().CopyTemplate(*projectileTemplate, point.Position(), point.Rotation());
+    if (auto* body = copy.GetComponent<RigidBody>())
+        body->AddForce(startPoint->Forward() * launchSpeed, ForceMode::Force);
+}
+
+}  // namespace keyhole

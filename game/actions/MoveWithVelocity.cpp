@@ -1,0 +1,43 @@
+#include "game/actions/MoveWithVelocity.h"
+
+#include "engine/Reflection.h"
+#include "engine/physics/Physics.h"
+
+namespace keyhole {
+
+void MoveWithVelocity::Describe(TypeBuilder<MoveWithVelocity>& type) {
+    type.Field("speed", &MoveWithVelocity::speed).Tooltip("The speed at which the object is moved");
+    type.Field("origin", &MoveWithVelocity::origin).Tooltip("Controls the direction of movement");
+    type.Field("inputVelocity", &MoveWithVelocity::inputVelocity).ReadOnly();
+    type.Field("rigidBody", &MoveWithVelocity::rigidBody).ReadOnly();
+    type.Operation("SetRightVelocity", &MoveWithVelocity::SetRightVelocity);
+    type.Operation("SetUpVelocity", &MoveWithVelocity::SetUpVelocity);
+    type.Operation("SetForwardVelocity", &MoveWithVelocity::SetForwardVelocity);
+}
+
+void MoveWithVelocity::OnCreated() {
+    RigidBody* body = GetComponent<RigidBody>();
+    if (!body)
+        body = Owner().AddComponent<RigidBody>();
+    rigidBody = body;
+}
+
+void MoveWithVelocity::SetRightVelocity(float value) {
+    inputVelocity.x = value;
+}
+
+void MoveWithVelocity::SetUpVelocity(float value) {
+    inputVelocity.y = value;
+}
+
+void MoveWithVelocity::SetForwardVelocity(float value) {
+    inputVelocity.z = value;
+}
+
+void MoveWithVelocity::OnPhysicsTick() {
+    const Vec3 desired = origin->Rotation() * (inputVelocity * speed);
+    RigidBody& body = *rigidBody;
+    body.AddForce(desired - body.Velocity(), ForceMode::VelocityChange);
+}
+
+}  // namespace keyhole

@@ -1,0 +1,28 @@
+#include "game/actions/ScaleObject.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+#include "xr/Interaction.h"
+
+namespace keyhole {
+
+void ScaleObject::Describe(TypeBuilder<ScaleObject>& type) {
+    type.Field("targetScale", &ScaleObject::targetScale);
+    type.Field("originalScale", &ScaleObject::originalScale).ReadOnly();
+    type.Operation("ApplyTargetScale", &ScaleObject::ApplyTargetScale);
+    type.Operation("ResetScale", &ScaleObject::ResetScale);
+}
+
+void ScaleObject::ApplyTargetScale(Interactable* interactable) {
+    Transform& t = Ref<Interactable>(interactable)->GetTransform();
+    originalScale = t.LocalScale();
+    t.SetLocalScale(targetScale);
+}
+
+void ScaleObject::ResetScale(Interactable* interactable) {
+    Transform& t = Ref<Interactable>(interactable)->GetTransform();
+    t.SetLocalScale(originalScale);
+    originalScale = kVecOne;
+}
+
+}  // namespace keyhole

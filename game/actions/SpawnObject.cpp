@@ -1,0 +1,20 @@
+#include "game/actions/SpawnObject.h"
+
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+
+namespace keyhole {
+
+void SpawnObject::Describe(TypeBuilder<SpawnObject>& type) {
+    type.Field("originalObject", &SpawnObject::originalObject).Tooltip("The object that will be spawned");
+    type.Field("spawnPosition", &SpawnObject::spawnPosition)
+        .Tooltip("The transform where the object is spanwed");
+    type.Operation("Spawn", &SpawnObject::Spawn);
+}
+
+void SpawnObject::Spawn() {
+    const Transform& point = *spawnPosition;
+    GetScene().CopyTemplate(*originalObject, point.Position(), point.Rotation());
+}
+
+}  // namespace keyhole
