@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
+#include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
 
 namespace keyhole {
@@ -17,7 +18,8 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     size_t total = 0;
     size_t bad = 0;
     for (const std::string& file : options.files) {
-        Engine engine(&registry);
+        std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
+        Engine& engine = *runtime;
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
         if (!SetUpProject(engine, options.project, file, projectErrors)) {

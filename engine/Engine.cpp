@@ -174,6 +174,11 @@ void Engine::Step(float frameSeconds) {
     gCurrent = outer ? outer : this;
 }
 
+void Engine::ReportMissingSystem(const EngineObject& who, std::string_view systemName) {
+    log.Error(std::string(who.TypeName()) + " on '" + who.DisplayName() + "': the engine has no " +
+              std::string(systemName) + " (engines get their systems from MakeRuntime)");
+}
+
 void Engine::ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
                            const char* what) {
     std::string who;

@@ -94,7 +94,8 @@ public:
     /// Runs one frame of `frameSeconds` real seconds.
     void Step(float frameSeconds);
 
-    /// Adds a system; the engine owns it. Systems run in the order they were added.
+    /// Adds a system; the engine owns it. Systems run in the order they were added; programs
+    /// get the standard ones from MakeRuntime (runtime/Runtime.h), in its fixed order.
     template <class T, class... A>
     T& AddSystem(A&&... args) {
         auto s = std::make_unique<T>(std::forward<A>(args)...);
@@ -110,6 +111,17 @@ public:
         }
         return nullptr;
     }
+    /// The system of type T; when the engine has none, logs an error line naming `who` and
+    /// `systemName` and returns nullptr. For components that need a system: they find it, they
+    /// never add it.
+    template <class T>
+    T* FindSystemFor(const EngineObject& who, std::string_view systemName) {
+        T* s = GetSystem<T>();
+        if (!s)
+            ReportMissingSystem(who, systemName);
+        return s;
+    }
+    size_t SystemCount() const { return systems_.size(); }
     void RunStage(FrameStage stage);
 
     /// Logs a failed call into `target` (error level), naming object, component, field and operation.
@@ -117,6 +129,7 @@ public:
                        const char* what);
 
 private:
+    void ReportMissingSystem(const EngineObject& who, std::string_view systemName);
     const TypeRegistry* registry_;
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;

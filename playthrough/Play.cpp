@@ -2,12 +2,10 @@
 #include <cstdlib>
 
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
+#include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
-#include "xr/Input.h"
-#include "xr/Interaction.h"
 
 #ifndef KEYHOLE_SOURCE_SCENES_DIR
 #define KEYHOLE_SOURCE_SCENES_DIR "scenes"
@@ -38,10 +36,7 @@ const TypeRegistry& Registry() {
 
 std::unique_ptr<Engine> LoadPlayScene(const std::filesystem::path& scenesFolder, const std::string& scene,
                                       uint64_t seed, std::vector<std::string>& problems) {
-    auto engine = std::make_unique<Engine>(&Registry());
-    InputSystem::Of(*engine);
-    engine->AddSystem<PhysicsWorld>(*engine);
-    InteractionManager::Of(*engine);
+    std::unique_ptr<Engine> engine = MakeRuntime({.registry = &Registry()});
 
     std::vector<SceneProblem> found;
     const std::filesystem::path project = FindProjectFile(scenesFolder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
@@ -300,9 +301,9 @@ InputActionRef MakeInputAction(std::string name, InputAction::Type type, std::ve
 void InputAction::Enable(InputSystem* system) {
     if (!system) {
         Engine* e = Engine::Current();
-        if (!e)
+        system = e ? e->GetSystem<InputSystem>() : nullptr;
+        if (!system)
             return;
-        system = &InputSystem::Of(*e);
     }
     if (system_ == system)
         return;
@@ -380,7 +381,7 @@ InputSystem::~InputSystem() {
 InputSystem& InputSystem::Of(Engine& engine) {
     if (auto* s = engine.GetSystem<InputSystem>())
         return *s;
-    return engine.AddSystem<InputSystem>(engine);
+    throw std::logic_error("the engine has no InputSystem (engines get their systems from MakeRuntime)");
 }
 
 void InputSystem::OnStage(FrameStage stage) {
@@ -507,14 +508,18 @@ void TrackedPoseDriver::Describe(TypeBuilder<TrackedPoseDriver>& type) {
 InputDevice TrackedPoseDriver::Device() {
     if (!device_.IsValid()) {
         if (!input_)
-            input_ = &InputSystem::Of(GetEngine());
+            input_ = GetEngine().FindSystemFor<InputSystem>(*this, "InputSystem");
+        if (!input_)
+            return device_;
         device_ = input_->DeviceAtNode(trackedNode);
     }
     return device_;
 }
 
 void TrackedPoseDriver::OnEnabled() {
-    input_ = &InputSystem::Of(GetEngine());
+    input_ = GetEngine().FindSystemFor<InputSystem>(*this, "InputSystem");
+    if (!input_)
+        return;
     token_ = input_->afterUpdate.Subscribe([this] { ApplyPose(); }, this, "ApplyPose");
 }
 

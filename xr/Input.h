@@ -236,7 +236,8 @@ public:
     explicit InputSystem(Engine& engine);
     ~InputSystem() override;
     void OnStage(FrameStage stage) override;
-    /// Finds the input system of an engine, adding one when there is none.
+    /// The input system of an engine built by MakeRuntime; throws std::logic_error when the
+    /// engine has none (components use Engine::FindSystemFor, which logs instead).
     static InputSystem& Of(Engine& engine);
     Engine& GetEngine() const { return engine_; }
 

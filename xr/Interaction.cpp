@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
@@ -124,7 +125,8 @@ void Interactable::OnCreated() {
 }
 
 void Interactable::OnEnabled() {
-    InteractionManager::Of(GetEngine()).RegisterInteractable(*this);
+    if (auto* m = GetEngine().FindSystemFor<InteractionManager>(*this, "InteractionManager"))
+        m->RegisterInteractable(*this);
 }
 
 void Interactable::OnDisabled() {
@@ -204,7 +206,8 @@ void Interactor::OnSelectExited(const SelectExitEventArgs& args) {
 }
 
 void Interactor::OnEnabled() {
-    InteractionManager::Of(GetEngine()).RegisterInteractor(*this);
+    if (auto* m = GetEngine().FindSystemFor<InteractionManager>(*this, "InteractionManager"))
+        m->RegisterInteractor(*this);
 }
 
 void Interactor::OnDisabled() {
@@ -233,7 +236,8 @@ InteractionManager::~InteractionManager() {
 InteractionManager& InteractionManager::Of(Engine& engine) {
     if (auto* m = engine.GetSystem<InteractionManager>())
         return *m;
-    return engine.AddSystem<InteractionManager>(engine);
+    throw std::logic_error(
+        "the engine has no InteractionManager (engines get their systems from MakeRuntime)");
 }
 
 bool InteractionManager::Silent(const Component& c) const {

@@ -244,7 +244,8 @@ public:
     /// nearest registered one on the collider's object or an ancestor), or nullptr.
     Interactable* InteractableForCollider(const Collider& collider) const;
     Engine& GetEngine() const { return engine_; }
-    /// Finds the manager of an engine, adding one when there is none.
+    /// The manager of an engine built by MakeRuntime; throws std::logic_error when the engine
+    /// has none (components use Engine::FindSystemFor, which logs instead).
     static InteractionManager& Of(Engine& engine);
 
 private:

@@ -9,6 +9,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
 #include "playthrough/Runner.h"
+#include "runtime/Runtime.h"
 
 namespace keyhole {
 namespace {
@@ -45,7 +46,7 @@ protected:
 
     RunResult Run(const std::string& steps, std::map<int, std::string> lines,
                   const std::string& settings = "") {
-        engine = std::make_unique<Engine>(&registry);
+        engine = MakeRuntime({.registry = &registry});
         SceneObject& room = engine->GetScene().CreateObject("Room");
         SceneObject& o = engine->GetScene().CreateObject("Speaker", &room.GetTransform());
         o.AddComponent<Chatter>()->lines = std::move(lines);

@@ -10,6 +10,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
 #include "engine/physics/Physics.h"
+#include "runtime/Runtime.h"
 #include "xr/GrabInteractable.h"
 #include "xr/Input.h"
 #include "xr/Interaction.h"
@@ -51,9 +52,10 @@ public:
         RegisterPhysicsTypes(registry);
         RegisterXrTypes(registry);
         engine.log.AddSink(&log);
-        physics = &engine.AddSystem<PhysicsWorld>(engine);
-        input = &engine.AddSystem<InputSystem>(engine);
-        manager = &engine.AddSystem<InteractionManager>(engine);
+        const RuntimeSystems systems = AddRuntimeSystems(engine);
+        physics = &systems.physics;
+        input = &systems.input;
+        manager = &systems.interaction;
     }
     ~XrWorld() {
         player_.reset();
