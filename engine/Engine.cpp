@@ -4,11 +4,38 @@
 #include <cmath>
 
 #include "engine/Reflection.h"
+#include "engine/SceneObject.h"
 
 namespace keyhole {
 
 namespace {
-Engine* gCurrent = nullptr;
+// Live engines in creation order, and the engines whose Step is running (innermost last).
+// An engine leaves both when it is destroyed, so neither can hold a destroyed engine.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+std::vector<Engine*>& SteppingEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+
+// Marks an engine as stepping for the length of one Step, also when the step unwinds.
+class SteppingScope {
+public:
+    explicit SteppingScope(Engine* e) : engine_(e) { SteppingEngines().push_back(e); }
+    ~SteppingScope() {
+        auto& v = SteppingEngines();
+        auto it = std::find(v.rbegin(), v.rend(), engine_);
+        if (it != v.rend())
+            v.erase(std::next(it).base());
+    }
+    SteppingScope(const SteppingScope&) = delete;
+    SteppingScope& operator=(const SteppingScope&) = delete;
+
+private:
+    Engine* engine_;
+};
 
 // Name of the field of `obj` whose Ref lives at `address` ("socket", "fuseSlots[2]"), or empty.
 std::string FindRefField(const TypeInfo& type, EngineObject* obj, const void* address) {
@@ -79,8 +106,7 @@ bool ProjectSettings::LayersIgnored(int a, int b) const {
 }
 
 Engine::Engine(const TypeRegistry* registry) : registry_(registry) {
-    previousCurrent_ = gCurrent;
-    gCurrent = this;
+    LiveEngines().push_back(this);
     scene_ = std::make_unique<Scene>(*this, "Untitled");
 }
 
@@ -91,12 +117,14 @@ Engine::~Engine() {
         scene_.reset();
     }
     systems_.clear();
-    if (gCurrent == this)
-        gCurrent = previousCurrent_;
+    std::erase(LiveEngines(), this);
+    std::erase(SteppingEngines(), this);
 }
 
 Engine* Engine::Current() {
-    return gCurrent;
+    if (!SteppingEngines().empty())
+        return SteppingEngines().back();
+    return LiveEngines().empty() ? nullptr : LiveEngines().back();
 }
 
 Scene& Engine::NewScene(std::string name) {
@@ -124,8 +152,7 @@ void Engine::RunStage(FrameStage stage) {
 }
 
 void Engine::Step(float frameSeconds) {
-    Engine* outer = gCurrent;
-    gCurrent = this;
+    const SteppingScope stepping(this);
     // 1. Time.
     const float real = std::max(0.0f, frameSeconds);
     time.unscaledDeltaTime = real;
@@ -171,7 +198,6 @@ void Engine::Step(float frameSeconds) {
     scene_->Routines().RunEndOfFrame();
     RunStage(FrameStage::EndOfFrame);
     scene_->ProcessDestroys();
-    gCurrent = outer ? outer : this;
 }
 
 void Engine::ReportMissingSystem(const EngineObject& who, std::string_view systemName) {
@@ -241,6 +267,8 @@ void ReportCallFailure(EngineObject* target, const char* operation, const EmptyR
     Engine* e = nullptr;
     if (auto* c = dynamic_cast<Component*>(target))
         e = &c->GetEngine();
+    else if (auto* o = dynamic_cast<SceneObject*>(target))
+        e = &o->GetScene().GetEngine();
     if (!e)
         e = Engine::Current();
     if (e)

@@ -67,7 +67,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine whose frame is running, or the most recently created live one.
+    /// The engine whose frame is running (the innermost one when steps nest), else the most
+    /// recently created engine that is still alive, else nullptr. Never a destroyed engine,
+    /// whatever order engines are destroyed in.
     static Engine* Current();
 
     Time time;
@@ -134,7 +136,6 @@ private:
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     double fixedAccumulator_ = 0.0;
-    Engine* previousCurrent_ = nullptr;
 };
 
 }  // namespace keyhole
