@@ -130,8 +130,9 @@ void Interactable::OnEnabled() {
 }
 
 void Interactable::OnDisabled() {
-    if (manager_)
-        manager_->UnregisterInteractable(*this);
+    // A registration made while the manager was locked may still be waiting: tell it too.
+    if (auto* m = manager_ ? manager_ : GetEngine().GetSystem<InteractionManager>())
+        m->UnregisterInteractable(*this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -211,12 +212,28 @@ void Interactor::OnEnabled() {
 }
 
 void Interactor::OnDisabled() {
-    if (manager_)
-        manager_->UnregisterInteractor(*this);
+    if (auto* m = manager_ ? manager_ : GetEngine().GetSystem<InteractionManager>())
+        m->UnregisterInteractor(*this);
 }
 
 // ---------------------------------------------------------------------------------------
 // InteractionManager
+
+// Held while hover and select state changes; the outermost one applies the registration
+// changes that listeners made meanwhile.
+class InteractionManager::Lock {
+public:
+    explicit Lock(InteractionManager& m) : m_(m) { ++m_.locked_; }
+    ~Lock() {
+        if (--m_.locked_ == 0 && !m_.pending_.empty())
+            m_.ApplyPending();
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    InteractionManager& m_;
+};
 
 InteractionManager::InteractionManager(Engine& engine) : engine_(engine) {}
 
@@ -268,7 +285,56 @@ void InteractionManager::OnStage(FrameStage stage) {
     }
 }
 
+bool InteractionManager::Defer(PendingChange::Kind kind, Component& target) {
+    if (locked_ == 0)
+        return false;
+    using Kind = PendingChange::Kind;
+    const bool add = kind == Kind::AddInteractor || kind == Kind::AddInteractable;
+    // Registered as it will be once the changes queued so far are applied.
+    bool registered = false;
+    if (auto* i = dynamic_cast<Interactor*>(&target))
+        registered = i->manager_ == this;
+    else if (auto* x = dynamic_cast<Interactable*>(&target))
+        registered = x->manager_ == this;
+    for (const PendingChange& p : pending_) {
+        if (p.target.TryGetBase() == &target)
+            registered = p.kind == Kind::AddInteractor || p.kind == Kind::AddInteractable;
+    }
+    if (registered != add)
+        pending_.push_back({kind, RefBase(&target)});
+    return true;
+}
+
+void InteractionManager::ApplyPending() {
+    using Kind = PendingChange::Kind;
+    while (!pending_.empty()) {
+        std::vector<PendingChange> batch;
+        batch.swap(pending_);
+        for (const PendingChange& p : batch) {
+            EngineObject* t = p.target.TryGetBase();
+            if (!t)
+                continue;
+            switch (p.kind) {
+                case Kind::AddInteractor:
+                    RegisterInteractor(*static_cast<Interactor*>(t));
+                    break;
+                case Kind::RemoveInteractor:
+                    UnregisterInteractor(*static_cast<Interactor*>(t));
+                    break;
+                case Kind::AddInteractable:
+                    RegisterInteractable(*static_cast<Interactable*>(t));
+                    break;
+                case Kind::RemoveInteractable:
+                    UnregisterInteractable(*static_cast<Interactable*>(t));
+                    break;
+            }
+        }
+    }
+}
+
 void InteractionManager::RegisterInteractor(Interactor& i) {
+    if (Defer(PendingChange::Kind::AddInteractor, i))
+        return;
     if (i.manager_ == this)
         return;
     if (i.manager_)
@@ -278,10 +344,13 @@ void InteractionManager::RegisterInteractor(Interactor& i) {
 }
 
 void InteractionManager::UnregisterInteractor(Interactor& i) {
+    if (Defer(PendingChange::Kind::RemoveInteractor, i))
+        return;
     if (i.manager_ != this)
         return;
     if (Silent(i))
         return Forget(i);
+    const Lock lock(*this);
     CancelInteractorSelection(i);
     CancelInteractorHover(i);
     std::erase(interactors_, &i);
@@ -300,6 +369,8 @@ void InteractionManager::Forget(Interactor& i) {
 }
 
 void InteractionManager::RegisterInteractable(Interactable& i) {
+    if (Defer(PendingChange::Kind::AddInteractable, i))
+        return;
     if (i.manager_ == this)
         return;
     if (i.manager_)
@@ -309,10 +380,13 @@ void InteractionManager::RegisterInteractable(Interactable& i) {
 }
 
 void InteractionManager::UnregisterInteractable(Interactable& i) {
+    if (Defer(PendingChange::Kind::RemoveInteractable, i))
+        return;
     if (i.manager_ != this)
         return;
     if (Silent(i))
         return Forget(i);
+    const Lock lock(*this);
     CancelInteractableSelection(i);
     CancelInteractableHover(i);
     std::erase(interactables_, &i);
@@ -335,12 +409,12 @@ void InteractionManager::SelectEnter(Interactor& interactor, Interactable& inter
         return;
     if (interactor.IsSelecting(interactable))
         return;
+    const Lock lock(*this);
     if (interactable.selectMode == Interactable::SelectMode::Single) {
         const std::vector<Interactor*> others = interactable.selectingInteractors_;
         for (Interactor* o : others)
             SelectExitImpl(*o, interactable, false);
-        if (interactor.manager_ != this || interactable.manager_ != this)
-            return;
+        // The hand-over's listeners may have selected it again (registrations wait).
         if (interactor.IsSelecting(interactable) || !interactable.selectingInteractors_.empty())
             return;
     }
@@ -359,6 +433,7 @@ void InteractionManager::SelectExit(Interactor& interactor, Interactable& intera
 void InteractionManager::SelectExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
     if (!interactor.IsSelecting(interactable))
         return;
+    const Lock lock(*this);
     const SelectExitEventArgs args{&interactor, &interactable, canceled};
     CallInto(&interactable, "OnSelectExiting", [&] { interactable.OnSelectExiting(args); });
     std::erase(interactor.selected_, &interactable);
@@ -372,6 +447,7 @@ void InteractionManager::HoverEnter(Interactor& interactor, Interactable& intera
         return;
     if (interactor.IsHovering(interactable))
         return;
+    const Lock lock(*this);
     interactor.hovered_.push_back(&interactable);
     interactable.hoveringInteractors_.push_back(&interactor);
     const HoverEnterEventArgs args{&interactor, &interactable};
@@ -387,6 +463,7 @@ void InteractionManager::HoverExit(Interactor& interactor, Interactable& interac
 void InteractionManager::HoverExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
     if (!interactor.IsHovering(interactable))
         return;
+    const Lock lock(*this);
     const HoverExitEventArgs args{&interactor, &interactable, canceled};
     CallInto(&interactable, "OnHoverExiting", [&] { interactable.OnHoverExiting(args); });
     std::erase(interactor.hovered_, &interactable);
@@ -398,6 +475,7 @@ void InteractionManager::HoverExitImpl(Interactor& interactor, Interactable& int
 void InteractionManager::Activate(Interactor& interactor, Interactable& interactable) {
     if (interactable.manager_ != this)
         return;
+    const Lock lock(*this);
     const ActivateEventArgs args{&interactor, &interactable};
     CallInto(&interactable, "OnActivated", [&] { interactable.OnActivated(args); });
 }
@@ -405,6 +483,7 @@ void InteractionManager::Activate(Interactor& interactor, Interactable& interact
 void InteractionManager::Deactivate(Interactor& interactor, Interactable& interactable) {
     if (interactable.manager_ != this)
         return;
+    const Lock lock(*this);
     const DeactivateEventArgs args{&interactor, &interactable};
     CallInto(&interactable, "OnDeactivated", [&] { interactable.OnDeactivated(args); });
 }
@@ -468,11 +547,15 @@ void InteractionManager::ProcessPhase(UpdatePhase phase) {
 }
 
 void InteractionManager::ResolveInteractions() {
+    // Locked: no listener can register or unregister anything until the resolution ends, so
+    // the lists and every interactor's and interactable's registration hold throughout.
+    const Lock lock(*this);
     std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
     std::vector<Interactable*> targets;
     for (const Ref<Interactor>& r : snapshot) {
+        // One switched off earlier in this resolution takes no part; it leaves at the end.
         Interactor* ip = r.TryGet();
-        if (!ip || ip->manager_ != this)
+        if (!ip || !ip->IsActiveAndEnabled())
             continue;
         Interactor& i = *ip;
         targets.clear();
@@ -482,8 +565,6 @@ void InteractionManager::ResolveInteractions() {
         // End selections and hovers that are no longer wanted.
         const std::vector<Interactable*> selected = i.selected_;
         for (Interactable* s : selected) {
-            if (i.manager_ != this)
-                break;
             if (!i.IsSelecting(*s))
                 continue;
             const bool keep = i.IsSelectActive() && i.CanSelect(*s) && s->IsSelectableBy(i) &&
@@ -493,8 +574,6 @@ void InteractionManager::ResolveInteractions() {
         }
         const std::vector<Interactable*> hovered = i.hovered_;
         for (Interactable* h : hovered) {
-            if (i.manager_ != this)
-                break;
             if (!i.IsHovering(*h))
                 continue;
             const bool keep =
@@ -502,25 +581,20 @@ void InteractionManager::ResolveInteractions() {
             if (!keep)
                 HoverExitImpl(i, *h, false);
         }
-        if (i.manager_ != this)
-            continue;
-        std::erase_if(targets, [this](Interactable* t) { return t->manager_ != this; });
 
         // Start a selection with the best target, then hover every valid target.
         if (i.IsSelectActive() && !i.HasSelection()) {
             for (Interactable* t : targets) {
-                if (t->manager_ == this && i.CanSelect(*t) && t->IsSelectableBy(i)) {
+                if (i.CanSelect(*t) && t->IsSelectableBy(i)) {
                     SelectEnter(i, *t);
                     break;
                 }
             }
         }
-        if (i.manager_ != this || !i.IsHoverActive())
+        if (!i.IsHoverActive())
             continue;
         for (Interactable* t : targets) {
-            if (i.manager_ != this)
-                break;
-            if (t->manager_ == this && !i.IsHovering(*t) && i.CanHover(*t) && t->IsHoverableBy(i))
+            if (!i.IsHovering(*t) && i.CanHover(*t) && t->IsHoverableBy(i))
                 HoverEnter(i, *t);
         }
     }

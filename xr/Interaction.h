@@ -204,6 +204,12 @@ private:
 /// dynamic phase, and runs every registered one through the four update phases:
 /// Fixed (FrameStage::FixedUpdate, each fixed step), Dynamic (FrameStage::DynamicUpdate),
 /// Late (FrameStage::LateUpdate) and OnBeforeRender (FrameStage::BeforeRender).
+///
+/// While the manager changes hover and select state (the resolution, SelectEnter/Exit,
+/// HoverEnter/Exit, cancelling, unregistering) it is locked: registrations and
+/// unregistrations made by the listeners it calls (a handler that disables a socket, enables
+/// a new hand) wait, in the order they were made, until the outermost change ends, and take
+/// effect then. Until then IsRegistered() reports the state before the change.
 class InteractionManager : public EngineSystem {
 public:
     explicit InteractionManager(Engine& engine);
@@ -217,6 +223,9 @@ public:
     void RegisterInteractable(Interactable& i);
     /// Unregisters, ending the interactable's selections and hovers as cancelled.
     void UnregisterInteractable(Interactable& i);
+
+    /// True while hover and select state is being changed and registrations wait.
+    bool IsLocked() const { return locked_ > 0; }
 
     /// Starts a selection from code: a single-select interactable held elsewhere is handed
     /// over (exit there, then enter here). Ignored when either side is unregistered or the
@@ -249,6 +258,16 @@ public:
     static InteractionManager& Of(Engine& engine);
 
 private:
+    class Lock;
+    struct PendingChange {
+        enum class Kind : uint8_t { AddInteractor, RemoveInteractor, AddInteractable, RemoveInteractable };
+        Kind kind;
+        RefBase target;
+    };
+    /// Queues a registration change made while locked; false when not locked (apply it now).
+    bool Defer(PendingChange::Kind kind, Component& target);
+    bool HasPending(PendingChange::Kind kind, const Component& target) const;
+    void ApplyPending();
     void ProcessPhase(UpdatePhase phase);
     void ResolveInteractions();
     void SelectExitImpl(Interactor& interactor, Interactable& interactable, bool canceled);
@@ -258,6 +277,8 @@ private:
     std::vector<Interactor*> interactors_;
     std::vector<Interactable*> interactables_;
     const Scene* unloading_ = nullptr;
+    int locked_ = 0;
+    std::vector<PendingChange> pending_;
 };
 
 /// Registers the interaction types (bases, grab interactable, interactors, teleport, rig,
