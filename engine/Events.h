@@ -1,12 +1,14 @@
 #pragma once
 // Scene events (wired in scene data, resolved through the type registry at load) and
-// code-level signals (subscribed from code, with connection tokens).
+// code-level signals (subscribed from code, with connection tokens or scoped connections).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Object.h"
 #include "engine/Reflection.h"
 #include "engine/Value.h"
@@ -35,11 +37,13 @@ struct PersistentListener {
     std::string description;
 };
 
-using ListenerToken = uint64_t;
-
 class SceneEventBase {
 public:
-    virtual ~SceneEventBase() = default;
+    SceneEventBase() = default;
+    virtual ~SceneEventBase() {
+        if (life_)
+            life_->alive = false;
+    }
     virtual ValueKind ArgKind() const = 0;
     void AddPersistentListener(PersistentListener l) { persistent_.push_back(std::move(l)); }
     const std::vector<PersistentListener>& PersistentListeners() const { return persistent_; }
@@ -62,6 +66,8 @@ protected:
     int invoking_ = 0;
     bool dirty_ = false;
     ListenerToken nextToken_ = 1;
+    /// Made when the first scoped connection is; never copied with the event.
+    std::shared_ptr<detail::SourceLife> life_;
 };
 
 namespace detail {
@@ -130,6 +136,18 @@ public:
         // While invoking, the callable being run may live in fns_: never move it from under itself.
         (invoking_ > 0 ? pendingFns_ : fns_).push_back(std::move(fn));
         return t;
+    }
+    /// Adds a run-time listener like AddListener and returns a connection that removes it
+    /// when the connection ends (see ScopedConnection).
+    [[nodiscard]] ScopedConnection Connect(std::function<void(Args...)> fn, EngineObject* owner = nullptr,
+                                           const char* operation = nullptr) {
+        const ListenerToken t = AddListener(std::move(fn), owner, operation);
+        if (!life_)
+            life_ = std::make_shared<detail::SourceLife>();
+        return ScopedConnection(
+            life_, this,
+            [](void* e, ListenerToken token) { static_cast<SceneEvent*>(e)->RemoveListener(token); }, t,
+            owner);
     }
     void RemoveListener(ListenerToken t) {
         for (size_t i = 0; i < slots_.size(); ++i) {
@@ -222,6 +240,10 @@ public:
     Signal() = default;
     Signal(const Signal&) {}  // subscriptions are never copied
     Signal& operator=(const Signal&) { return *this; }
+    ~Signal() {
+        if (life_)
+            life_->alive = false;
+    }
 
     ListenerToken Subscribe(std::function<void(Args...)> fn, EngineObject* owner = nullptr,
                             const char* operation = "callback") {
@@ -230,6 +252,17 @@ public:
         (raising_ > 0 ? pending_ : subs_)
             .push_back({t, true, RefBase(owner), owner != nullptr, operation, std::move(fn)});
         return t;
+    }
+    /// Subscribes like Subscribe and returns a connection that unsubscribes when it ends
+    /// (see ScopedConnection).
+    [[nodiscard]] ScopedConnection Connect(std::function<void(Args...)> fn, EngineObject* owner = nullptr,
+                                           const char* operation = "callback") {
+        const ListenerToken t = Subscribe(std::move(fn), owner, operation);
+        if (!life_)
+            life_ = std::make_shared<detail::SourceLife>();
+        return ScopedConnection(
+            life_, this, [](void* s, ListenerToken token) { static_cast<Signal*>(s)->Unsubscribe(token); }, t,
+            owner);
     }
     void Unsubscribe(ListenerToken t) {
         for (auto* list : {&subs_, &pending_}) {
@@ -299,6 +332,7 @@ private:
     ListenerToken next_ = 1;
     int raising_ = 0;
     bool dirty_ = false;
+    std::shared_ptr<detail::SourceLife> life_;
 };
 
 /// A code callback without arguments (`OnUnlocked`, `OnDoorUnlocked`); raising it without
