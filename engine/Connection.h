@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/Object.h"
+#include "engine/Ref.h"
 
 namespace keyhole {
 

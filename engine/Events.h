@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/Connection.h"
-#include "engine/Object.h"
+#include "engine/Ref.h"
 #include "engine/Reflection.h"
 #include "engine/Value.h"
 

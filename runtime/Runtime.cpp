@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/physics/Physics.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
 #include "xr/Interaction.h"
 
 namespace keyhole {

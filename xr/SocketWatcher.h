@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/Connection.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/Component.h"
 #include "game/keys/VRLockableDrawer.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
 #include "xr/SocketWatcher.h"
 
 namespace keyhole {

@@ -5,7 +5,7 @@
 #include "engine/Events.h"
 #include "engine/Routine.h"
 #include "game/keys/LockableObject.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
 #include "xr/SocketWatcher.h"
 
 namespace keyhole {

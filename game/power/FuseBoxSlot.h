@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
 #include "xr/SocketWatcher.h"
 
 namespace keyhole {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "engine/Component.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
 #include "xr/SocketWatcher.h"
 
 namespace keyhole {

@@ -15,9 +15,11 @@
 #include "engine/physics/Physics.h"
 #include "game/AllTypes.h"
 #include "runtime/Runtime.h"
+#include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
 #include "xr/Interaction.h"
-#include "xr/Interactors.h"
+#include "xr/RayInteractor.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole::testing {
 

@@ -11,13 +11,17 @@
 #include "engine/Reflection.h"
 #include "engine/physics/Physics.h"
 #include "runtime/Runtime.h"
+#include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
 #include "xr/Interaction.h"
-#include "xr/Interactors.h"
 #include "xr/Player.h"
+#include "xr/RayInteractor.h"
 #include "xr/RigOrigin.h"
+#include "xr/SocketInteractor.h"
 #include "xr/Teleport.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole::test {
 

@@ -11,7 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "runtime/Runtime.h"
 #include "xr/GrabInteractable.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
 #include "xr/Interaction.h"
 
 namespace keyhole {

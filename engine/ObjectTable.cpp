@@ -1,4 +1,4 @@
-#include "engine/Object.h"
+#include "engine/ObjectTable.h"
 
 #include "engine/Assert.h"
 
@@ -31,14 +31,6 @@ void ObjectTable::Release(uint32_t index) {
         return;
     ++generations_[index];  // odd -> even: every reference to the old occupant is now stale
     free_.push_back(index);
-}
-
-EngineObject::EngineObject() {
-    ObjectTable::Get().Allocate(index_, generation_);
-}
-
-EngineObject::~EngineObject() {
-    ObjectTable::Get().Release(index_);
 }
 
 }  // namespace keyhole
