@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineSystem.h"
 #include "engine/Events.h"
 #include "engine/Log.h"
+#include "engine/ProjectSettings.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -18,47 +20,6 @@ namespace keyhole {
 
 class TypeRegistry;
 class EmptyReference;
-
-/// Moments of the frame at which systems run; see docs/architecture.md for the order.
-enum class FrameStage {
-    FixedUpdate,    ///< each fixed step, after components' physics ticks
-    PhysicsStep,    ///< each fixed step: the physics world steps and reports contacts
-    InputUpdate,    ///< once per frame, before starts and frame ticks
-    DynamicUpdate,  ///< once per frame, after frame ticks
-    LateUpdate,     ///< after the frame's routines and late ticks
-    BeforeRender,   ///< just before the frame would be drawn
-    EndOfFrame,     ///< after end-of-frame routines, before deferred destroys
-};
-
-class EngineSystem {
-public:
-    virtual ~EngineSystem() = default;
-    virtual void OnStage(FrameStage stage) = 0;
-    /// The scene is about to be replaced or torn down.
-    virtual void OnSceneUnloading(Scene&) {}
-};
-
-/// Names the project uses: tags, the 32 physics layers, the layer-pair collision matrix
-/// and named input buttons.
-struct ProjectSettings {
-    std::vector<std::string> tags{"Untagged"};
-    std::string layerNames[32];
-    /// Bit j of ignoreLayers[i] set: layers i and j do not collide (kept symmetric).
-    uint32_t ignoreLayers[32] = {};
-    std::vector<std::string> inputButtons;
-    /// Key names bound to a named button ("Fire1" -> {"LeftControl", "Mouse0"}); a button
-    /// without an entry here gets its conventional keys.
-    std::map<std::string, std::vector<std::string>, std::less<>> inputButtonKeys;
-
-    ProjectSettings();
-    /// Layer index by name, or -1.
-    int LayerByName(std::string_view name) const;
-    /// Mask of the named layers; unknown names are ignored.
-    uint32_t MaskOf(const std::vector<std::string>& names) const;
-    bool HasTag(std::string_view tag) const;
-    void SetLayersIgnored(int a, int b, bool ignored);
-    bool LayersIgnored(int a, int b) const;
-};
 
 class Engine {
 public:
