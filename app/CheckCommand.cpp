@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
+#include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
 
 namespace keyhole {
@@ -18,7 +19,8 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     size_t bad = 0;
     for (const std::string& given : options.files) {
         const std::string file = SceneArgument(given, options.scenes);
-        Engine engine(&registry);
+        std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
+        Engine& engine = *runtime;
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
         if (!SetUpProject(engine, options.project, file, projectErrors)) {

@@ -5,6 +5,7 @@
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
+#include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
 #include "scenefile/WiringGraph.h"
 
@@ -13,7 +14,8 @@ namespace keyhole {
 int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) {
     TypeRegistry registry;
     BuildTypeRegistry(registry);
-    Engine engine(&registry);
+    std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
+    Engine& engine = *runtime;
     const std::string file = SceneArgument(options.file, options.scenes);
     if (!SetUpProject(engine, options.project, file, err))
         return kExitProblems;

@@ -12,6 +12,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
 #include "engine/physics/Physics.h"
+#include "runtime/Runtime.h"
 
 namespace {
 
@@ -35,9 +36,8 @@ struct EngineScene {
     explicit EngineScene(int n) {
         RegisterEngineTypes(registry);
         RegisterPhysicsTypes(registry);
-        engine = std::make_unique<Engine>(&registry);
+        engine = MakeRuntime({.registry = &registry});
         engine->time.fixedDeltaTime = kStep;
-        engine->AddSystem<PhysicsWorld>(*engine);
         SceneObject& floor = engine->GetScene().CreateObject("Floor");
         floor.GetTransform().SetPosition({0, -0.5f, 0});
         floor.AddComponent<BoxCollider>()->size = {100, 1, 100};

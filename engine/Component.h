@@ -5,7 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/Object.h"
+#include "engine/Ref.h"
 #include "engine/Routine.h"
 
 namespace keyhole {

@@ -4,11 +4,38 @@
 #include <cmath>
 
 #include "engine/Reflection.h"
+#include "engine/SceneObject.h"
 
 namespace keyhole {
 
 namespace {
-Engine* gCurrent = nullptr;
+// Live engines in creation order, and the engines whose Step is running (innermost last).
+// An engine leaves both when it is destroyed, so neither can hold a destroyed engine.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+std::vector<Engine*>& SteppingEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+
+// Marks an engine as stepping for the length of one Step, also when the step unwinds.
+class SteppingScope {
+public:
+    explicit SteppingScope(Engine* e) : engine_(e) { SteppingEngines().push_back(e); }
+    ~SteppingScope() {
+        auto& v = SteppingEngines();
+        auto it = std::find(v.rbegin(), v.rend(), engine_);
+        if (it != v.rend())
+            v.erase(std::next(it).base());
+    }
+    SteppingScope(const SteppingScope&) = delete;
+    SteppingScope& operator=(const SteppingScope&) = delete;
+
+private:
+    Engine* engine_;
+};
 
 // Name of the field of `obj` whose Ref (or asset slot) lives at `address` ("socket",
 // "fuseSlots[2]"), or empty.
@@ -29,59 +56,8 @@ std::string FindRefField(const TypeInfo& type, EngineObject* obj, const void* ad
 }
 }  // namespace
 
-ProjectSettings::ProjectSettings() {
-    layerNames[0] = "Default";
-    layerNames[1] = "TransparentFX";
-    layerNames[2] = "Ignore Raycast";
-    layerNames[4] = "Water";
-    layerNames[5] = "UI";
-}
-
-int ProjectSettings::LayerByName(std::string_view name) const {
-    if (name.empty())
-        return -1;
-    for (int i = 0; i < 32; ++i) {
-        if (layerNames[i] == name)
-            return i;
-    }
-    return -1;
-}
-
-uint32_t ProjectSettings::MaskOf(const std::vector<std::string>& names) const {
-    uint32_t m = 0;
-    for (const auto& n : names) {
-        const int l = LayerByName(n);
-        if (l >= 0)
-            m |= 1u << l;
-    }
-    return m;
-}
-
-bool ProjectSettings::HasTag(std::string_view tag) const {
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
-
-void ProjectSettings::SetLayersIgnored(int a, int b, bool ignored) {
-    if (a < 0 || a > 31 || b < 0 || b > 31)
-        return;
-    if (ignored) {
-        ignoreLayers[a] |= 1u << b;
-        ignoreLayers[b] |= 1u << a;
-    } else {
-        ignoreLayers[a] &= ~(1u << b);
-        ignoreLayers[b] &= ~(1u << a);
-    }
-}
-
-bool ProjectSettings::LayersIgnored(int a, int b) const {
-    if (a < 0 || a > 31 || b < 0 || b > 31)
-        return false;
-    return (ignoreLayers[a] >> b) & 1u;
-}
-
 Engine::Engine(const TypeRegistry* registry) : registry_(registry) {
-    previousCurrent_ = gCurrent;
-    gCurrent = this;
+    LiveEngines().push_back(this);
     scene_ = std::make_unique<Scene>(*this, "Untitled");
 }
 
@@ -92,12 +68,14 @@ Engine::~Engine() {
         scene_.reset();
     }
     systems_.clear();
-    if (gCurrent == this)
-        gCurrent = previousCurrent_;
+    std::erase(LiveEngines(), this);
+    std::erase(SteppingEngines(), this);
 }
 
 Engine* Engine::Current() {
-    return gCurrent;
+    if (!SteppingEngines().empty())
+        return SteppingEngines().back();
+    return LiveEngines().empty() ? nullptr : LiveEngines().back();
 }
 
 Scene& Engine::NewScene(std::string name) {
@@ -125,8 +103,7 @@ void Engine::RunStage(FrameStage stage) {
 }
 
 void Engine::Step(float frameSeconds) {
-    Engine* outer = gCurrent;
-    gCurrent = this;
+    const SteppingScope stepping(this);
     // 1. Time.
     const float real = std::max(0.0f, frameSeconds);
     time.unscaledDeltaTime = real;
@@ -172,7 +149,11 @@ void Engine::Step(float frameSeconds) {
     scene_->Routines().RunEndOfFrame();
     RunStage(FrameStage::EndOfFrame);
     scene_->ProcessDestroys();
-    gCurrent = outer ? outer : this;
+}
+
+void Engine::ReportMissingSystem(const EngineObject& who, std::string_view systemName) {
+    log.Error(std::string(who.TypeName()) + " on '" + who.DisplayName() + "': the engine has no " +
+              std::string(systemName) + " (engines get their systems from MakeRuntime)");
 }
 
 void Engine::ReportFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
@@ -218,29 +199,6 @@ void Engine::ReportFailure(EngineObject* target, const char* operation, const Em
         text = who + ": " + operation + " failed: " + (what ? what : "unknown error");
     }
     log.Error(text);
-}
-
-bool CallInto(EngineObject* target, const char* operation, const std::function<void()>& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const EmptyReference& e) {
-        ReportCallFailure(target, operation, &e, nullptr);
-    } catch (const std::exception& e) {
-        ReportCallFailure(target, operation, nullptr, e.what());
-    }
-    return false;
-}
-
-void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
-                       const char* what) {
-    Engine* e = nullptr;
-    if (auto* c = dynamic_cast<Component*>(target))
-        e = &c->GetEngine();
-    if (!e)
-        e = Engine::Current();
-    if (e)
-        e->ReportFailure(target, operation, empty, what);
 }
 
 }  // namespace keyhole

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineSystem.h"
 #include "engine/Events.h"
 #include "engine/Log.h"
+#include "engine/ProjectSettings.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
@@ -20,47 +22,6 @@ namespace keyhole {
 class TypeRegistry;
 class EmptyReference;
 
-/// Moments of the frame at which systems run; see docs/architecture.md for the order.
-enum class FrameStage {
-    FixedUpdate,    ///< each fixed step, after components' physics ticks
-    PhysicsStep,    ///< each fixed step: the physics world steps and reports contacts
-    InputUpdate,    ///< once per frame, before starts and frame ticks
-    DynamicUpdate,  ///< once per frame, after frame ticks
-    LateUpdate,     ///< after the frame's routines and late ticks
-    BeforeRender,   ///< just before the frame would be drawn
-    EndOfFrame,     ///< after end-of-frame routines, before deferred destroys
-};
-
-class EngineSystem {
-public:
-    virtual ~EngineSystem() = default;
-    virtual void OnStage(FrameStage stage) = 0;
-    /// The scene is about to be replaced or torn down.
-    virtual void OnSceneUnloading(Scene&) {}
-};
-
-/// Names the project uses: tags, the 32 physics layers, the layer-pair collision matrix
-/// and named input buttons.
-struct ProjectSettings {
-    std::vector<std::string> tags{"Untagged"};
-    std::string layerNames[32];
-    /// Bit j of ignoreLayers[i] set: layers i and j do not collide (kept symmetric).
-    uint32_t ignoreLayers[32] = {};
-    std::vector<std::string> inputButtons;
-    /// Key names bound to a named button ("Fire1" -> {"LeftControl", "Mouse0"}); a button
-    /// without an entry here gets its conventional keys.
-    std::map<std::string, std::vector<std::string>, std::less<>> inputButtonKeys;
-
-    ProjectSettings();
-    /// Layer index by name, or -1.
-    int LayerByName(std::string_view name) const;
-    /// Mask of the named layers; unknown names are ignored.
-    uint32_t MaskOf(const std::vector<std::string>& names) const;
-    bool HasTag(std::string_view tag) const;
-    void SetLayersIgnored(int a, int b, bool ignored);
-    bool LayersIgnored(int a, int b) const;
-};
-
 class Engine {
 public:
     explicit Engine(const TypeRegistry* registry = nullptr);
@@ -68,7 +29,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The engine whose frame is running, or the most recently created live one.
+    /// The engine whose frame is running (the innermost one when steps nest), else the most
+    /// recently created engine that is still alive, else nullptr. Never a destroyed engine,
+    /// whatever order engines are destroyed in.
     static Engine* Current();
 
     Time time;
@@ -98,7 +61,8 @@ public:
     /// Runs one frame of `frameSeconds` real seconds.
     void Step(float frameSeconds);
 
-    /// Adds a system; the engine owns it. Systems run in the order they were added.
+    /// Adds a system; the engine owns it. Systems run in the order they were added; programs
+    /// get the standard ones from MakeRuntime (runtime/Runtime.h), in its fixed order.
     template <class T, class... A>
     T& AddSystem(A&&... args) {
         auto s = std::make_unique<T>(std::forward<A>(args)...);
@@ -114,6 +78,17 @@ public:
         }
         return nullptr;
     }
+    /// The system of type T; when the engine has none, logs an error line naming `who` and
+    /// `systemName` and returns nullptr. For components that need a system: they find it, they
+    /// never add it.
+    template <class T>
+    T* FindSystemFor(const EngineObject& who, std::string_view systemName) {
+        T* s = GetSystem<T>();
+        if (!s)
+            ReportMissingSystem(who, systemName);
+        return s;
+    }
+    size_t SystemCount() const { return systems_.size(); }
     void RunStage(FrameStage stage);
 
     /// Logs a failed call into `target` (error level), naming object, component, field and operation.
@@ -121,11 +96,11 @@ public:
                        const char* what);
 
 private:
+    void ReportMissingSystem(const EngineObject& who, std::string_view systemName);
     const TypeRegistry* registry_;
     std::unique_ptr<Scene> scene_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     double fixedAccumulator_ = 0.0;
-    Engine* previousCurrent_ = nullptr;
 };
 
 }  // namespace keyhole

@@ -1,8 +1,8 @@
 #include "engine/Scene.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/Assert.h"
 #include "engine/Engine.h"
 #include "engine/Events.h"
 #include "engine/Reflection.h"
@@ -30,6 +30,10 @@ Scene::~Scene() {
 }
 
 SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
+    KEYHOLE_ASSERT(!parent || &parent->Owner().GetScene() == this,
+                   "CreateObject: the parent belongs to another scene");
+    if (parent && &parent->Owner().GetScene() != this)
+        parent = nullptr;
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& o = *objects_.back();
     if (parent) {
@@ -39,7 +43,9 @@ SceneObject& Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 Component* Scene::AddComponent(SceneObject& object, const TypeInfo& type) {
-    if (!type.create)
+    KEYHOLE_ASSERT(type.create, "AddComponent: the type cannot be created (abstract or not a component)");
+    KEYHOLE_ASSERT(&object.GetScene() == this, "AddComponent: the object belongs to another scene");
+    if (!type.create || &object.GetScene() != this)
         return nullptr;
     Component* c = type.create(object);
     OnComponentAttached(c, batchDepth_ > 0);
@@ -70,7 +76,9 @@ void Scene::BeginBatch() {
 }
 
 void Scene::EndBatch() {
-    assert(batchDepth_ > 0);
+    KEYHOLE_ASSERT(batchDepth_ > 0, "EndBatch without a matching BeginBatch");
+    if (batchDepth_ <= 0)
+        return;
     if (--batchDepth_ > 0)
         return;
     std::vector<Component*> batch;
@@ -265,10 +273,16 @@ void Scene::MarkTemplate(SceneObject& o) {
 }
 
 void Scene::Destroy(SceneObject& o, float delay) {
+    KEYHOLE_ASSERT(&o.GetScene() == this, "Destroy: the object belongs to another scene");
+    if (&o.GetScene() != this)
+        return;
     destroys_.push_back({RefBase(&o), engine_.time.time + std::max(0.0f, delay), true});
 }
 
 void Scene::Destroy(Component& c, float delay) {
+    KEYHOLE_ASSERT(&c.GetScene() == this, "Destroy: the component belongs to another scene");
+    if (&c.GetScene() != this)
+        return;
     destroys_.push_back({RefBase(&c), engine_.time.time + std::max(0.0f, delay), false});
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "engine/Object.h"
+#include "engine/Ref.h"
 #include "engine/Transform.h"
 
 namespace keyhole {

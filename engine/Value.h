@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "engine/Math.h"
-#include "engine/Object.h"
+#include "engine/Ref.h"
 
 namespace keyhole {
 

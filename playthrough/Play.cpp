@@ -2,14 +2,11 @@
 #include <cstdlib>
 
 #include "engine/Reflection.h"
-#include "engine/SceneManager.h"
-#include "engine/physics/Physics.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
 #include "playthrough/ScriptCheck.h"
+#include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
-#include "xr/Input.h"
-#include "xr/Interaction.h"
 
 #ifndef KEYHOLE_SOURCE_SCENES_DIR
 #define KEYHOLE_SOURCE_SCENES_DIR "scenes"
@@ -40,11 +37,7 @@ const TypeRegistry& Registry() {
 
 std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFolder, uint64_t seed,
                                          std::vector<std::string>& problems) {
-    auto engine = std::make_unique<Engine>(&Registry());
-    InputSystem::Of(*engine);
-    engine->AddSystem<PhysicsWorld>(*engine);
-    InteractionManager::Of(*engine);
-    engine->AddSystem<SceneManager>(*engine);
+    std::unique_ptr<Engine> engine = MakeRuntime({.registry = &Registry()});
 
     std::vector<SceneProblem> found;
     const std::filesystem::path project = FindProjectFile(scenesFolder);

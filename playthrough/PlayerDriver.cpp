@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "playthrough/SceneQuery.h"
+#include "xr/DirectInteractor.h"
 #include "xr/Interaction.h"
-#include "xr/Interactors.h"
 #include "xr/Player.h"
 #include "xr/RigOrigin.h"
 #include "xr/Teleport.h"

@@ -4,7 +4,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole {
 

@@ -4,7 +4,7 @@
 
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
-#include "xr/Interactors.h"
+#include "xr/RayInteractor.h"
 
 namespace keyhole {
 

@@ -11,7 +11,9 @@
 
 #include "engine/Engine.h"
 #include "engine/Math.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

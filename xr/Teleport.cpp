@@ -3,7 +3,7 @@
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
-#include "xr/Interactors.h"
+#include "xr/RayInteractor.h"
 
 namespace keyhole {
 

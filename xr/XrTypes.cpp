@@ -1,10 +1,14 @@
 #include "engine/Reflection.h"
+#include "xr/ControllerInteractor.h"
+#include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
-#include "xr/Input.h"
 #include "xr/Interaction.h"
-#include "xr/Interactors.h"
+#include "xr/RayInteractor.h"
 #include "xr/RigOrigin.h"
+#include "xr/SocketInteractor.h"
 #include "xr/Teleport.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

@@ -232,7 +232,7 @@ RigidBody* Collider::AttachedRigidBody() const {
 
 void Collider::OnEnabled() {
     impl_->CurrentKey();
-    if (PhysicsWorld* w = WorldOf(*this))
+    if (PhysicsWorld* w = GetEngine().FindSystemFor<PhysicsWorld>(*this, "PhysicsWorld"))
         w->impl_->Register(*impl_);
 }
 

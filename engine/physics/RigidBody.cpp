@@ -192,7 +192,7 @@ void RigidBody::WakeUp() {
 }
 
 void RigidBody::OnEnabled() {
-    if (PhysicsWorld* w = WorldOf(*this))
+    if (PhysicsWorld* w = GetEngine().FindSystemFor<PhysicsWorld>(*this, "PhysicsWorld"))
         w->impl_->Register(*impl_);
 }
 

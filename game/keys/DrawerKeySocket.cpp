@@ -13,15 +13,15 @@ void DrawerKeySocket::Describe(TypeBuilder<DrawerKeySocket>& type) {
 }
 
 void DrawerKeySocket::OnEnabled() {
-    subscription_.Attach(
-        *socket, this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted", nullptr,
+    socketWatcher_.Watch(
+        *socket, *this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted", nullptr,
         nullptr);
     if (socket->HasSelection())
         EvaluateSocket();
 }
 
 void DrawerKeySocket::OnDisabled() {
-    subscription_.Detach();
+    socketWatcher_.Stop();
 }
 
 void DrawerKeySocket::OnKeyInserted(const SelectEnterEventArgs&) {

@@ -1,8 +1,8 @@
 #pragma once
 #include "engine/Component.h"
-#include "game/keys/SocketSubscription.h"
 #include "game/keys/VRLockableDrawer.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
+#include "xr/SocketWatcher.h"
 
 namespace keyhole {
 
@@ -28,7 +28,7 @@ private:
     void EvaluateSocket();
 
     bool unlocked = false;
-    SocketSubscription subscription_;
+    SocketWatcher socketWatcher_;
 };
 
 }  // namespace keyhole

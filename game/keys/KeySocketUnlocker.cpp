@@ -38,13 +38,13 @@ void KeySocketUnlocker::Describe(TypeBuilder<KeySocketUnlocker>& type) {
 }
 
 void KeySocketUnlocker::OnEnabled() {
-    subscription_.Attach(
-        *socket, this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted",
+    socketWatcher_.Watch(
+        *socket, *this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted",
         [this](const SelectExitEventArgs& a) { OnKeyRemoved(a); }, "OnKeyRemoved");
 }
 
 void KeySocketUnlocker::OnDisabled() {
-    subscription_.Detach();
+    socketWatcher_.Stop();
 }
 
 void KeySocketUnlocker::OnKeyInserted(const SelectEnterEventArgs& args) {

@@ -5,8 +5,8 @@
 #include "engine/Events.h"
 #include "engine/Routine.h"
 #include "game/keys/LockableObject.h"
-#include "game/keys/SocketSubscription.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
+#include "xr/SocketWatcher.h"
 
 namespace keyhole {
 
@@ -54,7 +54,7 @@ private:
 
     bool unlocked = false;
     bool ignoreAllRemovals = false;
-    SocketSubscription subscription_;
+    SocketWatcher socketWatcher_;
 };
 
 }  // namespace keyhole

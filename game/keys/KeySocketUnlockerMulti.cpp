@@ -23,13 +23,13 @@ void KeySocketUnlockerMulti::Describe(TypeBuilder<KeySocketUnlockerMulti>& type)
 }
 
 void KeySocketUnlockerMulti::OnEnabled() {
-    subscription_.Attach(
-        *socket, this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted",
+    socketWatcher_.Watch(
+        *socket, *this, [this](const SelectEnterEventArgs& a) { OnKeyInserted(a); }, "OnKeyInserted",
         [this](const SelectExitEventArgs& a) { OnKeyRemoved(a); }, "OnKeyRemoved");
 }
 
 void KeySocketUnlockerMulti::OnDisabled() {
-    subscription_.Detach();
+    socketWatcher_.Stop();
 }
 
 void KeySocketUnlockerMulti::OnKeyInserted(const SelectEnterEventArgs& args) {

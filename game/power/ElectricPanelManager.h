@@ -3,7 +3,7 @@
 
 #include "engine/Component.h"
 #include "game/power/FuseBoxManager.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole {
 

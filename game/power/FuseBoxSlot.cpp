@@ -12,15 +12,15 @@ void FuseBoxSlot::Describe(TypeBuilder<FuseBoxSlot>& type) {
 }
 
 void FuseBoxSlot::OnEnabled() {
-    subscription_.Attach(
-        *socket, this, [this](const SelectEnterEventArgs& a) { OnFuseInserted(a); }, "OnFuseInserted",
+    socketWatcher_.Watch(
+        *socket, *this, [this](const SelectEnterEventArgs& a) { OnFuseInserted(a); }, "OnFuseInserted",
         [this](const SelectExitEventArgs& a) { OnFuseRemoved(a); }, "OnFuseRemoved");
     if (socket->HasSelection())
         EvaluateSocket();
 }
 
 void FuseBoxSlot::OnDisabled() {
-    subscription_.Detach();
+    socketWatcher_.Stop();
 }
 
 void FuseBoxSlot::OnFuseInserted(const SelectEnterEventArgs&) {

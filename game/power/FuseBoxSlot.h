@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/Component.h"
-#include "game/keys/SocketSubscription.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
+#include "xr/SocketWatcher.h"
 
 namespace keyhole {
 
@@ -24,7 +24,7 @@ private:
     void OnFuseRemoved(const SelectExitEventArgs& args);
     void EvaluateSocket();
 
-    SocketSubscription subscription_;
+    SocketWatcher socketWatcher_;
 };
 
 }  // namespace keyhole

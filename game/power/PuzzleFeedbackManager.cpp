@@ -166,19 +166,19 @@ void PuzzleFeedbackManager::SetupSocketSounds() {
 void PuzzleFeedbackManager::ListenToSocket(SocketInteractor& socket, const AudioClipRef* insertSound,
                                            const AudioClipRef* removeSound) {
     // The clip fields are read when a sound plays, so later edits of a clip are heard. The
-    // subscriptions name this component as owner: they fall silent once it is destroyed.
-    socket.selectEntered.Subscribe(
+    // listeners are never stopped; they end with this component.
+    socketWatchers_.emplace_back().Watch(
+        socket, *this,
         [this, insertSound](const SelectEnterEventArgs&) {
             if (socketsReady)
                 PlaySound(*insertSound);
         },
-        this, "OnSocketSelectEntered");
-    socket.selectExited.Subscribe(
+        "OnSocketSelectEntered",
         [this, removeSound](const SelectExitEventArgs&) {
             if (socketsReady)
                 PlaySound(*removeSound);
         },
-        this, "OnSocketSelectExited");
+        "OnSocketSelectExited");
 }
 
 }  // namespace keyhole

@@ -11,6 +11,7 @@
 #include "game/power/FuseBoxManager.h"
 #include "game/power/FuseBoxSlot.h"
 #include "game/power/SocketPuzzleSlot.h"
+#include "xr/SocketWatcher.h"
 
 namespace keyhole {
 
@@ -113,6 +114,7 @@ private:
     bool doorSoundPlayed = false;
     bool socketsReady = false;
     bool fuseBoxWasPowered = false;
+    std::vector<SocketWatcher> socketWatchers_;
 };
 
 }  // namespace keyhole

@@ -13,15 +13,15 @@ void SocketPuzzleSlot::Describe(TypeBuilder<SocketPuzzleSlot>& type) {
 }
 
 void SocketPuzzleSlot::OnEnabled() {
-    subscription_.Attach(
-        *socket, this, [this](const SelectEnterEventArgs& a) { OnPlugInserted(a); }, "OnPlugInserted",
+    socketWatcher_.Watch(
+        *socket, *this, [this](const SelectEnterEventArgs& a) { OnPlugInserted(a); }, "OnPlugInserted",
         [this](const SelectExitEventArgs& a) { OnPlugRemoved(a); }, "OnPlugRemoved");
     if (socket->HasSelection())
         EvaluateSocket();
 }
 
 void SocketPuzzleSlot::OnDisabled() {
-    subscription_.Detach();
+    socketWatcher_.Stop();
 }
 
 void SocketPuzzleSlot::OnPlugInserted(const SelectEnterEventArgs&) {

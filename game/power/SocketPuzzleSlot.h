@@ -2,8 +2,8 @@
 #include <string>
 
 #include "engine/Component.h"
-#include "game/keys/SocketSubscription.h"
-#include "xr/Interactors.h"
+#include "xr/SocketInteractor.h"
+#include "xr/SocketWatcher.h"
 
 namespace keyhole {
 
@@ -28,7 +28,7 @@ private:
     void OnPlugRemoved(const SelectExitEventArgs& args);
     void EvaluateSocket();
 
-    SocketSubscription subscription_;
+    SocketWatcher socketWatcher_;
 };
 
 }  // namespace keyhole

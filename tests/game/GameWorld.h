@@ -14,9 +14,12 @@
 #include "engine/Reflection.h"
 #include "engine/physics/Physics.h"
 #include "game/AllTypes.h"
+#include "runtime/Runtime.h"
+#include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
 #include "xr/Interaction.h"
-#include "xr/Interactors.h"
+#include "xr/RayInteractor.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole::testing {
 
@@ -59,9 +62,10 @@ protected:
     GameWorld() : engine(&Registry()) {
         engine.log.AddSink(&log);
         engine.log.AddSink(&journal);
-        physics = &engine.AddSystem<PhysicsWorld>(engine);
+        const RuntimeSystems systems = AddRuntimeSystems(engine);
+        physics = &systems.physics;
         physics->gravity = Vec3(0.0f);
-        interaction = &InteractionManager::Of(engine);
+        interaction = &systems.interaction;
     }
 
     static const TypeRegistry& Registry() {

@@ -10,6 +10,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
 #include "playthrough/Runner.h"
+#include "runtime/Runtime.h"
 
 namespace keyhole {
 namespace {
@@ -65,7 +66,7 @@ protected:
     // `built` runs between the runner's construction and the run, as a scene load does.
     RunResult Run(const std::string& steps, std::map<int, std::string> lines,
                   const std::string& settings = "", std::function<void(Engine&)> built = {}) {
-        engine = std::make_unique<Engine>(&registry);
+        engine = MakeRuntime({.registry = &registry});
         SceneObject& room = engine->GetScene().CreateObject("Room");
         SceneObject& o = engine->GetScene().CreateObject("Speaker", &room.GetTransform());
         o.GetTransform().SetLocalEulerAngles(Vec3(0.0f, 90.0f, 0.0f));

@@ -2,6 +2,7 @@
 // arguments of `call`, on a small scene built in code.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/Engine.h"
@@ -10,6 +11,7 @@
 #include "game/actions/ScaleObject.h"
 #include "game/actions/StickToObject.h"
 #include "playthrough/Runner.h"
+#include "runtime/Runtime.h"
 #include "xr/GrabInteractable.h"
 
 namespace keyhole {
@@ -26,7 +28,7 @@ const TypeRegistry& Registry() {
 
 class StepsTest : public ::testing::Test {
 protected:
-    StepsTest() : engine(&Registry()) {
+    StepsTest() : runtime(MakeRuntime({.registry = &Registry()})), engine(*runtime) {
         Scene& s = engine.GetScene();
         dropdown = s.CreateObject("Menu").AddComponent<Dropdown>();
         dropdown->SetOptions({"Cube", "Sphere", "Capsule"});
@@ -48,7 +50,8 @@ protected:
         return PlaythroughRunner(engine, script, {}).Run();
     }
 
-    Engine engine;
+    std::unique_ptr<Engine> runtime;
+    Engine& engine = *runtime;
     Playthrough script;
     Dropdown* dropdown = nullptr;
     std::vector<int> chosen;

@@ -9,6 +9,7 @@
 #include "engine/Reflection.h"
 #include "engine/UI.h"
 #include "playthrough/Runner.h"
+#include "runtime/Runtime.h"
 
 namespace keyhole {
 namespace {
@@ -36,7 +37,7 @@ protected:
         registry.Register<OwnerProbe>();
     }
     RunResult Run(const std::string& steps) {
-        engine = std::make_unique<Engine>(&registry);
+        engine = MakeRuntime({.registry = &registry});
         engine->GetScene().CreateObject("Probe").AddComponent<OwnerProbe>();
         SceneObject& owner = engine->GetScene().CreateObject("Owner");
         owner.AddComponent<TextLabel>();

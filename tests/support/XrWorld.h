@@ -10,13 +10,18 @@
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
 #include "engine/physics/Physics.h"
+#include "runtime/Runtime.h"
+#include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
 #include "xr/Interaction.h"
-#include "xr/Interactors.h"
 #include "xr/Player.h"
+#include "xr/RayInteractor.h"
 #include "xr/RigOrigin.h"
+#include "xr/SocketInteractor.h"
 #include "xr/Teleport.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole::test {
 
@@ -51,9 +56,10 @@ public:
         RegisterPhysicsTypes(registry);
         RegisterXrTypes(registry);
         engine.log.AddSink(&log);
-        physics = &engine.AddSystem<PhysicsWorld>(engine);
-        input = &engine.AddSystem<InputSystem>(engine);
-        manager = &engine.AddSystem<InteractionManager>(engine);
+        const RuntimeSystems systems = AddRuntimeSystems(engine);
+        physics = &systems.physics;
+        input = &systems.input;
+        manager = &systems.interaction;
     }
     ~XrWorld() {
         player_.reset();

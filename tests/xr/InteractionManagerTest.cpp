@@ -2,6 +2,7 @@
 // driven by scripted interactors (no input, no physics queries).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,78 @@ TEST_F(ManagerTest, HandlersMayDisableAndDestroyDuringResolution) {
     EXPECT_FALSE(a.IsRegistered());
     EXPECT_FALSE(first.HasSelection());
     EXPECT_EQ(w.manager->Interactables().size(), 0u);
+}
+
+TEST_F(ManagerTest, RegistrationsMadeByListenersWaitForTheEndOfTheResolution) {
+    ScriptedInteractor& hand = MakeInteractor("Hand");
+    ScriptedInteractor& second = MakeInteractor("Second");
+    RecordingInteractable& a = MakeInteractable("A");
+    RecordingInteractable& b = MakeInteractable("B");
+    RecordingInteractable& c = MakeInteractable("C");
+    hand.targets = {&a, &c};
+    second.targets = {&b};
+    w.Step();  // the hand hovers A and C
+    ASSERT_TRUE(hand.IsHovering(c));
+    log.clear();
+    c.hoverExited.Subscribe([&](const HoverExitEventArgs& e) {
+        log.push_back(std::string("C hoverExited") + (e.isCanceled ? " canceled" : ""));
+    });
+    second.selectEntered.Subscribe(
+        [&](const SelectEnterEventArgs&) { log.push_back("Second selectEntered"); });
+
+    // Selecting A switches C off and brings a new interactor and interactable in.
+    ScriptedInteractor* late = nullptr;
+    RecordingInteractable* fresh = nullptr;
+    bool lockedInside = false;
+    bool cStillRegistered = false;
+    bool newOnesRegistered = true;
+    a.selectEntered.Subscribe([&](const SelectEnterEventArgs&) {
+        c.SetEnabled(false);
+        late = &MakeInteractor("Late");
+        late->targets = {&b};
+        late->wantSelect = true;
+        fresh = &MakeInteractable("Fresh");
+        lockedInside = w.manager->IsLocked();
+        cStillRegistered = c.IsRegistered();
+        newOnesRegistered = late->IsRegistered() || fresh->IsRegistered();
+        log.push_back("A selectEntered");
+    });
+    hand.wantSelect = true;
+    second.wantSelect = true;
+    w.Step();
+    EXPECT_TRUE(lockedInside);
+    EXPECT_TRUE(cStillRegistered);
+    EXPECT_FALSE(newOnesRegistered);
+    ClearLog();
+    // C leaves after the rest of the resolution (the second interactor's turn), as cancelled.
+    const auto at = [&](const std::string& e) { return std::find(log.begin(), log.end(), e) - log.begin(); };
+    ASSERT_LT(at("C hoverExited canceled"), static_cast<long>(log.size()));
+    EXPECT_LT(at("A selectEntered"), at("Second selectEntered"));
+    EXPECT_LT(at("Second selectEntered"), at("C hoverExited canceled"));
+    EXPECT_FALSE(c.IsRegistered());
+    EXPECT_FALSE(hand.IsHovering(c));
+    EXPECT_FALSE(w.manager->IsLocked());
+    ASSERT_TRUE(late && fresh);
+    EXPECT_TRUE(late->IsRegistered());
+    EXPECT_TRUE(fresh->IsRegistered());
+    EXPECT_FALSE(late->HasSelection());  // it joined after this frame's resolution
+    EXPECT_TRUE(second.IsSelecting(b));
+
+    // A listener that unregisters and re-registers within one resolution: both happen, in order.
+    RecordingInteractable& d = MakeInteractable("D");
+    late->targets = {};
+    late->wantSelect = false;
+    hand.targets = {&a, &d};
+    b.selectExited.Subscribe([&](const SelectExitEventArgs&) {
+        d.SetEnabled(false);
+        d.SetEnabled(true);
+        late->SetEnabled(false);
+    });
+    second.wantSelect = false;
+    w.Step();
+    EXPECT_TRUE(d.IsRegistered());
+    EXPECT_FALSE(late->IsRegistered());
+    EXPECT_FALSE(b.IsSelected());
 }
 
 TEST_F(ManagerTest, PhasesRunEveryRegisteredInteractableInFrameOrder) {

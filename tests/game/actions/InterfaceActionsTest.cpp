@@ -268,12 +268,17 @@ TEST_F(InterfaceActions, VibrationGoesToTheHandController) {
 }
 
 TEST_F(InterfaceActions, SceneLoadsGoThroughTheSceneManager) {
+    {
+        Engine bare(&Registry());
+        MemoryLogSink lines;
+        bare.log.AddSink(&lines);
+        bare.GetScene().CreateObject("Switcher").AddComponent<LoadScene>()->LoadSceneUsingName("hall");
+        ASSERT_EQ(lines.lines.size(), 1u);
+        EXPECT_EQ(lines.lines[0].text, "LoadScene on 'Switcher': this runtime has no scene manager");
+        bare.log.RemoveSink(&lines);
+    }
     auto* loader = Make("Switcher").AddComponent<LoadScene>();
-    loader->LoadSceneUsingName("hall");
-    EXPECT_EQ(Errors(),
-              std::vector<std::string>{"LoadScene on 'Switcher': this runtime has no scene manager"});
-
-    auto& manager = engine.AddSystem<SceneManager>(engine);
+    SceneManager& manager = *SceneManager::Find(engine);
     loader->LoadSceneUsingName("hall");
     EXPECT_EQ(manager.PendingLoad(), std::optional<std::string>("hall"))
         << "takes effect at the end of the frame";

@@ -1,9 +1,8 @@
-#include "xr/Interaction.h"
+#include "xr/InteractionManager.h"
 
 #include <algorithm>
-#include <limits>
+#include <stdexcept>
 
-#include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 
 namespace keyhole {
@@ -15,205 +14,23 @@ bool Contains(const std::vector<T*>& v, const T* x) {
     return std::find(v.begin(), v.end(), x) != v.end();
 }
 
-void GatherColliders(SceneObject& o, bool root, std::vector<Ref<Collider>>& out) {
-    if (!root && o.GetComponent<Interactable>())
-        return;  // a nested interactable keeps its own
-    for (Collider* c : o.GetComponents<Collider>())
-        out.emplace_back(c);
-    for (Transform* child : o.GetTransform().Children())
-        GatherColliders(child->Owner(), false, out);
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------------------------------
-// Interactable
-
-void Interactable::Describe(TypeBuilder<Interactable>& type) {
-    type.Field("interactionLayers", &Interactable::interactionLayers)
-        .Group("Interaction")
-        .Tooltip("Interaction layers as a bit mask (bit i = layer i; -1 = every layer)");
-    type.Field("selectMode", &Interactable::selectMode)
-        .Group("Interaction")
-        .Enum({"Single", "Multiple"})
-        .Tooltip("Single hands the object over between interactors; Multiple lets several hold it");
-    type.Field("attachTransform", &Interactable::attachTransform)
-        .Group("Interaction")
-        .Tooltip("Where interactors hold this; empty means the object's own transform");
-    type.Field("colliders", &Interactable::colliders)
-        .Group("Interaction")
-        .Tooltip("Colliders used for touching and pointing; empty means every collider below this object");
-    type.Field("onHoverEntered", &Interactable::onHoverEntered).Group("Interactable Events");
-    type.Field("onHoverExited", &Interactable::onHoverExited).Group("Interactable Events");
-    type.Field("onSelectEntered", &Interactable::onSelectEntered).Group("Interactable Events");
-    type.Field("onSelectExited", &Interactable::onSelectExited).Group("Interactable Events");
-    type.Field("onActivated", &Interactable::onActivated).Group("Interactable Events");
-    type.Field("onDeactivated", &Interactable::onDeactivated).Group("Interactable Events");
-}
-
-Interactable::~Interactable() {
-    if (manager_)
-        manager_->Forget(*this);
-}
-
-Interactor* Interactable::FirstInteractorSelecting() const {
-    return selectingInteractors_.empty() ? nullptr : selectingInteractors_.front();
-}
-
-Transform& Interactable::GetAttachTransform() {
-    if (Transform* t = attachTransform.TryGet())
-        return *t;
-    return GetTransform();
-}
-
-float Interactable::DistanceTo(const Vec3& p) const {
-    float best = std::numeric_limits<float>::max();
-    bool any = false;
-    for (const Ref<Collider>& r : colliders) {
-        Collider* c = r.TryGet();
-        if (!c || !c->IsActiveAndEnabled())
-            continue;
-        any = true;
-        best = std::min(best, glm::length(c->ClosestPoint(p) - p));
+// Held while hover and select state changes; the outermost one applies the registration
+// changes that listeners made meanwhile.
+class InteractionManager::Lock {
+public:
+    explicit Lock(InteractionManager& m) : m_(m) { ++m_.locked_; }
+    ~Lock() {
+        if (--m_.locked_ == 0 && !m_.pending_.empty())
+            m_.ApplyPending();
     }
-    return any ? best : glm::length(GetTransform().Position() - p);
-}
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
 
-bool Interactable::IsSelectableBy(const Interactor& interactor) const {
-    return IsRegistered() && IsActiveAndEnabled() && interactionLayers.Overlaps(interactor.interactionLayers);
-}
-
-bool Interactable::IsHoverableBy(const Interactor& interactor) const {
-    return IsRegistered() && IsActiveAndEnabled() && interactionLayers.Overlaps(interactor.interactionLayers);
-}
-
-void Interactable::ProcessInteractable(UpdatePhase) {}
-
-void Interactable::OnHoverEntering(const HoverEnterEventArgs&) {}
-void Interactable::OnHoverEntered(const HoverEnterEventArgs& args) {
-    hoverEntered.Raise(args);
-    onHoverEntered.Invoke();
-}
-void Interactable::OnHoverExiting(const HoverExitEventArgs&) {}
-void Interactable::OnHoverExited(const HoverExitEventArgs& args) {
-    hoverExited.Raise(args);
-    onHoverExited.Invoke();
-}
-void Interactable::OnSelectEntering(const SelectEnterEventArgs&) {}
-void Interactable::OnSelectEntered(const SelectEnterEventArgs& args) {
-    selectEntered.Raise(args);
-    onSelectEntered.Invoke();
-}
-void Interactable::OnSelectExiting(const SelectExitEventArgs&) {}
-void Interactable::OnSelectExited(const SelectExitEventArgs& args) {
-    selectExited.Raise(args);
-    onSelectExited.Invoke();
-}
-void Interactable::OnActivated(const ActivateEventArgs& args) {
-    activated.Raise(args);
-    onActivated.Invoke();
-}
-void Interactable::OnDeactivated(const DeactivateEventArgs& args) {
-    deactivated.Raise(args);
-    onDeactivated.Invoke();
-}
-
-void Interactable::OnCreated() {
-    if (colliders.empty())
-        GatherColliders(Owner(), true, colliders);
-}
-
-void Interactable::OnEnabled() {
-    InteractionManager::Of(GetEngine()).RegisterInteractable(*this);
-}
-
-void Interactable::OnDisabled() {
-    if (manager_)
-        manager_->UnregisterInteractable(*this);
-}
-
-// ---------------------------------------------------------------------------------------
-// Interactor
-
-void Interactor::Describe(TypeBuilder<Interactor>& type) {
-    type.Field("interactionLayers", &Interactor::interactionLayers)
-        .Group("Interaction")
-        .Tooltip("Interaction layers as a bit mask (bit i = layer i; -1 = every layer)");
-    type.Field("attachTransform", &Interactor::attachTransform)
-        .Group("Interaction")
-        .Tooltip("Where held objects are placed; empty means this object's transform");
-    type.Field("keepSelectedTargetValid", &Interactor::keepSelectedTargetValid)
-        .Group("Interaction")
-        .Tooltip("Keep selecting an object after it is no longer a valid target");
-    type.Field("onHoverEntered", &Interactor::onHoverEntered).Group("Interactor Events");
-    type.Field("onHoverExited", &Interactor::onHoverExited).Group("Interactor Events");
-    type.Field("onSelectEntered", &Interactor::onSelectEntered).Group("Interactor Events");
-    type.Field("onSelectExited", &Interactor::onSelectExited).Group("Interactor Events");
-}
-
-Interactor::~Interactor() {
-    if (manager_)
-        manager_->Forget(*this);
-}
-
-bool Interactor::IsSelecting(const Interactable& i) const {
-    return Contains(selected_, &i);
-}
-bool Interactor::IsHovering(const Interactable& i) const {
-    return Contains(hovered_, &i);
-}
-
-Transform& Interactor::GetAttachTransform() {
-    if (Transform* t = attachTransform.TryGet())
-        return *t;
-    return GetTransform();
-}
-
-InteractionManager& Interactor::Manager() {
-    return manager_ ? *manager_ : InteractionManager::Of(GetEngine());
-}
-
-void Interactor::GetValidTargets(std::vector<Interactable*>& out) {
-    out.clear();
-}
-
-bool Interactor::CanSelect(const Interactable& i) const {
-    return interactionLayers.Overlaps(i.interactionLayers);
-}
-bool Interactor::CanHover(const Interactable& i) const {
-    return interactionLayers.Overlaps(i.interactionLayers);
-}
-
-void Interactor::ProcessInteractor(UpdatePhase) {}
-
-void Interactor::OnHoverEntered(const HoverEnterEventArgs& args) {
-    hoverEntered.Raise(args);
-    onHoverEntered.Invoke();
-}
-void Interactor::OnHoverExited(const HoverExitEventArgs& args) {
-    hoverExited.Raise(args);
-    onHoverExited.Invoke();
-}
-void Interactor::OnSelectEntered(const SelectEnterEventArgs& args) {
-    selectEntered.Raise(args);
-    onSelectEntered.Invoke();
-}
-void Interactor::OnSelectExited(const SelectExitEventArgs& args) {
-    selectExited.Raise(args);
-    onSelectExited.Invoke();
-}
-
-void Interactor::OnEnabled() {
-    InteractionManager::Of(GetEngine()).RegisterInteractor(*this);
-}
-
-void Interactor::OnDisabled() {
-    if (manager_)
-        manager_->UnregisterInteractor(*this);
-}
-
-// ---------------------------------------------------------------------------------------
-// InteractionManager
+private:
+    InteractionManager& m_;
+};
 
 InteractionManager::InteractionManager(Engine& engine) : engine_(engine) {}
 
@@ -233,7 +50,8 @@ InteractionManager::~InteractionManager() {
 InteractionManager& InteractionManager::Of(Engine& engine) {
     if (auto* m = engine.GetSystem<InteractionManager>())
         return *m;
-    return engine.AddSystem<InteractionManager>(engine);
+    throw std::logic_error(
+        "the engine has no InteractionManager (engines get their systems from MakeRuntime)");
 }
 
 bool InteractionManager::Silent(const Component& c) const {
@@ -264,7 +82,56 @@ void InteractionManager::OnStage(FrameStage stage) {
     }
 }
 
+bool InteractionManager::Defer(PendingChange::Kind kind, Component& target) {
+    if (locked_ == 0)
+        return false;
+    using Kind = PendingChange::Kind;
+    const bool add = kind == Kind::AddInteractor || kind == Kind::AddInteractable;
+    // Registered as it will be once the changes queued so far are applied.
+    bool registered = false;
+    if (auto* i = dynamic_cast<Interactor*>(&target))
+        registered = i->manager_ == this;
+    else if (auto* x = dynamic_cast<Interactable*>(&target))
+        registered = x->manager_ == this;
+    for (const PendingChange& p : pending_) {
+        if (p.target.TryGetBase() == &target)
+            registered = p.kind == Kind::AddInteractor || p.kind == Kind::AddInteractable;
+    }
+    if (registered != add)
+        pending_.push_back({kind, RefBase(&target)});
+    return true;
+}
+
+void InteractionManager::ApplyPending() {
+    using Kind = PendingChange::Kind;
+    while (!pending_.empty()) {
+        std::vector<PendingChange> batch;
+        batch.swap(pending_);
+        for (const PendingChange& p : batch) {
+            EngineObject* t = p.target.TryGetBase();
+            if (!t)
+                continue;
+            switch (p.kind) {
+                case Kind::AddInteractor:
+                    RegisterInteractor(*static_cast<Interactor*>(t));
+                    break;
+                case Kind::RemoveInteractor:
+                    UnregisterInteractor(*static_cast<Interactor*>(t));
+                    break;
+                case Kind::AddInteractable:
+                    RegisterInteractable(*static_cast<Interactable*>(t));
+                    break;
+                case Kind::RemoveInteractable:
+                    UnregisterInteractable(*static_cast<Interactable*>(t));
+                    break;
+            }
+        }
+    }
+}
+
 void InteractionManager::RegisterInteractor(Interactor& i) {
+    if (Defer(PendingChange::Kind::AddInteractor, i))
+        return;
     if (i.manager_ == this)
         return;
     if (i.manager_)
@@ -274,10 +141,13 @@ void InteractionManager::RegisterInteractor(Interactor& i) {
 }
 
 void InteractionManager::UnregisterInteractor(Interactor& i) {
+    if (Defer(PendingChange::Kind::RemoveInteractor, i))
+        return;
     if (i.manager_ != this)
         return;
     if (Silent(i))
         return Forget(i);
+    const Lock lock(*this);
     CancelInteractorSelection(i);
     CancelInteractorHover(i);
     std::erase(interactors_, &i);
@@ -296,6 +166,8 @@ void InteractionManager::Forget(Interactor& i) {
 }
 
 void InteractionManager::RegisterInteractable(Interactable& i) {
+    if (Defer(PendingChange::Kind::AddInteractable, i))
+        return;
     if (i.manager_ == this)
         return;
     if (i.manager_)
@@ -305,10 +177,13 @@ void InteractionManager::RegisterInteractable(Interactable& i) {
 }
 
 void InteractionManager::UnregisterInteractable(Interactable& i) {
+    if (Defer(PendingChange::Kind::RemoveInteractable, i))
+        return;
     if (i.manager_ != this)
         return;
     if (Silent(i))
         return Forget(i);
+    const Lock lock(*this);
     CancelInteractableSelection(i);
     CancelInteractableHover(i);
     std::erase(interactables_, &i);
@@ -331,12 +206,12 @@ void InteractionManager::SelectEnter(Interactor& interactor, Interactable& inter
         return;
     if (interactor.IsSelecting(interactable))
         return;
+    const Lock lock(*this);
     if (interactable.selectMode == Interactable::SelectMode::Single) {
         const std::vector<Interactor*> others = interactable.selectingInteractors_;
         for (Interactor* o : others)
             SelectExitImpl(*o, interactable, false);
-        if (interactor.manager_ != this || interactable.manager_ != this)
-            return;
+        // The hand-over's listeners may have selected it again (registrations wait).
         if (interactor.IsSelecting(interactable) || !interactable.selectingInteractors_.empty())
             return;
     }
@@ -355,6 +230,7 @@ void InteractionManager::SelectExit(Interactor& interactor, Interactable& intera
 void InteractionManager::SelectExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
     if (!interactor.IsSelecting(interactable))
         return;
+    const Lock lock(*this);
     const SelectExitEventArgs args{&interactor, &interactable, canceled};
     CallInto(&interactable, "OnSelectExiting", [&] { interactable.OnSelectExiting(args); });
     std::erase(interactor.selected_, &interactable);
@@ -368,6 +244,7 @@ void InteractionManager::HoverEnter(Interactor& interactor, Interactable& intera
         return;
     if (interactor.IsHovering(interactable))
         return;
+    const Lock lock(*this);
     interactor.hovered_.push_back(&interactable);
     interactable.hoveringInteractors_.push_back(&interactor);
     const HoverEnterEventArgs args{&interactor, &interactable};
@@ -383,6 +260,7 @@ void InteractionManager::HoverExit(Interactor& interactor, Interactable& interac
 void InteractionManager::HoverExitImpl(Interactor& interactor, Interactable& interactable, bool canceled) {
     if (!interactor.IsHovering(interactable))
         return;
+    const Lock lock(*this);
     const HoverExitEventArgs args{&interactor, &interactable, canceled};
     CallInto(&interactable, "OnHoverExiting", [&] { interactable.OnHoverExiting(args); });
     std::erase(interactor.hovered_, &interactable);
@@ -394,6 +272,7 @@ void InteractionManager::HoverExitImpl(Interactor& interactor, Interactable& int
 void InteractionManager::Activate(Interactor& interactor, Interactable& interactable) {
     if (interactable.manager_ != this)
         return;
+    const Lock lock(*this);
     const ActivateEventArgs args{&interactor, &interactable};
     CallInto(&interactable, "OnActivated", [&] { interactable.OnActivated(args); });
 }
@@ -401,6 +280,7 @@ void InteractionManager::Activate(Interactor& interactor, Interactable& interact
 void InteractionManager::Deactivate(Interactor& interactor, Interactable& interactable) {
     if (interactable.manager_ != this)
         return;
+    const Lock lock(*this);
     const DeactivateEventArgs args{&interactor, &interactable};
     CallInto(&interactable, "OnDeactivated", [&] { interactable.OnDeactivated(args); });
 }
@@ -464,11 +344,15 @@ void InteractionManager::ProcessPhase(UpdatePhase phase) {
 }
 
 void InteractionManager::ResolveInteractions() {
+    // Locked: no listener can register or unregister anything until the resolution ends, so
+    // the lists and every interactor's and interactable's registration hold throughout.
+    const Lock lock(*this);
     std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
     std::vector<Interactable*> targets;
     for (const Ref<Interactor>& r : snapshot) {
+        // One switched off earlier in this resolution takes no part; it leaves at the end.
         Interactor* ip = r.TryGet();
-        if (!ip || ip->manager_ != this)
+        if (!ip || !ip->IsActiveAndEnabled())
             continue;
         Interactor& i = *ip;
         targets.clear();
@@ -478,8 +362,6 @@ void InteractionManager::ResolveInteractions() {
         // End selections and hovers that are no longer wanted.
         const std::vector<Interactable*> selected = i.selected_;
         for (Interactable* s : selected) {
-            if (i.manager_ != this)
-                break;
             if (!i.IsSelecting(*s))
                 continue;
             const bool keep = i.IsSelectActive() && i.CanSelect(*s) && s->IsSelectableBy(i) &&
@@ -489,8 +371,6 @@ void InteractionManager::ResolveInteractions() {
         }
         const std::vector<Interactable*> hovered = i.hovered_;
         for (Interactable* h : hovered) {
-            if (i.manager_ != this)
-                break;
             if (!i.IsHovering(*h))
                 continue;
             const bool keep =
@@ -498,25 +378,20 @@ void InteractionManager::ResolveInteractions() {
             if (!keep)
                 HoverExitImpl(i, *h, false);
         }
-        if (i.manager_ != this)
-            continue;
-        std::erase_if(targets, [this](Interactable* t) { return t->manager_ != this; });
 
         // Start a selection with the best target, then hover every valid target.
         if (i.IsSelectActive() && !i.HasSelection()) {
             for (Interactable* t : targets) {
-                if (t->manager_ == this && i.CanSelect(*t) && t->IsSelectableBy(i)) {
+                if (i.CanSelect(*t) && t->IsSelectableBy(i)) {
                     SelectEnter(i, *t);
                     break;
                 }
             }
         }
-        if (i.manager_ != this || !i.IsHoverActive())
+        if (!i.IsHoverActive())
             continue;
         for (Interactable* t : targets) {
-            if (i.manager_ != this)
-                break;
-            if (t->manager_ == this && !i.IsHovering(*t) && i.CanHover(*t) && t->IsHoverableBy(i))
+            if (!i.IsHovering(*t) && i.CanHover(*t) && t->IsHoverableBy(i))
                 HoverEnter(i, *t);
         }
     }

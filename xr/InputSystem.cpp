@@ -1,8 +1,9 @@
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
@@ -308,9 +309,9 @@ InputActionRef MakeInputAction(std::string name, InputAction::Type type, std::ve
 void InputAction::Enable(InputSystem* system) {
     if (!system) {
         Engine* e = Engine::Current();
-        if (!e)
+        system = e ? e->GetSystem<InputSystem>() : nullptr;
+        if (!system)
             return;
-        system = &InputSystem::Of(*e);
     }
     if (system_ == system)
         return;
@@ -388,7 +389,7 @@ InputSystem::~InputSystem() {
 InputSystem& InputSystem::Of(Engine& engine) {
     if (auto* s = engine.GetSystem<InputSystem>())
         return *s;
-    return engine.AddSystem<InputSystem>(engine);
+    throw std::logic_error("the engine has no InputSystem (engines get their systems from MakeRuntime)");
 }
 
 void InputSystem::OnStage(FrameStage stage) {
@@ -499,91 +500,6 @@ InputDevice InputSystem::DeviceAtNode(XRNode node) {
     if (i < 0 || i >= kXRNodeCount || !current_[i].connected)
         return {};
     return InputDevice(this, node, serial_[i]);
-}
-
-// ---------------------------------------------------------------------------------------
-
-void TrackedPoseDriver::Describe(TypeBuilder<TrackedPoseDriver>& type) {
-    type.Field("trackedNode", &TrackedPoseDriver::trackedNode)
-        .Enum({"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
-               "TrackingReference", "HardwareTracker"})
-        .Tooltip("The tracked device whose pose this object follows");
-    type.Field("trackPosition", &TrackedPoseDriver::trackPosition);
-    type.Field("trackRotation", &TrackedPoseDriver::trackRotation);
-}
-
-InputDevice TrackedPoseDriver::Device() {
-    if (!device_.IsValid()) {
-        if (!input_)
-            input_ = &InputSystem::Of(GetEngine());
-        device_ = input_->DeviceAtNode(trackedNode);
-    }
-    return device_;
-}
-
-void TrackedPoseDriver::OnEnabled() {
-    input_ = &InputSystem::Of(GetEngine());
-    token_ = input_->afterUpdate.Subscribe([this] { ApplyPose(); }, this, "ApplyPose");
-}
-
-void TrackedPoseDriver::OnDisabled() {
-    if (input_)
-        input_->afterUpdate.Unsubscribe(token_);
-    token_ = 0;
-}
-
-void TrackedPoseDriver::ApplyPose() {
-    InputDevice d = Device();
-    Vec3 p;
-    Quat q;
-    if (trackPosition && d.TryGetFeatureValue("DevicePosition", p))
-        GetTransform().SetLocalPosition(p);
-    if (trackRotation && d.TryGetFeatureValue("DeviceRotation", q))
-        GetTransform().SetLocalRotation(q);
-}
-
-void XRController::Describe(TypeBuilder<XRController>& type) {
-    type.Base<TrackedPoseDriver>();
-    type.Field("selectUsage", &XRController::selectUsage).Tooltip("Boolean device feature that selects");
-    type.Field("activateUsage", &XRController::activateUsage)
-        .Tooltip("Boolean device feature that activates");
-    type.Field("uiPressUsage", &XRController::uiPressUsage)
-        .Tooltip("Boolean device feature that presses interface buttons");
-}
-
-bool XRController::ReadBool(const std::string& feature) {
-    bool v = false;
-    return Device().TryGetFeatureValue(feature, v) && v;
-}
-bool XRController::SelectPressed() {
-    return ReadBool(selectUsage);
-}
-bool XRController::ActivatePressed() {
-    return ReadBool(activateUsage);
-}
-bool XRController::UIPressPressed() {
-    return ReadBool(uiPressUsage);
-}
-float XRController::GripValue() {
-    float v = 0.0f;
-    return Device().TryGetFeatureValue(XRFeatures::kGrip, v) ? v : 0.0f;
-}
-float XRController::TriggerValue() {
-    float v = 0.0f;
-    return Device().TryGetFeatureValue(XRFeatures::kTrigger, v) ? v : 0.0f;
-}
-Vec2 XRController::Thumbstick() {
-    Vec2 v{0.0f};
-    return Device().TryGetFeatureValue(XRFeatures::kPrimary2DAxis, v) ? v : Vec2{0.0f};
-}
-bool XRController::SendHapticImpulse(float amplitude, float durationSeconds) {
-    InputDevice d = Device();
-    if (!d.IsValid())
-        return false;
-    char text[96];
-    std::snprintf(text, sizeof text, "impulse amplitude %.2f duration %.2f", amplitude, durationSeconds);
-    GetEngine().trace.Record("haptic", Owner().Name(), text);
-    return true;
 }
 
 }  // namespace keyhole

@@ -1,4 +1,4 @@
-#include "engine/Events.h"
+#include "engine/SceneEvent.h"
 
 #include "engine/Engine.h"
 

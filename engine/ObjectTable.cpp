@@ -1,4 +1,6 @@
-#include "engine/Object.h"
+#include "engine/ObjectTable.h"
+
+#include "engine/Assert.h"
 
 namespace keyhole {
 
@@ -23,16 +25,12 @@ void ObjectTable::Allocate(uint32_t& index, uint32_t& generation) {
 }
 
 void ObjectTable::Release(uint32_t index) {
+    KEYHOLE_ASSERT(index > 0 && index < generations_.size() && (generations_[index] & 1u) != 0,
+                   "ObjectTable::Release: the slot is not live (released twice or never allocated)");
+    if (index == 0 || index >= generations_.size() || (generations_[index] & 1u) == 0)
+        return;
     ++generations_[index];  // odd -> even: every reference to the old occupant is now stale
     free_.push_back(index);
-}
-
-EngineObject::EngineObject() {
-    ObjectTable::Get().Allocate(index_, generation_);
-}
-
-EngineObject::~EngineObject() {
-    ObjectTable::Get().Release(index_);
 }
 
 }  // namespace keyhole

@@ -1,0 +1,15 @@
+#include "engine/EngineObject.h"
+
+#include "engine/ObjectTable.h"
+
+namespace keyhole {
+
+EngineObject::EngineObject() {
+    ObjectTable::Get().Allocate(index_, generation_);
+}
+
+EngineObject::~EngineObject() {
+    ObjectTable::Get().Release(index_);
+}
+
+}  // namespace keyhole

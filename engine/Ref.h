@@ -1,0 +1,62 @@
+#pragma once
+// Generation-checked references between engine objects.
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/EmptyReference.h"
+#include "engine/EngineObject.h"
+#include "engine/ObjectTable.h"
+
+namespace keyhole {
+
+/// Untyped generation-checked reference; Ref<T> adds the type.
+class RefBase {
+public:
+    RefBase() = default;
+    explicit RefBase(EngineObject* obj) { Reset(obj); }
+    void Reset(EngineObject* obj = nullptr) {
+        ptr_ = obj;
+        index_ = obj ? obj->SlotIndex() : 0;
+        generation_ = obj ? obj->Generation() : 0;
+    }
+    /// The target, or nullptr when empty or destroyed.
+    EngineObject* TryGetBase() const {
+        return ptr_ && ObjectTable::Get().IsAlive(index_, generation_) ? ptr_ : nullptr;
+    }
+    explicit operator bool() const { return TryGetBase() != nullptr; }
+    friend bool operator==(const RefBase& a, const RefBase& b) { return a.TryGetBase() == b.TryGetBase(); }
+
+protected:
+    EngineObject* ptr_ = nullptr;
+    uint32_t index_ = 0;
+    uint32_t generation_ = 0;
+};
+
+/// Weak, generation-checked reference to an engine object of type T. A destroyed target
+/// reads as empty; two empty references are equal. `*`, `->` and Get() read the reference
+/// as required and throw EmptyReference when it is empty; `if (ref)` and TryGet() test it.
+template <class T>
+class Ref : public RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* obj) : RefBase(obj) {}
+    template <class U>
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : RefBase(static_cast<T*>(other.TryGet())) {}
+
+    T* TryGet() const { return static_cast<T*>(TryGetBase()); }
+    T* Get() const {
+        T* p = TryGet();
+        if (!p)
+            throw EmptyReference(this, T::kTypeName);
+        return p;
+    }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    friend bool operator==(const Ref& a, const Ref& b) { return a.TryGet() == b.TryGet(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.TryGet() == b; }
+};
+
+}  // namespace keyhole

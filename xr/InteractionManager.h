@@ -1,0 +1,93 @@
+#pragma once
+// The interaction manager: registration, hover and select, and the update phases.
+#include <cstdint>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "xr/Interactable.h"
+#include "xr/Interactor.h"
+
+namespace keyhole {
+
+/// Registers interactors and interactables, resolves hover and select once per frame in its
+/// dynamic phase, and runs every registered one through the four update phases:
+/// Fixed (FrameStage::FixedUpdate, each fixed step), Dynamic (FrameStage::DynamicUpdate),
+/// Late (FrameStage::LateUpdate) and OnBeforeRender (FrameStage::BeforeRender).
+///
+/// While the manager changes hover and select state (the resolution, SelectEnter/Exit,
+/// HoverEnter/Exit, cancelling, unregistering) it is locked: registrations and
+/// unregistrations made by the listeners it calls (a handler that disables a socket, enables
+/// a new hand) wait, in the order they were made, until the outermost change ends, and take
+/// effect then. Until then IsRegistered() reports the state before the change.
+class InteractionManager : public EngineSystem {
+public:
+    explicit InteractionManager(Engine& engine);
+    ~InteractionManager() override;
+    void OnStage(FrameStage stage) override;
+    void OnSceneUnloading(Scene& scene) override;
+
+    void RegisterInteractor(Interactor& i);
+    /// Unregisters, ending the interactor's selections and hovers as cancelled.
+    void UnregisterInteractor(Interactor& i);
+    void RegisterInteractable(Interactable& i);
+    /// Unregisters, ending the interactable's selections and hovers as cancelled.
+    void UnregisterInteractable(Interactable& i);
+
+    /// True while hover and select state is being changed and registrations wait.
+    bool IsLocked() const { return locked_ > 0; }
+
+    /// Starts a selection from code: a single-select interactable held elsewhere is handed
+    /// over (exit there, then enter here). Ignored when either side is unregistered or the
+    /// selection exists already.
+    void SelectEnter(Interactor& interactor, Interactable& interactable);
+    /// Ends a selection from code (not cancelled). Ignored when there is no such selection.
+    void SelectExit(Interactor& interactor, Interactable& interactable);
+    void HoverEnter(Interactor& interactor, Interactable& interactable);
+    void HoverExit(Interactor& interactor, Interactable& interactable);
+    /// Drops an interactor or interactable without raising anything (used while tearing down).
+    void Forget(Interactor& i);
+    void Forget(Interactable& i);
+    /// Raises activated / deactivated on an interactable for an interactor.
+    void Activate(Interactor& interactor, Interactable& interactable);
+    void Deactivate(Interactor& interactor, Interactable& interactable);
+    /// Ends every selection and hover of an interactable or interactor (cancelled).
+    void CancelInteractableSelection(Interactable& interactable);
+    void CancelInteractorSelection(Interactor& interactor);
+    void CancelInteractableHover(Interactable& interactable);
+    void CancelInteractorHover(Interactor& interactor);
+
+    const std::vector<Interactor*>& Interactors() const { return interactors_; }
+    const std::vector<Interactable*>& Interactables() const { return interactables_; }
+    /// The registered interactable that owns a collider (listed in its colliders, else the
+    /// nearest registered one on the collider's object or an ancestor), or nullptr.
+    Interactable* InteractableForCollider(const Collider& collider) const;
+    Engine& GetEngine() const { return engine_; }
+    /// The manager of an engine built by MakeRuntime; throws std::logic_error when the engine
+    /// has none (components use Engine::FindSystemFor, which logs instead).
+    static InteractionManager& Of(Engine& engine);
+
+private:
+    class Lock;
+    struct PendingChange {
+        enum class Kind : uint8_t { AddInteractor, RemoveInteractor, AddInteractable, RemoveInteractable };
+        Kind kind;
+        RefBase target;
+    };
+    /// Queues a registration change made while locked; false when not locked (apply it now).
+    bool Defer(PendingChange::Kind kind, Component& target);
+    bool HasPending(PendingChange::Kind kind, const Component& target) const;
+    void ApplyPending();
+    void ProcessPhase(UpdatePhase phase);
+    void ResolveInteractions();
+    void SelectExitImpl(Interactor& interactor, Interactable& interactable, bool canceled);
+    void HoverExitImpl(Interactor& interactor, Interactable& interactable, bool canceled);
+    bool Silent(const Component& c) const;
+    Engine& engine_;
+    std::vector<Interactor*> interactors_;
+    std::vector<Interactable*> interactables_;
+    const Scene* unloading_ = nullptr;
+    int locked_ = 0;
+    std::vector<PendingChange> pending_;
+};
+
+}  // namespace keyhole

@@ -1,0 +1,49 @@
+#include "xr/TrackedPoseDriver.h"
+
+#include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+
+namespace keyhole {
+
+void TrackedPoseDriver::Describe(TypeBuilder<TrackedPoseDriver>& type) {
+    type.Field("trackedNode", &TrackedPoseDriver::trackedNode)
+        .Enum({"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
+               "TrackingReference", "HardwareTracker"})
+        .Tooltip("The tracked device whose pose this object follows");
+    type.Field("trackPosition", &TrackedPoseDriver::trackPosition);
+    type.Field("trackRotation", &TrackedPoseDriver::trackRotation);
+}
+
+InputDevice TrackedPoseDriver::Device() {
+    if (!device_.IsValid()) {
+        if (!input_)
+            input_ = GetEngine().FindSystemFor<InputSystem>(*this, "InputSystem");
+        if (!input_)
+            return device_;
+        device_ = input_->DeviceAtNode(trackedNode);
+    }
+    return device_;
+}
+
+void TrackedPoseDriver::OnEnabled() {
+    input_ = GetEngine().FindSystemFor<InputSystem>(*this, "InputSystem");
+    if (!input_)
+        return;
+    poseUpdates_ = input_->afterUpdate.Connect([this] { ApplyPose(); }, this, "ApplyPose");
+}
+
+void TrackedPoseDriver::OnDisabled() {
+    poseUpdates_.Disconnect();
+}
+
+void TrackedPoseDriver::ApplyPose() {
+    InputDevice d = Device();
+    Vec3 p;
+    Quat q;
+    if (trackPosition && d.TryGetFeatureValue("DevicePosition", p))
+        GetTransform().SetLocalPosition(p);
+    if (trackRotation && d.TryGetFeatureValue("DeviceRotation", q))
+        GetTransform().SetLocalRotation(q);
+}
+
+}  // namespace keyhole
