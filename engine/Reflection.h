@@ -308,13 +308,14 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info, TypeRegistry& registry) : info_(info), registry_(registry) {}
 
-    /// Inherits the fields and operations of an already registered base type.
+    /// Inherits the fields, operations and callbacks of a described base type; the base is
+    /// registered first when it is not yet, so the order of registration never matters.
     template <class B>
     void Base() {
         static_assert(std::is_base_of_v<B, T>);
         const TypeInfo* b = registry_.Find(B::kTypeName);
         if (!b)
-            return;
+            b = &registry_.template Register<B>();
         info_.base = b->name;
         for (const FieldInfo& f : b->fields) {
             if (info_.FindField(f.name))
