@@ -76,6 +76,14 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view n) const {
     return nullptr;
 }
 
+const CallbackInfo* TypeInfo::FindCallback(std::string_view n) const {
+    for (const auto& c : callbacks) {
+        if (c.name == n)
+            return &c;
+    }
+    return nullptr;
+}
+
 TypeInfo& TypeRegistry::RegisterPlain(const std::string& name,
                                       std::function<bool(const EngineObject*)> isInstance) {
     auto info = std::make_unique<TypeInfo>();

@@ -100,6 +100,16 @@ struct OperationInfo {
     std::function<void(EngineObject* self, const Argument& arg)> invoke;
 };
 
+template <class... Args>
+class Signal;
+
+/// One described code callback (`OnUnlocked`): a `Callback` member that code subscribes to;
+/// tools (the playthrough runner, the wiring graph) watch it by name.
+struct CallbackInfo {
+    std::string name;
+    std::function<Signal<>*(void* object)> address;
+};
+
 struct TypeInfo {
     std::string name;
     std::string base;  ///< described base type, empty when none
@@ -109,9 +119,11 @@ struct TypeInfo {
     std::function<bool(const EngineObject*)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<CallbackInfo> callbacks;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
+    const CallbackInfo* FindCallback(std::string_view n) const;
 };
 
 class TypeRegistry {
@@ -332,6 +344,13 @@ public:
         }
         for (const OperationInfo& op : b->operations)
             info_.operations.push_back(op);
+        for (const CallbackInfo& cb : b->callbacks) {
+            if (info_.FindCallback(cb.name))
+                continue;
+            auto baseAddr = cb.address;
+            info_.callbacks.push_back(
+                {cb.name, [baseAddr](void* o) { return baseAddr(static_cast<B*>(static_cast<T*>(o))); }});
+        }
     }
 
     template <class M>
@@ -357,6 +376,12 @@ public:
         }
         info_.fields.push_back(std::move(f));
         return FieldHints(info_, info_.fields.size() - 1);
+    }
+
+    /// Describes a code callback (a `Callback` member raised by the component).
+    void Callback(std::string name, Signal<> T::*member) {
+        info_.callbacks.push_back(
+            {std::move(name), [member](void* o) -> Signal<>* { return &(static_cast<T*>(o)->*member); }});
     }
 
     /// Describes a public operation with no or one argument.

@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/Reflection.h"
-#include "game/keys/LockableObject.h"
-#include "game/power/DoorUnlockListener.h"
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
 
@@ -583,17 +582,26 @@ struct PlaythroughRunner::State : LogSink {
     }
 
     // The runner's own lines are marked "[playthrough]" so they are never mistaken for the
-    // scene's. Subscriptions are owned by the component so they end with it.
+    // scene's. Subscriptions are owned by the component so they end with it. Every code
+    // callback the registry describes is watched.
     void SubscribeCallbacks() {
-        Scene& scene = engine.GetScene();
+        const TypeRegistry* registry = engine.Registry();
+        if (!registry)
+            return;
+        // The signal keeps the operation name as a pointer: names live as long as the program.
+        static std::set<std::string> operationNames;
         Engine* e = &engine;
-        for (DoorUnlockListener* d : scene.FindComponents<DoorUnlockListener>(true)) {
-            const std::string line = "[playthrough] " + d->Owner().Name() + ": OnDoorUnlocked raised";
-            d->OnDoorUnlocked.Subscribe([e, line] { e->log.Info(line); }, d, "playthrough OnDoorUnlocked");
-        }
-        for (LockableObject* l : scene.FindComponents<LockableObject>(true)) {
-            const std::string line = "[playthrough] " + l->Owner().Name() + ": OnUnlocked raised";
-            l->OnUnlocked.Subscribe([e, line] { e->log.Info(line); }, l, "playthrough OnUnlocked");
+        for (const auto& o : engine.GetScene().Objects()) {
+            if (!o || o->IsTemplate())
+                continue;
+            for (const auto& c : o->Components()) {
+                const TypeInfo* type = registry->TypeOf(*c);
+                for (const CallbackInfo& cb : type ? type->callbacks : std::vector<CallbackInfo>{}) {
+                    const std::string line = "[playthrough] " + o->Name() + ": " + cb.name + " raised";
+                    const char* operation = operationNames.insert("playthrough " + cb.name).first->c_str();
+                    cb.address(c.get())->Subscribe([e, line] { e->log.Info(line); }, c.get(), operation);
+                }
+            }
         }
     }
 

@@ -103,6 +103,11 @@ public:
                 out << "    style=filled; color=lightgrey;\n";
             for (const EngineObject* n : byObject[o]) {
                 std::string label = n == o ? "(object)" : n->TypeName();
+                // Code callbacks have no wiring in the file: they are listed on their component.
+                if (const TypeInfo* t = n == o ? nullptr : registry_.Find(n->TypeName())) {
+                    for (const CallbackInfo& cb : t->callbacks)
+                        label += "\n" + cb.name + " (code callback)";
+                }
                 out << "    " << nodes_[n] << " [label=\"" << Escape(label) << "\"];\n";
             }
             out << "  }\n";
@@ -145,6 +150,8 @@ private:
         if (!type)
             return;
         void* self = const_cast<Component*>(&c);
+        if (!type->callbacks.empty())
+            Node(&c);
         for (const FieldInfo& f : type->fields) {
             void* slot = f.address(self);
             if (f.kind == FieldKind::Event) {

@@ -29,11 +29,16 @@ public:
         else
             LogInfo(it->second);
     }
-    void Shout() { LogInfo("shouted"); }
+    Callback OnShouted;
+    void Shout() {
+        LogInfo("shouted");
+        OnShouted.Raise();
+    }
 };
 void Chatter::Describe(TypeBuilder<Chatter>& type) {
     type.Field("ticks", &Chatter::ticks);
     type.Operation("Shout", &Chatter::Shout);
+    type.Callback("OnShouted", &Chatter::OnShouted);
 }
 
 class RunnerTest : public ::testing::Test {
@@ -178,6 +183,9 @@ TEST_F(RunnerTest, FieldAndActiveExpectationsReadTheSceneThroughTheRegistry) {
          "'Room/Speaker' is active"},
         {"call",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout"}, {"expect": "log", "line": "shouted", "within": 0})",
+         true, ""},
+        {"a described code callback is watched",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout"}, {"expect": "log", "line": "shouted", "within": 0}, {"expect": "log", "line": "[playthrough] Speaker: OnShouted raised", "within": 0})",
          true, ""},
         {"call unknown operation",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Whisper"})", false,
