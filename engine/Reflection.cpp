@@ -5,35 +5,7 @@
 namespace keyhole {
 
 const char* FieldKindName(FieldKind k) {
-    switch (k) {
-        case FieldKind::Bool:
-            return "bool";
-        case FieldKind::Int:
-            return "integer";
-        case FieldKind::Float:
-            return "number";
-        case FieldKind::String:
-            return "string";
-        case FieldKind::Vec3:
-            return "vector";
-        case FieldKind::Quat:
-            return "rotation";
-        case FieldKind::Color:
-            return "colour";
-        case FieldKind::Enum:
-            return "enum";
-        case FieldKind::LayerMask:
-            return "layer mask";
-        case FieldKind::Ref:
-            return "reference";
-        case FieldKind::Asset:
-            return "asset";
-        case FieldKind::List:
-            return "list";
-        case FieldKind::Event:
-            return "event";
-    }
-    return "?";
+    return k == FieldKind::Value ? "value" : BuiltinCodec(k).Name();
 }
 
 const char* ValueKindName(ValueKind k) {

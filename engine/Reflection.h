@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/FieldCodec.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Value.h"
@@ -45,7 +46,10 @@ enum class FieldKind {
     Ref,
     Asset,
     List,
-    Event
+    Event,
+    Vec2,
+    /// A value type with a codec of its own (FieldCodecFor<T>).
+    Value
 };
 const char* FieldKindName(FieldKind k);
 
@@ -67,6 +71,10 @@ struct FieldInfo {
     ValueKind eventArg = ValueKind::None;
     /// Private state shown for diagnosis but not loaded from scene data.
     bool readOnly = false;
+    /// Reads, writes, describes and shows the value (for lists: the whole list).
+    const FieldCodec* codec = nullptr;
+    /// For lists: the codec of the elements.
+    const FieldCodec* elementCodec = nullptr;
 
     std::function<void*(void* object)> address;
     /// Copies the field's value from one object to another of the same type.
@@ -160,6 +168,11 @@ class Ref;
 template <class... Args>
 class SceneEvent;
 
+/// Specialise for a value type that has a codec of its own (a field kind outside the
+/// built-in ones): `static const FieldCodec& Get();`. Its fields get FieldKind::Value.
+template <class E>
+struct FieldCodecFor {};
+
 namespace detail {
 
 template <class M>
@@ -212,7 +225,11 @@ constexpr ValueKind ValueKindOf() {
 template <class E>
 void FillKind(FieldInfo& f, bool element) {
     FieldKind k;
-    if constexpr (std::is_same_v<E, bool>)
+    const FieldCodec* codec = nullptr;
+    if constexpr (requires { FieldCodecFor<E>::Get(); }) {
+        k = FieldKind::Value;
+        codec = &FieldCodecFor<E>::Get();
+    } else if constexpr (std::is_same_v<E, bool>)
         k = FieldKind::Bool;
     else if constexpr (std::is_enum_v<E>) {
         k = FieldKind::Enum;
@@ -228,6 +245,8 @@ void FillKind(FieldInfo& f, bool element) {
         }
     } else if constexpr (std::is_same_v<E, std::string>)
         k = FieldKind::String;
+    else if constexpr (std::is_same_v<E, Vec2>)
+        k = FieldKind::Vec2;
     else if constexpr (std::is_same_v<E, Vec3>)
         k = FieldKind::Vec3;
     else if constexpr (std::is_same_v<E, Quat>)
@@ -275,10 +294,14 @@ void FillKind(FieldInfo& f, bool element) {
     } else {
         static_assert(sizeof(E) == 0, "field type cannot be described");
     }
+    if (!codec)
+        codec = &BuiltinCodec(k);
     if (element) {
         f.elementKind = k;
+        f.elementCodec = codec;
     } else {
         f.kind = k;
+        f.codec = codec;
     }
 }
 
@@ -363,10 +386,12 @@ public:
         };
         if constexpr (detail::IsEvent<M>::value) {
             f.kind = FieldKind::Event;
+            f.codec = &BuiltinCodec(FieldKind::Event);
             f.eventArg = M::kArgKind;
         } else if constexpr (detail::IsVector<M>::value) {
             using E = typename detail::IsVector<M>::Element;
             f.kind = FieldKind::List;
+            f.codec = &BuiltinCodec(FieldKind::List);
             detail::FillKind<E>(f, true);
             f.listSize = [](void* l) { return static_cast<std::vector<E>*>(l)->size(); };
             f.listResize = [](void* l, size_t n) { static_cast<std::vector<E>*>(l)->resize(n); };
@@ -460,6 +485,7 @@ TypeInfo& TypeRegistry::Register() {
     FieldInfo enabled;
     enabled.name = "enabled";
     enabled.kind = FieldKind::Bool;
+    enabled.codec = &BuiltinCodec(FieldKind::Bool);
     enabled.address = [](void* o) -> void* { return &static_cast<Component*>(static_cast<T*>(o))->enabled_; };
     enabled.copy = [](void* d, const void* s) {
         static_cast<Component*>(static_cast<T*>(d))->enabled_ =

@@ -7,11 +7,12 @@
 #include <unordered_map>
 
 #include "engine/Events.h"
+#include "engine/FieldCodec.h"
+#include "engine/Json.h"
+#include "engine/JsonValues.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "scenefile/Json.h"
 #include "scenefile/SceneFile.h"
-#include "scenefile/SceneValues.h"
 
 namespace keyhole {
 
@@ -37,35 +38,6 @@ namespace {
 
 constexpr JsonLimits kSceneLimits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes};
 
-std::string Quoted(std::string_view s) {
-    return "'" + std::string(s) + "'";
-}
-
-std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates) {
-    // Edit distance is quadratic in the lengths: long names get no suggestion.
-    constexpr size_t kLongest = 200;
-    if (name.size() > kLongest)
-        return {};
-    std::vector<std::string> close;
-    for (const std::string& c : candidates) {
-        const size_t d = c.size() > name.size() ? c.size() - name.size() : name.size() - c.size();
-        if (c.size() <= kLongest && d <= std::max<size_t>(2, name.size() / 3))
-            close.push_back(c);
-    }
-    const std::string best = ClosestName(name, close);
-    return best.empty() ? std::string() : " — did you mean " + Quoted(best) + "?";
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string out;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i)
-            out += ", ";
-        out += names[i];
-    }
-    return out;
-}
-
 std::string Child(const std::string& pointer, std::string_view token) {
     return pointer + "/" + JsonPointerToken(token);
 }
@@ -73,36 +45,8 @@ std::string Child(const std::string& pointer, size_t index) {
     return pointer + "/" + std::to_string(index);
 }
 
-const char* ExpectedText(FieldKind k) {
-    switch (k) {
-        case FieldKind::Bool:
-            return "a bool";
-        case FieldKind::Int:
-            return "an integer";
-        case FieldKind::Float:
-            return "a number";
-        case FieldKind::String:
-            return "a string";
-        case FieldKind::Vec3:
-            return "a vector [x, y, z]";
-        case FieldKind::Quat:
-            return "a rotation (Euler degrees [x, y, z] or {\"x\", \"y\", \"z\", \"w\"})";
-        case FieldKind::Color:
-            return "a colour ([r, g, b, a] or \"#rrggbb\")";
-        case FieldKind::Enum:
-            return "an enum name";
-        case FieldKind::LayerMask:
-            return "a list of layer names";
-        case FieldKind::Ref:
-            return "a reference path";
-        case FieldKind::Asset:
-            return "an asset id";
-        case FieldKind::List:
-            return "a list";
-        case FieldKind::Event:
-            return "a list of listeners";
-    }
-    return "a value";
+std::string ExpectedText(FieldKind k) {
+    return BuiltinCodec(k).Expected(FieldInfo{});
 }
 
 const char* ArgText(ValueKind k) {
@@ -130,7 +74,7 @@ const char* ArgText(ValueKind k) {
 }
 
 // Builds one scene from parsed text. Problems are collected, never thrown.
-class Builder {
+class Builder final : public FieldReadContext {
 public:
     Builder(Engine& engine, const TypeRegistry& registry, std::string_view text, std::string file)
         : engine_(engine), registry_(registry), text_(text), file_(std::move(file)), lines_(text) {}
@@ -772,195 +716,37 @@ private:
             }
             seen.push_back(key);
             void* slot = f->address(rec.component);
-            const std::string what = "field " + Quoted(key);
-            if (f->kind == FieldKind::Event) {
-                ReadEvent(*f, *static_cast<SceneEventBase*>(slot), *e.value, e.pointer, rec);
-            } else if (f->kind == FieldKind::List) {
-                ReadList(*f, slot, *e.value, e.pointer, what);
-            } else {
-                ReadValue(f->kind, *f, slot, *e.value, e.pointer, what);
-            }
+            CodecOf(*f).Read(*f, slot, *e.value, e.pointer, "field " + Quoted(key), *this);
         }
     }
 
-    void Mismatch(FieldKind kind, const JsonNode& n, const std::string& pointer, const std::string& what) {
-        Add(n, pointer, what + " expects " + ExpectedText(kind) + ", got " + n.Describe());
-    }
+    // ---- the codecs' view of the file ---------------------------------------------
 
-    bool CheckRange(const FieldInfo& f, double v, const JsonNode& n, const std::string& pointer,
-                    const std::string& what) {
-        if (!f.range || (v >= f.range->first && v <= f.range->second))
-            return true;
-        std::ostringstream s;
-        s << what << " must be between " << f.range->first << " and " << f.range->second << ", got " << v;
-        Add(n, pointer, s.str());
-        return false;
+    void Problem(const JsonNode& at, const std::string& pointer, std::string message) override {
+        Add(at, pointer, std::move(message));
     }
-
-    void ReadList(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer,
-                  const std::string& what) {
-        if (!n.IsArray()) {
-            Add(n, pointer,
-                what + " expects a list (each " + ExpectedText(f.elementKind) + "), got " + n.Describe());
-            return;
+    EngineObject* ResolveReference(const JsonNode& n, const std::string& pointer, const std::string& what,
+                                   const FieldInfo& f) override {
+        return ResolveForField(n, pointer, what, f);
+    }
+    std::shared_ptr<Asset> FindAsset(const JsonNode& n, const std::string& pointer,
+                                     const std::string& what) override {
+        auto it = assets_.find(n.text);
+        if (it == assets_.end()) {
+            Add(n, pointer, "unknown asset id " + Quoted(n.text) + " in " + what + AssetSuggestion(n.text));
+            return nullptr;
         }
-        f.listResize(slot, n.items.size());
+        return it->second;
+    }
+    void ReadEvent(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer) override {
+        auto& ev = *static_cast<SceneEventBase*>(slot);
         for (size_t i = 0; i < n.items.size(); ++i) {
-            ReadValue(f.elementKind, f, f.listElement(slot, i), n.items[i], Child(pointer, i),
-                      "element " + std::to_string(i) + " of " + what);
+            PersistentListener l;
+            if (ReadListener(f, n.items[i], Child(pointer, i), l))
+                ev.AddPersistentListener(std::move(l));
         }
     }
-
-    void ReadValue(FieldKind kind, const FieldInfo& f, void* slot, const JsonNode& n,
-                   const std::string& pointer, const std::string& what) {
-        switch (kind) {
-            case FieldKind::Bool:
-                if (!n.IsBool())
-                    return Mismatch(kind, n, pointer, what);
-                *static_cast<bool*>(slot) = n.boolean;
-                return;
-            case FieldKind::Int: {
-                if (!n.IsIntegral())
-                    return Mismatch(kind, n, pointer, what);
-                const double v = n.AsDouble();
-                if (v < f.intMin || v > f.intMax) {
-                    std::ostringstream s;
-                    s << what << " does not fit its type (" << f.intMin << " to " << f.intMax << ")";
-                    return Add(n, pointer, s.str());
-                }
-                if (!CheckRange(f, v, n, pointer, what))
-                    return;
-                f.numberSet(slot, v);
-                return;
-            }
-            case FieldKind::Float: {
-                float v;
-                if (!n.IsNumber())
-                    return Mismatch(kind, n, pointer, what);
-                if (!ReadFloat(n, v))
-                    return Add(n, pointer, what + " is too large for a number field");
-                if (!CheckRange(f, v, n, pointer, what))
-                    return;
-                f.numberSet(slot, v);
-                return;
-            }
-            case FieldKind::String:
-                if (!n.IsString())
-                    return Mismatch(kind, n, pointer, what);
-                *static_cast<std::string*>(slot) = n.text;
-                return;
-            case FieldKind::Vec3:
-                if (!ReadVec3(n, *static_cast<Vec3*>(slot)))
-                    return Mismatch(kind, n, pointer, what);
-                return;
-            case FieldKind::Quat:
-                if (!ReadRotation(n, *static_cast<Quat*>(slot)))
-                    return Mismatch(kind, n, pointer, what);
-                return;
-            case FieldKind::Color:
-                if (!ReadColor(n, *static_cast<Color*>(slot)))
-                    return Mismatch(kind, n, pointer, what);
-                return;
-            case FieldKind::Enum: {
-                if (f.enumNames.empty()) {
-                    if (!n.IsIntegral() || n.AsDouble() < 0 || n.AsDouble() > INT_MAX)
-                        return Mismatch(FieldKind::Int, n, pointer, what);
-                    f.enumSet(slot, static_cast<int>(n.AsDouble()));
-                    return;
-                }
-                if (!n.IsString()) {
-                    return Add(n, pointer,
-                               what + " expects one of " + JoinNames(f.enumNames) + ", got " + n.Describe());
-                }
-                auto it = std::find(f.enumNames.begin(), f.enumNames.end(), n.text);
-                if (it == f.enumNames.end()) {
-                    return Add(n, pointer,
-                               "unknown enum name " + Quoted(n.text) + " for " + what + " (one of " +
-                                   JoinNames(f.enumNames) + ")" + DidYouMean(n.text, f.enumNames));
-                }
-                f.enumSet(slot, static_cast<int>(it - f.enumNames.begin()));
-                return;
-            }
-            case FieldKind::LayerMask: {
-                uint32_t bits = 0;
-                if (ReadLayerMask(n, pointer, what, bits))
-                    static_cast<LayerMask*>(slot)->bits = bits;
-                return;
-            }
-            case FieldKind::Ref: {
-                if (n.IsNull() || (n.IsString() && n.text.empty())) {
-                    static_cast<RefBase*>(slot)->Reset();
-                    return;
-                }
-                if (!n.IsString())
-                    return Mismatch(kind, n, pointer, what);
-                EngineObject* target = ResolveForField(n, pointer, what, f);
-                if (target)
-                    static_cast<RefBase*>(slot)->Reset(target);
-                return;
-            }
-            case FieldKind::Asset: {
-                if (n.IsNull() || (n.IsString() && n.text.empty())) {
-                    f.assetAssign(slot, nullptr);
-                    return;
-                }
-                if (!n.IsString())
-                    return Mismatch(kind, n, pointer, what);
-                auto it = assets_.find(n.text);
-                if (it == assets_.end()) {
-                    return Add(
-                        n, pointer,
-                        "unknown asset id " + Quoted(n.text) + " in " + what + AssetSuggestion(n.text));
-                }
-                if (!f.assetAssign(slot, it->second)) {
-                    return Add(n, pointer,
-                               "asset " + Quoted(n.text) + " is a " + it->second->TypeName() + ", but " +
-                                   what + " takes a " + f.targetType);
-                }
-                return;
-            }
-            case FieldKind::List:
-            case FieldKind::Event:
-                return;
-        }
-    }
-
-    bool ReadLayerMask(const JsonNode& n, const std::string& pointer, const std::string& what,
-                       uint32_t& bits) {
-        if (n.IsString() && (n.text == "Everything" || n.text == "Nothing")) {
-            bits = n.text == "Everything" ? 0xffffffffu : 0u;
-            return true;
-        }
-        if (n.IsIntegral() && n.AsDouble() >= 0 && n.AsDouble() <= 4294967295.0) {
-            bits = static_cast<uint32_t>(n.AsDouble());
-            return true;
-        }
-        if (!n.IsArray()) {
-            Add(n, pointer,
-                what + " expects a list of layer names (or \"Everything\", \"Nothing\"), got " +
-                    n.Describe());
-            return false;
-        }
-        bool ok = true;
-        bits = 0;
-        for (size_t i = 0; i < n.items.size(); ++i) {
-            const JsonNode& e = n.items[i];
-            const int l = e.IsString() ? engine_.settings.LayerByName(e.text) : -1;
-            if (l >= 0) {
-                bits |= 1u << l;
-            } else if (e.IsString()) {
-                Add(e, Child(pointer, i),
-                    "unknown layer " + Quoted(e.text) + " in " + what + DidYouMean(e.text, LayerNames()));
-                ok = false;
-            } else {
-                Add(e, Child(pointer, i),
-                    "element " + std::to_string(i) + " of " + what + " expects a layer name, got " +
-                        e.Describe());
-                ok = false;
-            }
-        }
-        return ok;
-    }
+    const ProjectSettings& Settings() const override { return engine_.settings; }
 
     // ---- references -----------------------------------------------------------------
 
@@ -1107,21 +893,8 @@ private:
 
     // ---- events ---------------------------------------------------------------------
 
-    void ReadEvent(const FieldInfo& f, SceneEventBase& ev, const JsonNode& n, const std::string& pointer,
-                   const ComponentRecord& rec) {
-        if (!n.IsArray()) {
-            Add(n, pointer, "event " + Quoted(f.name) + " expects a list of listeners, got " + n.Describe());
-            return;
-        }
-        for (size_t i = 0; i < n.items.size(); ++i) {
-            PersistentListener l;
-            if (ReadListener(f, n.items[i], Child(pointer, i), rec, l))
-                ev.AddPersistentListener(std::move(l));
-        }
-    }
-
     bool ReadListener(const FieldInfo& f, const JsonNode& n, const std::string& pointer,
-                      const ComponentRecord&, PersistentListener& out) {
+                      PersistentListener& out) {
         if (!n.IsObject()) {
             Add(n, pointer,
                 std::string("a listener expects an object {\"target\", \"operation\"}, got ") + n.Describe());

@@ -3,15 +3,16 @@
 #include <unordered_map>
 
 #include "engine/Events.h"
+#include "engine/FieldCodec.h"
+#include "engine/JsonValues.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "scenefile/SceneValues.h"
 
 namespace keyhole {
 
 using ojson = nlohmann::ordered_json;
 
-struct SceneWriter::Impl {
+struct SceneWriter::Impl final : FieldWriteContext {
     const Scene& scene;
     const LoadedScene& data;
     const TypeRegistry& registry;
@@ -84,7 +85,7 @@ struct SceneWriter::Impl {
         return paths.at(&o);
     }
 
-    std::string AssetId(const std::shared_ptr<Asset>& a) {
+    std::string AssetId(const std::shared_ptr<Asset>& a) override {
         auto it = assetIds.find(a.get());
         if (it != assetIds.end())
             return it->second;
@@ -101,7 +102,7 @@ struct SceneWriter::Impl {
 
     static bool RefAccepts(const FieldInfo& f, EngineObject* o) { return f.refAccepts && f.refAccepts(o); }
 
-    ojson RefJson(const FieldInfo& f, const RefBase& ref) const {
+    ojson Reference(const FieldInfo& f, const RefBase& ref) override {
         EngineObject* t = ref.TryGetBase();
         if (!t)
             return nullptr;
@@ -153,83 +154,25 @@ struct SceneWriter::Impl {
         return ObjectRef(*owner) + suffix;
     }
 
-    ojson LayerMaskJson(uint32_t bits) const {
-        if (bits == 0xffffffffu)
-            return "Everything";
-        if (bits == 0)
-            return "Nothing";
-        ojson names = ojson::array();
-        for (int i = 0; i < 32; ++i) {
-            if (!((bits >> i) & 1u))
-                continue;
-            const std::string& n = scene.GetEngine().settings.layerNames[i];
-            if (n.empty())
-                return bits;
-            names.push_back(n);
-        }
-        return names;
-    }
+    const ProjectSettings& Settings() const override { return scene.GetEngine().settings; }
 
-    ojson Value(FieldKind kind, const FieldInfo& f, void* slot) {
-        switch (kind) {
-            case FieldKind::Bool:
-                return *static_cast<bool*>(slot);
-            case FieldKind::Int:
-                return static_cast<int64_t>(f.numberGet(slot));
-            case FieldKind::Float:
-                return FloatJson(static_cast<float>(f.numberGet(slot)));
-            case FieldKind::String:
-                return *static_cast<std::string*>(slot);
-            case FieldKind::Vec3:
-                return Vec3Json(*static_cast<Vec3*>(slot));
-            case FieldKind::Quat:
-                return RotationJson(*static_cast<Quat*>(slot));
-            case FieldKind::Color:
-                return ColorJson(*static_cast<Color*>(slot));
-            case FieldKind::Enum: {
-                const int v = f.enumGet(slot);
-                if (v >= 0 && static_cast<size_t>(v) < f.enumNames.size())
-                    return f.enumNames[static_cast<size_t>(v)];
-                return v;
+    ojson Event(const FieldInfo&, const void* slot) override {
+        ojson list = ojson::array();
+        for (const PersistentListener& l : static_cast<const SceneEventBase*>(slot)->PersistentListeners()) {
+            EngineObject* t = l.target.TryGetBase();
+            if (!t || !l.operation)
+                continue;
+            ojson entry;
+            entry["target"] = TargetJson(t);
+            entry["operation"] = l.operation->name;
+            if (l.dynamicArgument) {
+                entry["dynamic"] = true;
+            } else if (l.operation->arg != ValueKind::None) {
+                entry["argument"] = ArgumentJson(l.fixed, l.operation->arg);
             }
-            case FieldKind::LayerMask:
-                return LayerMaskJson(static_cast<LayerMask*>(slot)->bits);
-            case FieldKind::Ref:
-                return RefJson(f, *static_cast<RefBase*>(slot));
-            case FieldKind::Asset: {
-                auto a = f.assetGet(slot);
-                if (!a)
-                    return nullptr;
-                return AssetId(a);
-            }
-            case FieldKind::List: {
-                ojson list = ojson::array();
-                const size_t n = f.listSize(slot);
-                for (size_t i = 0; i < n; ++i)
-                    list.push_back(Value(f.elementKind, f, f.listElement(slot, i)));
-                return list;
-            }
-            case FieldKind::Event: {
-                ojson list = ojson::array();
-                for (const PersistentListener& l :
-                     static_cast<SceneEventBase*>(slot)->PersistentListeners()) {
-                    EngineObject* t = l.target.TryGetBase();
-                    if (!t || !l.operation)
-                        continue;
-                    ojson entry;
-                    entry["target"] = TargetJson(t);
-                    entry["operation"] = l.operation->name;
-                    if (l.dynamicArgument) {
-                        entry["dynamic"] = true;
-                    } else if (l.operation->arg != ValueKind::None) {
-                        entry["argument"] = ArgumentJson(l.fixed, l.operation->arg);
-                    }
-                    list.push_back(std::move(entry));
-                }
-                return list;
-            }
+            list.push_back(std::move(entry));
         }
-        return nullptr;
+        return list;
     }
 
     ojson ArgumentJson(const Argument& a, ValueKind kind) const {
@@ -254,7 +197,7 @@ struct SceneWriter::Impl {
     }
 
     ojson FieldJson(const Component& c, const FieldInfo& f) {
-        return Value(f.kind, f, f.address(const_cast<Component*>(&c)));
+        return CodecOf(f).Write(f, f.address(const_cast<Component*>(&c)), *this);
     }
 
     ojson ComponentJson(const Component& c) {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/Events.h"
+#include "engine/JsonValues.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "scenefile/SceneValues.h"
 
 namespace keyhole {
 
