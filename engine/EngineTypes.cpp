@@ -1,5 +1,6 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/AssetCodec.h"
 #include "engine/Audio.h"
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
@@ -29,6 +30,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Register<CanvasGroup>();
     registry.Register<Button>();
     registry.Register<TextLabel>();
+    RegisterEngineAssetKinds(registry);
 }
 
 }  // namespace keyhole

@@ -425,7 +425,7 @@ public:
     }
 };
 
-class AssetCodec final : public FieldCodec {
+class AssetRefCodec final : public FieldCodec {
 public:
     const char* Name() const override { return "asset"; }
     std::string Expected(const FieldInfo&) const override { return "an asset id"; }
@@ -537,7 +537,7 @@ const FieldCodec& BuiltinCodec(FieldKind kind) {
     static const EnumCodec kEnum;
     static const LayerMaskCodec kLayerMask;
     static const RefCodec kRef;
-    static const AssetCodec kAsset;
+    static const AssetRefCodec kAsset;
     static const ListCodec kList;
     static const EventCodec kEvent;
     switch (kind) {

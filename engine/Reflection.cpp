@@ -127,4 +127,21 @@ std::vector<std::string> TypeRegistry::Suggest(std::string_view name) const {
     return out;
 }
 
+void TypeRegistry::RegisterAssetKind(std::unique_ptr<AssetCodec> kind) {
+    for (const auto& k : assetKinds_) {
+        if (std::string_view(k->TypeName()) == kind->TypeName() ||
+            std::string_view(k->Section()) == kind->Section())
+            return;
+    }
+    assetKinds_.push_back(std::move(kind));
+}
+
+const AssetCodec* TypeRegistry::FindAssetKind(std::string_view typeName) const {
+    for (const auto& k : assetKinds_) {
+        if (typeName == k->TypeName())
+            return k.get();
+    }
+    return nullptr;
+}
+
 }  // namespace keyhole

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/AssetCodec.h"
 #include "engine/FieldCodec.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -150,7 +151,15 @@ public:
     /// Closest registered type names to a misspelt one, best first (edit distance <= 3).
     std::vector<std::string> Suggest(std::string_view name) const;
 
+    /// Adds an asset kind; a second kind for the same asset type or section is ignored.
+    void RegisterAssetKind(std::unique_ptr<AssetCodec> kind);
+    /// Asset kinds in registration order (the order their sections are read and written).
+    const std::vector<std::unique_ptr<AssetCodec>>& AssetKinds() const { return assetKinds_; }
+    /// The kind of an asset type ("Texture"), or nullptr.
+    const AssetCodec* FindAssetKind(std::string_view typeName) const;
+
 private:
+    std::vector<std::unique_ptr<AssetCodec>> assetKinds_;
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
     std::vector<const TypeInfo*> order_;
 };

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/AssetCodec.h"
 #include "engine/Events.h"
 #include "engine/FieldCodec.h"
 #include "engine/Json.h"
@@ -36,7 +37,7 @@ inline std::string ExpectedText(FieldKind k) {
 const char* ArgText(ValueKind k);
 
 /// Builds one scene from parsed text. Problems are collected, never thrown.
-class Builder final : public FieldReadContext {
+class Builder final : public FieldReadContext, public AssetReadContext {
 public:
     Builder(Engine& engine, const TypeRegistry& registry, std::string_view text, std::string file)
         : engine_(engine), registry_(registry), text_(text), file_(std::move(file)), lines_(text) {}
@@ -64,19 +65,21 @@ private:
 
     bool ReadAssetId(const JsonNode& n, const std::string& pointer, std::string& id);
 
-    bool ReadAssetFile(const JsonNode& n, const std::string& pointer, std::string& path);
-
-    bool ReadNonNegative(const JsonNode& n, const char* key, const std::string& pointer, float& out);
-
-    bool ReadSize(const JsonNode& n, const char* key, const std::string& pointer, int& out);
-
     void ReadAssets(const JsonNode& assets, const std::string& pointer);
 
-    void ReadAsset(std::string_view section, const JsonNode& n, const std::string& pointer);
+    void ReadAsset(const AssetCodec& kind, const JsonNode& n, const std::string& pointer);
 
-    std::shared_ptr<Material> ReadMaterial(const JsonNode& n, const std::string& pointer);
+    std::string AssetSuggestion(const std::string& id) const override;
 
-    std::string AssetSuggestion(const std::string& id) const;
+    // ---- the asset codecs' view of the file ------------------------------------------
+
+    void ProblemAt(size_t offset, const std::string& pointer, std::string message) override {
+        AddAt(offset, pointer, std::move(message));
+    }
+    std::shared_ptr<Asset> EarlierAsset(std::string_view id) const override {
+        auto it = assets_.find(std::string(id));
+        return it == assets_.end() ? nullptr : it->second;
+    }
 
     // ---- objects --------------------------------------------------------------------
 

@@ -23,10 +23,6 @@ ojson Vector() {
     return BuiltinCodec(FieldKind::Vec3).Schema(FieldInfo{});
 }
 
-ojson Colour() {
-    return BuiltinCodec(FieldKind::Color).Schema(FieldInfo{});
-}
-
 ojson Rotation() {
     return BuiltinCodec(FieldKind::Quat).Schema(FieldInfo{});
 }
@@ -151,30 +147,10 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                      {"additionalProperties", false},
                      {"properties", props}};
     };
-    const ojson file = {{"type", "string"}};
-    const ojson seconds = {{"type", "number"}, {"minimum", 0}};
-    const ojson size = {{"type", "integer"}, {"minimum", 0}};
-    defs["assets"] = {
-        {"type", "object"},
-        {"additionalProperties", false},
-        {"properties",
-         {{"textures",
-           {{"type", "array"}, {"items", asset({{"file", file}, {"width", size}, {"height", size}})}}},
-          {"materials",
-           {{"type", "array"},
-            {"items", asset({{"shader", {{"type", "string"}}},
-                             {"color", Colour()},
-                             {"colors", {{"type", "object"}, {"additionalProperties", Colour()}}},
-                             {"floats", {{"type", "object"}, {"additionalProperties", {{"type", "number"}}}}},
-                             {"texture", {{"type", "string"}}},
-                             {"keywords", {{"type", "array"}, {"items", {{"type", "string"}}}}}})}}},
-          {"sounds",
-           {{"type", "array"},
-            {"items",
-             asset({{"file", file}, {"length", seconds}, {"frequency", size}, {"channels", size}})}}},
-          {"videos",
-           {{"type", "array"},
-            {"items", asset({{"file", file}, {"length", seconds}, {"width", size}, {"height", size}})}}}}}};
+    ojson sections = ojson::object();
+    for (const auto& kind : registry.AssetKinds())
+        sections[kind->Section()] = {{"type", "array"}, {"items", asset(kind->MemberSchemas())}};
+    defs["assets"] = {{"type", "object"}, {"additionalProperties", false}, {"properties", sections}};
     defs["inputAction"] = {{"type", "object"},
                            {"required", ojson::array({"name"})},
                            {"additionalProperties", false},

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "engine/AssetCodec.h"
 #include "engine/Events.h"
 #include "engine/FieldCodec.h"
 #include "engine/JsonValues.h"
@@ -12,7 +13,7 @@ namespace keyhole {
 
 using ojson = nlohmann::ordered_json;
 
-struct SceneWriter::Impl final : FieldWriteContext {
+struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
     const Scene& scene;
     const LoadedScene& data;
     const TypeRegistry& registry;
@@ -270,65 +271,25 @@ struct SceneWriter::Impl final : FieldWriteContext {
         return out;
     }
 
-    ojson AssetJson(const std::string& id, const Asset& a) const {
+    std::string IdOf(const Asset& a) const override {
+        auto it = assetIds.find(&a);
+        return it == assetIds.end() ? std::string() : it->second;
+    }
+
+    ojson AssetJson(const std::string& id, const Asset& a, const AssetCodec& kind) {
         ojson out;
         out["id"] = id;
         if (a.name != id)
             out["name"] = a.name;
-        if (auto* m = dynamic_cast<const Material*>(&a)) {
-            if (m->shader != "Standard")
-                out["shader"] = m->shader;
-            if (!(m->color == Color::White()))
-                out["color"] = ColorJson(m->color);
-            if (!m->colors.empty()) {
-                ojson cs = ojson::object();
-                for (const auto& [k, v] : m->colors)
-                    cs[k] = ColorJson(v);
-                out["colors"] = std::move(cs);
-            }
-            if (!m->floats.empty()) {
-                ojson fs = ojson::object();
-                for (const auto& [k, v] : m->floats)
-                    fs[k] = FloatJson(v);
-                out["floats"] = std::move(fs);
-            }
-            if (m->mainTexture) {
-                auto it = assetIds.find(m->mainTexture.get());
-                if (it != assetIds.end())
-                    out["texture"] = it->second;
-            }
-            ojson kw = ojson::array();
-            for (const auto& [k, on] : m->keywords) {
-                if (on)
-                    kw.push_back(k);
-            }
-            if (!kw.empty())
-                out["keywords"] = std::move(kw);
-            return out;
-        }
-        if (!a.path.empty())
-            out["file"] = a.path;
-        if (auto* s = dynamic_cast<const AudioClip*>(&a)) {
-            if (s->lengthSeconds != 0.0f)
-                out["length"] = FloatJson(s->lengthSeconds);
-            if (s->frequency != 44100)
-                out["frequency"] = s->frequency;
-            if (s->channels != 1)
-                out["channels"] = s->channels;
-        } else if (auto* v = dynamic_cast<const VideoClip*>(&a)) {
-            if (v->lengthSeconds != 0.0f)
-                out["length"] = FloatJson(v->lengthSeconds);
-            if (v->width)
-                out["width"] = v->width;
-            if (v->height)
-                out["height"] = v->height;
-        } else if (auto* t = dynamic_cast<const Texture*>(&a)) {
-            if (t->width)
-                out["width"] = t->width;
-            if (t->height)
-                out["height"] = t->height;
-        }
+        kind.Write(a, out, *this);
         return out;
+    }
+
+    // Input actions of the file's top-level "inputActions" are written there.
+    bool WrittenAtTopLevel(const std::string& id, const Asset& a) const {
+        return std::string_view(a.TypeName()) == "InputAction" &&
+               std::any_of(data.inputActions.begin(), data.inputActions.end(),
+                           [&](const InputActionData& d) { return d.name == id; });
     }
 
     ojson Document() {
@@ -345,20 +306,16 @@ struct SceneWriter::Impl final : FieldWriteContext {
         doc["name"] = scene.Name();
         if (!assets.empty()) {
             ojson sections = ojson::object();
-            // Textures first so that materials can name them; file order within a section.
-            for (const char* section : {"textures", "materials", "sounds", "videos"}) {
+            // Sections in the order of the registered kinds (materials after the textures
+            // they name); file order within a section.
+            for (const auto& kind : registry.AssetKinds()) {
                 ojson list = ojson::array();
                 for (const auto& [id, a] : assets) {
-                    const std::string kind = a->TypeName();
-                    const bool match = (kind == Texture::kTypeName && std::string(section) == "textures") ||
-                                       (kind == Material::kTypeName && std::string(section) == "materials") ||
-                                       (kind == AudioClip::kTypeName && std::string(section) == "sounds") ||
-                                       (kind == VideoClip::kTypeName && std::string(section) == "videos");
-                    if (match)
-                        list.push_back(AssetJson(id, *a));
+                    if (std::string_view(a->TypeName()) == kind->TypeName() && !WrittenAtTopLevel(id, *a))
+                        list.push_back(AssetJson(id, *a, *kind));
                 }
                 if (!list.empty())
-                    sections[section] = std::move(list);
+                    sections[kind->Section()] = std::move(list);
             }
             doc["assets"] = std::move(sections);
         }
