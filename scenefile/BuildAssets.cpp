@@ -138,8 +138,21 @@ void Builder::ReadInputActions(const JsonNode& n, const std::string& pointer) {
                 continue;
             }
         }
+        AddTopLevelAction(a, ap, action.name);
         data_.inputActions.push_back(std::move(action));
     }
+}
+
+// An action of the top-level list is also a shared action of the scene, found by its name
+// like an asset id, when the registry knows the input action kind.
+void Builder::AddTopLevelAction(const JsonNode& n, const std::string& pointer, const std::string& name) {
+    const AssetCodec* kind = registry_.FindAssetKind("InputAction");
+    if (!kind || assets_.count(name))
+        return;
+    std::shared_ptr<Asset> asset = kind->Read(n, pointer, *this);
+    asset->name = name;
+    assets_[name] = asset;
+    data_.assets.emplace_back(name, asset);
 }
 
 }  // namespace keyhole::scenebuild

@@ -60,6 +60,9 @@ SceneBuild Builder::Run() {
 
     if (const JsonNode* assets = root.Find("assets"))
         ReadAssets(*assets, "/assets");
+    // Before the objects: fields name these actions like assets.
+    if (const JsonNode* actions = root.Find("inputActions"))
+        ReadInputActions(*actions, "/inputActions");
     const JsonNode* objects = root.Find("objects");
     const JsonNode* templates = root.Find("templates");
     if (CountObjectsWithinLimit(objects, templates)) {
@@ -70,8 +73,6 @@ SceneBuild Builder::Run() {
         for (ComponentRecord& c : components_)
             FillComponent(c);
     }
-    if (const JsonNode* actions = root.Find("inputActions"))
-        ReadInputActions(*actions, "/inputActions");
 
     engine_.trace = std::move(saved);
     std::stable_sort(problems_.begin(), problems_.end(), [](const SceneProblem& a, const SceneProblem& b) {

@@ -147,6 +147,7 @@ private:
     // ---- input actions --------------------------------------------------------------
 
     void ReadInputActions(const JsonNode& n, const std::string& pointer);
+    void AddTopLevelAction(const JsonNode& n, const std::string& pointer, const std::string& name);
 
     Engine& engine_;
     const TypeRegistry& registry_;

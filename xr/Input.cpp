@@ -336,6 +336,12 @@ Vec2 InputAction::ReadAxis() const {
     return system_ ? axis_ : Vec2{0.0f};
 }
 
+void InputAction::Simulate(float value, Vec2 axis) {
+    simulated_ = true;
+    simulatedAxis_ = axis;
+    simulatedValue_ = type == Type::TwoAxis ? glm::length(axis) : value;
+}
+
 void InputAction::Evaluate(const InputSystem& input) {
     float best = 0.0f;
     Vec2 bestAxis{0.0f};
@@ -346,6 +352,10 @@ void InputAction::Evaluate(const InputSystem& input) {
             best = v;
             bestAxis = a;
         }
+    }
+    if (simulated_ && simulatedValue_ > best) {
+        best = simulatedValue_;
+        bestAxis = simulatedAxis_;
     }
     const float oldValue = value_;
     const Vec2 oldAxis = axis_;

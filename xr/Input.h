@@ -207,6 +207,12 @@ public:
     float ReadValue() const;
     /// Value of a two-axis action (zero while disabled).
     Vec2 ReadAxis() const;
+    /// From the next update on, the action reads as if a control bound to it were actuated
+    /// at `value` (two-axis actions: at `axis`, value its length) until StopSimulating;
+    /// bound controls still count, the larger actuation wins. Playthroughs drive actions so.
+    void Simulate(float value, Vec2 axis = Vec2{0.0f});
+    void StopSimulating() { simulated_ = false; }
+    bool IsSimulated() const { return simulated_; }
 
     /// Actuation left zero; performed: reached the press point (buttons) or changed (values);
     /// canceled: back to zero.
@@ -223,6 +229,9 @@ private:
     bool actuated_ = false;
     bool pressed_ = false;
     bool wasPressed_ = false;
+    bool simulated_ = false;
+    float simulatedValue_ = 0.0f;
+    Vec2 simulatedAxis_{0.0f};
 };
 using InputActionRef = std::shared_ptr<InputAction>;
 

@@ -1,6 +1,7 @@
 #include "engine/Reflection.h"
 #include "xr/GrabInteractable.h"
 #include "xr/Input.h"
+#include "xr/InputActionProperty.h"
 #include "xr/Interaction.h"
 #include "xr/Interactors.h"
 #include "xr/RigOrigin.h"
@@ -23,6 +24,7 @@ void RegisterXrTypes(TypeRegistry& registry) {
     registry.Register<BaseTeleportationInteractable>();
     registry.Register<TeleportationAnchor>();
     registry.Register<TeleportationArea>();
+    RegisterInputActionKind(registry);
 }
 
 }  // namespace keyhole
