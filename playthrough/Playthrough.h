@@ -46,6 +46,7 @@ enum class StepKind {
     Lift,      ///< let go of an input
     Teleport,  ///< the rig moves so that the player stands at a target
     Call,      ///< call a described public operation of a component
+    Action,    ///< press, hold or let go of an input action by name, or give it a value
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -76,6 +77,11 @@ struct PlaythroughStep {
     std::string component;
     std::string operation;
     nlohmann::json argument;
+    /// Action: the input action's name, what is done to it ("press", "hold", "release" or
+    /// "value") and the value (a number, or [x, y] for a two-axis action).
+    std::string actionName;
+    std::string actionMode;
+    nlohmann::json actionValue;
 
     // Expectations.
     /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when

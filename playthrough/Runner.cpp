@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/Reflection.h"
+#include "playthrough/InputActions.h"
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
 
@@ -317,10 +318,44 @@ struct PlaythroughRunner::State : LogSink {
                 return true;
             case StepKind::Call:
                 return Call(s);
+            case StepKind::Action:
+                return DriveAction(s);
             default:
                 break;
         }
         return true;
+    }
+
+    bool DriveAction(const PlaythroughStep& s) {
+        std::string known;
+        InputAction* action = FindInputAction(engine, s.actionName, known);
+        if (!action) {
+            Fail(&s,
+                 "no input action named '" + s.actionName + "'" +
+                     (known.empty() ? std::string(" (the scene has none)") : " (there are: " + known + ")"));
+            return false;
+        }
+        if (!action->IsEnabled()) {
+            Fail(&s, "input action '" + s.actionName + "' is not enabled: no component uses it now");
+            return false;
+        }
+        if (s.actionMode == "release") {
+            action->StopSimulating();
+            return true;
+        }
+        // A number given to a two-axis action is its x.
+        const nlohmann::json& v = s.actionValue;
+        const float value = s.actionMode != "value" ? 1.0f : v.is_array() ? 0.0f : v.get<float>();
+        Vec2 axis = action->type == InputAction::Type::TwoAxis ? Vec2(value, 0.0f) : Vec2(0.0f);
+        if (v.is_array())
+            axis = Vec2(v[0].get<float>(), v[1].get<float>());
+        action->Simulate(value, axis);
+        if (s.actionMode == "hold" || s.frames == 0)
+            return true;
+        if (!Frames(s.frames))
+            return false;
+        action->StopSimulating();
+        return Frame();
     }
 
     bool Call(const PlaythroughStep& s) {
