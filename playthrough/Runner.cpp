@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/ArgumentCodec.h"
+#include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "playthrough/InputActions.h"
 #include "playthrough/PlayerDriver.h"
@@ -358,6 +360,29 @@ struct PlaythroughRunner::State : LogSink {
         return Frame();
     }
 
+    // Reads a `call` step's argument through the argument codecs; objects are named by path.
+    class CallArguments final : public ArgumentReadContext {
+    public:
+        explicit CallArguments(State& state) : state_(state) {}
+        bool Read(const OperationInfo& op, const json& value, Argument& out) {
+            constexpr JsonLimits kLimits{1u << 20, 64, 1u << 20};
+            JsonNode node;
+            std::vector<JsonProblem> problems;
+            if (!ParseJson(value.dump(), kLimits, node, problems))
+                return false;
+            return ArgumentCodecOf(op.arg).Read(node, "", op, op.name, out, *this) && problems_ == 0;
+        }
+        void Problem(const JsonNode&, const std::string&, std::string) override { ++problems_; }
+        EngineObject* ResolveArgument(const JsonNode& n, const std::string&, const OperationInfo&,
+                                      const std::string&) override {
+            return state_.Object(n.text);
+        }
+
+    private:
+        State& state_;
+        int problems_ = 0;
+    };
+
     bool Call(const PlaythroughStep& s) {
         SceneObject* o = Object(s.target.object);
         if (!o)
@@ -374,46 +399,12 @@ struct PlaythroughRunner::State : LogSink {
         Argument arg;
         arg.kind = op->arg;
         const json& a = s.argument;
-        bool ok = true;
-        switch (op->arg) {
-            case ValueKind::None:
-                ok = a.is_null();
-                break;
-            case ValueKind::Bool:
-                ok = a.is_boolean() && (arg.b = a.get<bool>(), true);
-                break;
-            case ValueKind::Int:
-                ok = a.is_number_integer() && (arg.i = a.get<int>(), true);
-                break;
-            case ValueKind::Float:
-                ok = a.is_number() && (arg.f = a.get<float>(), true);
-                break;
-            case ValueKind::String:
-                ok = a.is_string() && (arg.s = a.get<std::string>(), true);
-                break;
-            case ValueKind::Vec3:
-                ok = a.is_array() && a.size() == 3;
-                if (ok)
-                    arg.v = Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
-                break;
-            case ValueKind::Color:
-                ok = a.is_array() && a.size() == 4;
-                if (ok)
-                    arg.c = Color{a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
-                break;
-            case ValueKind::Object: {
-                ok = a.is_string();
-                if (ok) {
-                    SceneObject* t = Object(a.get<std::string>());
-                    if (!t)
-                        return false;
-                    arg.object = t;
-                }
-                break;
-            }
-            case ValueKind::Opaque:
-                ok = false;
-                break;
+        bool ok = a.is_null();
+        if (op->arg != ValueKind::None) {
+            CallArguments arguments(*this);
+            ok = arguments.Read(*op, a, arg);
+            if (failed)
+                return false;
         }
         if (!ok) {
             Fail(&s,

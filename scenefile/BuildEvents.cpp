@@ -4,33 +4,14 @@
 #include <climits>
 #include <sstream>
 
+#include "engine/ArgumentCodec.h"
 #include "engine/JsonValues.h"
 #include "scenefile/SceneBuilder.h"
 
 namespace keyhole::scenebuild {
 
 const char* ArgText(ValueKind k) {
-    switch (k) {
-        case ValueKind::None:
-            return "no argument";
-        case ValueKind::Bool:
-            return "a bool";
-        case ValueKind::Int:
-            return "an integer";
-        case ValueKind::Float:
-            return "a number";
-        case ValueKind::String:
-            return "a string";
-        case ValueKind::Vec3:
-            return "a vector";
-        case ValueKind::Color:
-            return "a colour";
-        case ValueKind::Object:
-            return "an object";
-        case ValueKind::Opaque:
-            return "a record";
-    }
-    return "a value";
+    return ArgumentCodecOf(k).Text();
 }
 
 // Builds one scene from parsed text. Problems are collected, never thrown.
@@ -179,86 +160,24 @@ bool Builder::ReadListener(const FieldInfo& f, const JsonNode& n, const std::str
 
 bool Builder::ReadFixedArgument(const OperationInfo& op, const JsonNode& n, const std::string& pointer,
                                 const std::string& opText, Argument& out) {
-    const std::string what = "the argument of " + opText;
-    auto wrong = [&] {
-        Add(n, pointer, opText + " takes " + ArgText(op.arg) + ", got " + n.Describe());
-        return false;
-    };
-    switch (op.arg) {
-        case ValueKind::Bool:
-            if (!n.IsBool())
-                return wrong();
-            out = Argument::Bool(n.boolean);
-            return true;
-        case ValueKind::Int:
-            if (!n.IsIntegral())
-                return wrong();
-            if (n.AsDouble() < INT_MIN || n.AsDouble() > INT_MAX) {
-                Add(n, pointer, what + " does not fit an integer");
-                return false;
-            }
-            out = Argument::Int(static_cast<int>(n.AsDouble()));
-            return true;
-        case ValueKind::Float: {
-            float v;
-            if (!n.IsNumber())
-                return wrong();
-            if (!ReadFloat(n, v)) {
-                Add(n, pointer, what + " is too large");
-                return false;
-            }
-            out = Argument::Float(v);
-            return true;
-        }
-        case ValueKind::String:
-            if (!n.IsString())
-                return wrong();
-            out = Argument::String(n.text);
-            return true;
-        case ValueKind::Vec3: {
-            Vec3 v;
-            if (!ReadVec3(n, v))
-                return wrong();
-            out = Argument::Vector(v);
-            return true;
-        }
-        case ValueKind::Color: {
-            Color c;
-            if (!ReadColor(n, c))
-                return wrong();
-            out = Argument::Colour(c);
-            return true;
-        }
-        case ValueKind::Object: {
-            if (n.IsNull()) {
-                out = Argument::Object(nullptr);
-                return true;
-            }
-            if (!n.IsString())
-                return wrong();
-            std::string typePart;
-            SceneObject* o = ResolveObject(n, pointer, typePart);
-            if (!o)
-                return false;
-            const std::string want = op.argType.empty() ? std::string("SceneObject") : op.argType;
-            for (EngineObject* c : Candidates(*o, typePart)) {
-                if (IsOfType(c, want)) {
-                    out = Argument::Object(c);
-                    return true;
-                }
-            }
-            Add(n, pointer,
-                "reference of the wrong type: " + opText + " takes a " + want + ", but " + Quoted(n.text) +
-                    " has none");
-            return false;
-        }
-        case ValueKind::Opaque:
-            Add(n, pointer, opText + " takes a record that only the event can pass: use \"dynamic\": true");
-            return false;
-        case ValueKind::None:
-            return true;
+    return ArgumentCodecOf(op.arg).Read(n, pointer, op, opText, out, *this);
+}
+
+EngineObject* Builder::ResolveArgument(const JsonNode& n, const std::string& pointer, const OperationInfo& op,
+                                       const std::string& opText) {
+    std::string typePart;
+    SceneObject* o = ResolveObject(n, pointer, typePart);
+    if (!o)
+        return nullptr;
+    const std::string want = op.argType.empty() ? std::string("SceneObject") : op.argType;
+    for (EngineObject* c : Candidates(*o, typePart)) {
+        if (IsOfType(c, want))
+            return c;
     }
-    return false;
+    Add(n, pointer,
+        "reference of the wrong type: " + opText + " takes a " + want + ", but " + Quoted(n.text) +
+            " has none");
+    return nullptr;
 }
 
 }  // namespace keyhole::scenebuild

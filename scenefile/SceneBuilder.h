@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ArgumentCodec.h"
 #include "engine/AssetCodec.h"
 #include "engine/Events.h"
 #include "engine/FieldCodec.h"
@@ -37,7 +38,7 @@ inline std::string ExpectedText(FieldKind k) {
 const char* ArgText(ValueKind k);
 
 /// Builds one scene from parsed text. Problems are collected, never thrown.
-class Builder final : public FieldReadContext, public AssetReadContext {
+class Builder final : public FieldReadContext, public AssetReadContext, public ArgumentReadContext {
 public:
     Builder(Engine& engine, const TypeRegistry& registry, std::string_view text, std::string file)
         : engine_(engine), registry_(registry), text_(text), file_(std::move(file)), lines_(text) {}
@@ -141,6 +142,8 @@ private:
     bool ReadListener(const FieldInfo& f, const JsonNode& n, const std::string& pointer,
                       PersistentListener& out);
 
+    EngineObject* ResolveArgument(const JsonNode& n, const std::string& pointer, const OperationInfo& op,
+                                  const std::string& opText) override;
     bool ReadFixedArgument(const OperationInfo& op, const JsonNode& n, const std::string& pointer,
                            const std::string& opText, Argument& out);
 

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "engine/ArgumentCodec.h"
 #include "engine/AssetCodec.h"
 #include "engine/Events.h"
 #include "engine/FieldCodec.h"
@@ -177,24 +178,8 @@ struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
     }
 
     ojson ArgumentJson(const Argument& a, ValueKind kind) const {
-        switch (kind) {
-            case ValueKind::Bool:
-                return a.b;
-            case ValueKind::Int:
-                return a.i;
-            case ValueKind::Float:
-                return FloatJson(a.f);
-            case ValueKind::String:
-                return a.s;
-            case ValueKind::Vec3:
-                return Vec3Json(a.v);
-            case ValueKind::Color:
-                return ColorJson(a.c);
-            case ValueKind::Object:
-                return a.object ? TargetJson(a.object) : ojson(nullptr);
-            default:
-                return nullptr;
-        }
+        return ArgumentCodecOf(kind).Write(
+            a, [this](const EngineObject* o) { return TargetJson(const_cast<EngineObject*>(o)); });
     }
 
     ojson FieldJson(const Component& c, const FieldInfo& f) {

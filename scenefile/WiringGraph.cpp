@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ArgumentCodec.h"
 #include "engine/Events.h"
 #include "engine/JsonValues.h"
 #include "engine/Reflection.h"
@@ -47,28 +48,13 @@ const SceneObject* OwnerOf(const EngineObject* t) {
 std::string ArgumentText(const PersistentListener& l) {
     if (l.dynamicArgument)
         return "(event value)";
-    const Argument& a = l.fixed;
-    switch (l.operation->arg) {
-        case ValueKind::Bool:
-            return a.b ? "(true)" : "(false)";
-        case ValueKind::Int:
-            return "(" + std::to_string(a.i) + ")";
-        case ValueKind::Float:
-            return "(" + FloatJson(a.f).dump() + ")";
-        case ValueKind::String:
-            return "(\"" + a.s + "\")";
-        case ValueKind::Vec3:
-            return "(" + FloatJson(a.v.x).dump() + ", " + FloatJson(a.v.y).dump() + ", " +
-                   FloatJson(a.v.z).dump() + ")";
-        case ValueKind::Color:
-            return "(colour)";
-        case ValueKind::Object: {
-            const SceneObject* o = a.object ? OwnerOf(a.object) : nullptr;
-            return o ? "(" + PathOf(*o) + ")" : "(none)";
-        }
-        default:
-            return "";
-    }
+    const std::string text =
+        ArgumentCodecOf(l.operation->arg)
+            .Format(l.fixed, [](const EngineObject* o) -> nlohmann::ordered_json {
+                const SceneObject* owner = OwnerOf(o);
+                return owner ? nlohmann::ordered_json(PathOf(*owner)) : nlohmann::ordered_json(nullptr);
+            });
+    return text.empty() ? "" : "(" + text + ")";
 }
 
 class GraphWriter {
