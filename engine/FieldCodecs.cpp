@@ -497,6 +497,32 @@ public:
     }
 };
 
+class TagCodec final : public FieldCodec {
+public:
+    const char* Name() const override { return "tag"; }
+    std::string Expected(const FieldInfo&) const override { return "a string"; }
+    void Read(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer,
+              const std::string& what, FieldReadContext& cx) const override {
+        if (!n.IsString())
+            return Mismatch(*this, f, n, pointer, what, cx);
+        const ProjectSettings& settings = cx.Settings();
+        if (!settings.HasTag(n.text)) {
+            return cx.Problem(n, pointer,
+                              "unknown tag " + Quoted(n.text) + DidYouMean(n.text, settings.tags) +
+                                  " (tags are listed in the project settings)");
+        }
+        static_cast<Tag*>(slot)->name = n.text;
+    }
+    ojson Write(const FieldInfo&, const void* slot, FieldWriteContext&) const override {
+        return static_cast<const Tag*>(slot)->name;
+    }
+    // The tag names come from the project: the schema defines them once.
+    ojson Schema(const FieldInfo&) const override { return {{"$ref", "#/definitions/tag"}}; }
+    json Inspect(const FieldInfo&, const void* slot) const override {
+        return static_cast<const Tag*>(slot)->name;
+    }
+};
+
 class EventCodec final : public FieldCodec {
 public:
     const char* Name() const override { return "event"; }
@@ -573,6 +599,11 @@ const FieldCodec& BuiltinCodec(FieldKind kind) {
             break;
     }
     return kBool;
+}
+
+const FieldCodec& FieldCodecFor<Tag>::Get() {
+    static const TagCodec codec;
+    return codec;
 }
 
 const FieldCodec& CodecOf(const FieldInfo& field) {

@@ -177,10 +177,21 @@ class Ref;
 template <class... Args>
 class SceneEvent;
 
+/// A tag of the project's settings as a field value (scene files: the tag's name).
+struct Tag {
+    std::string name = "Untagged";
+    friend bool operator==(const Tag&, const Tag&) = default;
+};
+
 /// Specialise for a value type that has a codec of its own (a field kind outside the
 /// built-in ones): `static const FieldCodec& Get();`. Its fields get FieldKind::Value.
 template <class E>
 struct FieldCodecFor {};
+
+template <>
+struct FieldCodecFor<Tag> {
+    static const FieldCodec& Get();
+};
 
 namespace detail {
 

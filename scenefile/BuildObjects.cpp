@@ -89,15 +89,12 @@ SceneObject* Builder::ReadObject(const JsonNode& n, const std::string& pointer, 
         }
     }
     if (const JsonNode* tag = n.Find("tag")) {
-        if (!tag->IsString()) {
-            Add(*tag, Child(pointer, "tag"), std::string("'tag' expects a string, got ") + tag->Describe());
-        } else if (!engine_.settings.HasTag(tag->text)) {
-            Add(*tag, Child(pointer, "tag"),
-                "unknown tag " + Quoted(tag->text) + DidYouMean(tag->text, engine_.settings.tags) +
-                    " (tags are listed in the project settings)");
-        } else {
-            o.SetTag(tag->text);
-        }
+        const FieldCodec& codec = FieldCodecFor<Tag>::Get();
+        Tag value;
+        const size_t before = problems_.size();
+        codec.Read(FieldInfo{}, &value, *tag, Child(pointer, "tag"), "'tag'", *this);
+        if (problems_.size() == before)
+            o.SetTag(value.name);
     }
     if (const JsonNode* layer = n.Find("layer")) {
         int l = -1;

@@ -95,6 +95,7 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                           {{{"type", "array"}, {"items", Names(layers)}},
                            {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295.0}},
                            Names({"Everything", "Nothing"})}}};
+    defs["tag"] = Names(settings.tags);
     defs["listener"] = {
         {"type", "object"},
         {"required", {"target", "operation"}},

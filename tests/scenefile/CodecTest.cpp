@@ -20,6 +20,7 @@ public:
     std::vector<Vec2> corners;
     std::vector<std::string> names;
     std::vector<LockMode> modes;
+    Tag kind;
 };
 
 void CodecSample::Describe(TypeBuilder<CodecSample>& type) {
@@ -27,6 +28,7 @@ void CodecSample::Describe(TypeBuilder<CodecSample>& type) {
     type.Field("corners", &CodecSample::corners);
     type.Field("names", &CodecSample::names);
     type.Field("modes", &CodecSample::modes).Enum({"Closed", "Open", "Broken"});
+    type.Field("kind", &CodecSample::kind);
 }
 
 class CodecTest : public SceneFileTest {
@@ -103,6 +105,8 @@ const Row kRows[] = {
      "element 1 of field 'names' expects a string"},
     {"CodecSample", "modes", "[\"Open\", \"Closed\"]", "[\"Open\",\"Closed\"]", "[\"Shut\"]", "\"Shut\"",
      "/0", "unknown enum name 'Shut' for element 0 of field 'modes'"},
+    {"CodecSample", "kind", "\"Player\"", "\"Player\"", "\"Playr\"", "\"Playr\"", "",
+     "unknown tag 'Playr' — did you mean 'Player'? (tags are listed in the project settings)"},
     {"TestLock", "onOpen", "[{\"target\": \"Door\", \"operation\": \"SetActive\", \"argument\": false}]",
      "[{\"target\":\"Door\",\"operation\":\"SetActive\",\"argument\":false}]", "{}", "{}", "",
      "event 'onOpen' expects a list of listeners, got an object"},
