@@ -4,7 +4,7 @@
 // it in the wiring graph, so scene events, the writer, the graph and the playthrough runner
 // agree on what an argument may be.
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "engine/Value.h"

@@ -1,5 +1,6 @@
 // The argument codecs, one class per argument kind, listed once in ArgumentCodecOf.
 #include <climits>
+#include <nlohmann/json.hpp>
 
 #include "engine/ArgumentCodec.h"
 #include "engine/Json.h"

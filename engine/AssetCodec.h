@@ -5,7 +5,7 @@
 // The scene loader, writer and schema only go through the registered kinds (see
 // docs/architecture.md, "Adding an asset kind").
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "engine/AssetCodec.h"
 #include "engine/Assets.h"

@@ -6,7 +6,7 @@
 // query and the wiring graph all go through the codec a field was described with, so a new
 // kind is one codec (see docs/architecture.md, "Adding a field kind").
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,5 +1,6 @@
 // The built-in field codecs, one class per kind, listed once in BuiltinCodec.
 #include <climits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/Assets.h"
