@@ -326,6 +326,16 @@ void InputAction::Disable() {
         canceled.Raise(InputActionContext{this, 0.0f, Vec2{0.0f}});
 }
 
+void InputAction::AddUser(InputSystem* system) {
+    ++users_;
+    Enable(system);
+}
+
+void InputAction::RemoveUser() {
+    if (users_ > 0 && --users_ == 0)
+        Disable();
+}
+
 bool InputAction::IsPressed() const {
     return system_ && pressed_;
 }

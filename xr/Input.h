@@ -198,6 +198,10 @@ public:
     void Enable(InputSystem* system = nullptr);
     void Disable();
     bool IsEnabled() const { return system_ != nullptr; }
+    /// Enables the action for one more user (a component sharing it); RemoveUser disables it
+    /// when the last user goes, so users of a shared action never disable it for each other.
+    void AddUser(InputSystem* system = nullptr);
+    void RemoveUser();
     /// Actuated at or above the press point this frame (false while disabled).
     bool IsPressed() const;
     /// Went pressed / released in this frame's update.
@@ -229,6 +233,7 @@ private:
     bool actuated_ = false;
     bool pressed_ = false;
     bool wasPressed_ = false;
+    int users_ = 0;
     bool simulated_ = false;
     float simulatedValue_ = 0.0f;
     Vec2 simulatedAxis_{0.0f};

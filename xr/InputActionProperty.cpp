@@ -186,14 +186,19 @@ InputActionProperty& InputActionProperty::operator=(const InputActionProperty& o
     return *this;
 }
 
-void InputActionProperty::Enable(InputSystem* system) const {
-    if (InputAction* a = Action())
-        a->Enable(system);
+void InputActionProperty::Enable(InputSystem* system) {
+    if (enabled_)
+        return;
+    enabled_ = useReference ? reference : action;
+    if (enabled_)
+        enabled_->AddUser(system);
 }
 
-void InputActionProperty::Disable() const {
-    if (InputAction* a = Action())
-        a->Disable();
+void InputActionProperty::Disable() {
+    if (!enabled_)
+        return;
+    enabled_->RemoveUser();
+    enabled_.reset();
 }
 
 const FieldCodec& FieldCodecFor<InputActionProperty>::Get() {

@@ -15,7 +15,7 @@ namespace keyhole {
 /// A component's input action: a reference to a shared action (an asset of the scene, named
 /// by its id in the file) or an action of its own with inline bindings. The owner enables it
 /// in OnEnabled and disables it in OnDisabled. Copies (template copies) share the reference
-/// but get their own copy of an own action.
+/// but get their own copy of an own action, and start disabled.
 struct InputActionProperty {
     /// True: `reference` is the action; false: `action` is.
     bool useReference = false;
@@ -27,15 +27,20 @@ struct InputActionProperty {
     InputActionProperty() = default;
     InputActionProperty(const InputActionProperty& other);
     InputActionProperty& operator=(const InputActionProperty& other);
-    InputActionProperty(InputActionProperty&&) = default;
-    InputActionProperty& operator=(InputActionProperty&&) = default;
 
     /// The action in use, or nullptr when none is set.
     InputAction* Action() const { return useReference ? reference.get() : action.get(); }
-    /// Enables the action in use on the system (the current engine's when none is given).
-    void Enable(InputSystem* system = nullptr) const;
-    /// Disables the action in use. A shared action is disabled for every user of it.
-    void Disable() const;
+    /// Enables the action in use on the system (the current engine's when none is given);
+    /// enabling twice counts once.
+    void Enable(InputSystem* system = nullptr);
+    /// Lets go of the action this property enabled. A shared action stays enabled while
+    /// another property still uses it.
+    void Disable();
+    bool IsEnabled() const { return enabled_ != nullptr; }
+
+private:
+    /// The action Enable took (kept alive until Disable); never copied.
+    InputActionRef enabled_;
 };
 
 template <>

@@ -225,6 +225,27 @@ TEST(InputActionSceneFile, WrittenActionsReadBackTheSame) {
     EXPECT_EQ(fire->bindings.size(), 2u);
 }
 
+// Two components sharing an action: one letting go leaves it enabled for the other.
+TEST(InputActionSceneFile, SharedActionsStayEnabledWhileAUserRemains) {
+    Engine engine(&Registry());
+    InputSystem& input = InputSystem::Of(engine);
+    InputActionRef fire = MakeInputAction("Fire", InputAction::Type::Button, {"<Keyboard>/space"});
+    InputActionProperty a, b;
+    a.useReference = b.useReference = true;
+    a.reference = b.reference = fire;
+    a.Enable(&input);
+    a.Enable(&input);  // counts once
+    b.Enable(&input);
+    a.Disable();
+    EXPECT_TRUE(fire->IsEnabled());
+    const InputActionProperty copy = b;  // a copy starts disabled and releases nothing
+    EXPECT_FALSE(copy.IsEnabled());
+    b.Disable();
+    EXPECT_FALSE(fire->IsEnabled());
+    b.Disable();
+    EXPECT_FALSE(fire->IsEnabled());
+}
+
 // A template copy gets an action of its own, not the original's.
 TEST(InputActionSceneFile, CopiesOwnTheirOwnAction) {
     InputActionProperty p;
