@@ -80,21 +80,22 @@ struct FieldInfo {
     std::function<void*(void* object)> address;
     /// Copies the field's value from one object to another of the same type.
     std::function<void(void* dst, const void* src)> copy;
-    // Lists: size, resize, element address.
-    std::function<size_t(void* list)> listSize;
-    std::function<void(void* list, size_t n)> listResize;
-    std::function<void*(void* list, size_t i)> listElement;
+    // The typed accessors the codecs use, plain functions of the value's C++ type (unset
+    // when the kind has none). Lists: size, resize, element address.
+    size_t (*listSize)(void* list) = nullptr;
+    void (*listResize)(void* list, size_t n) = nullptr;
+    void* (*listElement)(void* list, size_t i) = nullptr;
     /// Ref or Ref element: true when the object may be stored (right type).
-    std::function<bool(EngineObject*)> refAccepts;
+    bool (*refAccepts)(EngineObject*) = nullptr;
     /// Asset or Asset element: stores an asset (nullptr clears); false on a wrong type.
-    std::function<bool(void* slot, const std::shared_ptr<Asset>&)> assetAssign;
-    std::function<std::shared_ptr<Asset>(void* slot)> assetGet;
+    bool (*assetAssign)(void* slot, const std::shared_ptr<Asset>&) = nullptr;
+    std::shared_ptr<Asset> (*assetGet)(void* slot) = nullptr;
     // Enum: value read and write by index.
-    std::function<int(void* slot)> enumGet;
-    std::function<void(void* slot, int)> enumSet;
+    int (*enumGet)(void* slot) = nullptr;
+    void (*enumSet)(void* slot, int) = nullptr;
     /// Int and Float (or such elements): reads and writes the value whatever its C++ type.
-    std::function<double(void* slot)> numberGet;
-    std::function<void(void* slot, double)> numberSet;
+    double (*numberGet)(void* slot) = nullptr;
+    void (*numberSet)(void* slot, double) = nullptr;
     /// Int (or Int elements): the smallest and largest value its C++ type holds.
     double intMin = 0.0;
     double intMax = 0.0;
