@@ -5,6 +5,7 @@
 // inspectors (as JSON and as text). The scene loader, the writer, the schema, the scene
 // query and the wiring graph all go through the codec a field was described with, so a new
 // kind is one codec (see docs/architecture.md, "Adding a field kind").
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -55,6 +56,9 @@ public:
     virtual const ProjectSettings& Settings() const = 0;
 };
 
+/// Receives each reference a value holds, with its label ("partner", "spawns[1]").
+using ReferenceVisitor = std::function<void(const RefBase& ref, const std::string& label)>;
+
 /// One kind of field value. Codecs are stateless singletons; `field` carries the hints
 /// (range, enum names, target type) and the typed accessors, `slot` is the value's address.
 class FieldCodec {
@@ -76,6 +80,10 @@ public:
     /// The value as playthrough expectations compare it and an inspector shows it (vectors
     /// and colours as number lists, references as object paths, assets by name).
     virtual nlohmann::json Inspect(const FieldInfo& field, const void* slot) const = 0;
+    /// Calls `visit` for every object reference the value holds (none by default; scene
+    /// events' listeners are wiring, not references). `label` names the value.
+    virtual void VisitReferences(const FieldInfo& field, const void* slot, const std::string& label,
+                                 const ReferenceVisitor& visit) const;
 };
 
 /// The codec of a built-in kind.

@@ -55,6 +55,9 @@ std::string PointerChild(const std::string& pointer, size_t index) {
     return pointer + "/" + std::to_string(index);
 }
 
+void FieldCodec::VisitReferences(const FieldInfo&, const void*, const std::string&,
+                                 const ReferenceVisitor&) const {}
+
 namespace {
 
 void* Mutable(const void* slot) {
@@ -424,6 +427,10 @@ public:
             return ObjectPath(c->Owner());
         return target->DisplayName();
     }
+    void VisitReferences(const FieldInfo&, const void* slot, const std::string& label,
+                         const ReferenceVisitor& visit) const override {
+        visit(*static_cast<const RefBase*>(slot), label);
+    }
 };
 
 class AssetRefCodec final : public FieldCodec {
@@ -495,6 +502,14 @@ public:
         for (size_t i = 0; i < n; ++i)
             out.push_back(element.Inspect(f, f.listElement(Mutable(slot), i)));
         return out;
+    }
+    void VisitReferences(const FieldInfo& f, const void* slot, const std::string& label,
+                         const ReferenceVisitor& visit) const override {
+        const FieldCodec& element = ElementCodecOf(f);
+        const size_t n = f.listSize(Mutable(slot));
+        for (size_t i = 0; i < n; ++i)
+            element.VisitReferences(f, f.listElement(Mutable(slot), i), label + "[" + std::to_string(i) + "]",
+                                    visit);
     }
 };
 

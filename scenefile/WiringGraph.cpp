@@ -6,6 +6,7 @@
 
 #include "engine/ArgumentCodec.h"
 #include "engine/Events.h"
+#include "engine/FieldCodec.h"
 #include "engine/JsonValues.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
@@ -148,15 +149,12 @@ private:
                         continue;
                     Edge(&c, t, f.name + " → " + l.operation->name + ArgumentText(l), false);
                 }
-            } else if (f.kind == FieldKind::Ref) {
-                if (const EngineObject* t = static_cast<RefBase*>(slot)->TryGetBase())
-                    Edge(&c, t, f.name, true);
-            } else if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
-                const size_t n = f.listSize(slot);
-                for (size_t i = 0; i < n; ++i) {
-                    if (const EngineObject* t = static_cast<RefBase*>(f.listElement(slot, i))->TryGetBase())
-                        Edge(&c, t, f.name + "[" + std::to_string(i) + "]", true);
-                }
+            } else {
+                CodecOf(f).VisitReferences(f, slot, f.name,
+                                           [&](const RefBase& ref, const std::string& label) {
+                                               if (const EngineObject* t = ref.TryGetBase())
+                                                   Edge(&c, t, label, true);
+                                           });
             }
         }
     }
