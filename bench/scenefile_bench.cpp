@@ -7,9 +7,9 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
+#include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "scenefile/Json.h"
 #include "scenefile/SceneFile.h"
 
 namespace {

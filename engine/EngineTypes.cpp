@@ -1,6 +1,7 @@
 #include "engine/EngineTypes.h"
 
 #include "engine/Animator.h"
+#include "engine/AssetCodec.h"
 #include "engine/Audio.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Reflection.h"
@@ -38,6 +39,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Register<ParticleSystem>();
     registry.Register<Dropdown>();
     registry.Register<TrailRenderer>();
+    RegisterEngineAssetKinds(registry);
 }
 
 }  // namespace keyhole

@@ -5,35 +5,7 @@
 namespace keyhole {
 
 const char* FieldKindName(FieldKind k) {
-    switch (k) {
-        case FieldKind::Bool:
-            return "bool";
-        case FieldKind::Int:
-            return "integer";
-        case FieldKind::Float:
-            return "number";
-        case FieldKind::String:
-            return "string";
-        case FieldKind::Vec3:
-            return "vector";
-        case FieldKind::Quat:
-            return "rotation";
-        case FieldKind::Color:
-            return "colour";
-        case FieldKind::Enum:
-            return "enum";
-        case FieldKind::LayerMask:
-            return "layer mask";
-        case FieldKind::Ref:
-            return "reference";
-        case FieldKind::Asset:
-            return "asset";
-        case FieldKind::List:
-            return "list";
-        case FieldKind::Event:
-            return "event";
-    }
-    return "?";
+    return k == FieldKind::Value ? "value" : BuiltinCodec(k).Name();
 }
 
 const char* ValueKindName(ValueKind k) {
@@ -72,6 +44,14 @@ const OperationInfo* TypeInfo::FindOperation(std::string_view n) const {
     for (const auto& o : operations) {
         if (o.name == n)
             return &o;
+    }
+    return nullptr;
+}
+
+const CallbackInfo* TypeInfo::FindCallback(std::string_view n) const {
+    for (const auto& c : callbacks) {
+        if (c.name == n)
+            return &c;
     }
     return nullptr;
 }
@@ -145,6 +125,23 @@ std::vector<std::string> TypeRegistry::Suggest(std::string_view name) const {
     for (auto& s : scored)
         out.push_back(s.second);
     return out;
+}
+
+void TypeRegistry::RegisterAssetKind(std::unique_ptr<AssetCodec> kind) {
+    for (const auto& k : assetKinds_) {
+        if (std::string_view(k->TypeName()) == kind->TypeName() ||
+            std::string_view(k->Section()) == kind->Section())
+            return;
+    }
+    assetKinds_.push_back(std::move(kind));
+}
+
+const AssetCodec* TypeRegistry::FindAssetKind(std::string_view typeName) const {
+    for (const auto& k : assetKinds_) {
+        if (typeName == k->TypeName())
+            return k.get();
+    }
+    return nullptr;
 }
 
 }  // namespace keyhole

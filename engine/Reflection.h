@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/AssetCodec.h"
+#include "engine/FieldCodec.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Value.h"
@@ -45,7 +47,10 @@ enum class FieldKind {
     Ref,
     Asset,
     List,
-    Event
+    Event,
+    Vec2,
+    /// A value type with a codec of its own (FieldCodecFor<T>).
+    Value
 };
 const char* FieldKindName(FieldKind k);
 
@@ -67,25 +72,30 @@ struct FieldInfo {
     ValueKind eventArg = ValueKind::None;
     /// Private state shown for diagnosis but not loaded from scene data.
     bool readOnly = false;
+    /// Reads, writes, describes and shows the value (for lists: the whole list).
+    const FieldCodec* codec = nullptr;
+    /// For lists: the codec of the elements.
+    const FieldCodec* elementCodec = nullptr;
 
     std::function<void*(void* object)> address;
     /// Copies the field's value from one object to another of the same type.
     std::function<void(void* dst, const void* src)> copy;
-    // Lists: size, resize, element address.
-    std::function<size_t(void* list)> listSize;
-    std::function<void(void* list, size_t n)> listResize;
-    std::function<void*(void* list, size_t i)> listElement;
+    // The typed accessors the codecs use, plain functions of the value's C++ type (unset
+    // when the kind has none). Lists: size, resize, element address.
+    size_t (*listSize)(void* list) = nullptr;
+    void (*listResize)(void* list, size_t n) = nullptr;
+    void* (*listElement)(void* list, size_t i) = nullptr;
     /// Ref or Ref element: true when the object may be stored (right type).
-    std::function<bool(EngineObject*)> refAccepts;
+    bool (*refAccepts)(EngineObject*) = nullptr;
     /// Asset or Asset element: stores an asset (nullptr clears); false on a wrong type.
-    std::function<bool(void* slot, const std::shared_ptr<Asset>&)> assetAssign;
-    std::function<std::shared_ptr<Asset>(void* slot)> assetGet;
+    bool (*assetAssign)(void* slot, const std::shared_ptr<Asset>&) = nullptr;
+    std::shared_ptr<Asset> (*assetGet)(void* slot) = nullptr;
     // Enum: value read and write by index.
-    std::function<int(void* slot)> enumGet;
-    std::function<void(void* slot, int)> enumSet;
+    int (*enumGet)(void* slot) = nullptr;
+    void (*enumSet)(void* slot, int) = nullptr;
     /// Int and Float (or such elements): reads and writes the value whatever its C++ type.
-    std::function<double(void* slot)> numberGet;
-    std::function<void(void* slot, double)> numberSet;
+    double (*numberGet)(void* slot) = nullptr;
+    void (*numberSet)(void* slot, double) = nullptr;
     /// Int (or Int elements): the smallest and largest value its C++ type holds.
     double intMin = 0.0;
     double intMax = 0.0;
@@ -100,6 +110,16 @@ struct OperationInfo {
     std::function<void(EngineObject* self, const Argument& arg)> invoke;
 };
 
+template <class... Args>
+class Signal;
+
+/// One described code callback (`OnUnlocked`): a `Callback` member that code subscribes to;
+/// tools (the playthrough runner, the wiring graph) watch it by name.
+struct CallbackInfo {
+    std::string name;
+    std::function<Signal<>*(void* object)> address;
+};
+
 struct TypeInfo {
     std::string name;
     std::string base;  ///< described base type, empty when none
@@ -109,9 +129,11 @@ struct TypeInfo {
     std::function<bool(const EngineObject*)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<CallbackInfo> callbacks;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
+    const CallbackInfo* FindCallback(std::string_view n) const;
 };
 
 class TypeRegistry {
@@ -130,7 +152,15 @@ public:
     /// Closest registered type names to a misspelt one, best first (edit distance <= 3).
     std::vector<std::string> Suggest(std::string_view name) const;
 
+    /// Adds an asset kind; a second kind for the same asset type or section is ignored.
+    void RegisterAssetKind(std::unique_ptr<AssetCodec> kind);
+    /// Asset kinds in registration order (the order their sections are read and written).
+    const std::vector<std::unique_ptr<AssetCodec>>& AssetKinds() const { return assetKinds_; }
+    /// The kind of an asset type ("Texture"), or nullptr.
+    const AssetCodec* FindAssetKind(std::string_view typeName) const;
+
 private:
+    std::vector<std::unique_ptr<AssetCodec>> assetKinds_;
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
     std::vector<const TypeInfo*> order_;
 };
@@ -147,6 +177,22 @@ template <class T>
 class Ref;
 template <class... Args>
 class SceneEvent;
+
+/// A tag of the project's settings as a field value (scene files: the tag's name).
+struct Tag {
+    std::string name = "Untagged";
+    friend bool operator==(const Tag&, const Tag&) = default;
+};
+
+/// Specialise for a value type that has a codec of its own (a field kind outside the
+/// built-in ones): `static const FieldCodec& Get();`. Its fields get FieldKind::Value.
+template <class E>
+struct FieldCodecFor {};
+
+template <>
+struct FieldCodecFor<Tag> {
+    static const FieldCodec& Get();
+};
 
 namespace detail {
 
@@ -200,7 +246,11 @@ constexpr ValueKind ValueKindOf() {
 template <class E>
 void FillKind(FieldInfo& f, bool element) {
     FieldKind k;
-    if constexpr (std::is_same_v<E, bool>)
+    const FieldCodec* codec = nullptr;
+    if constexpr (requires { FieldCodecFor<E>::Get(); }) {
+        k = FieldKind::Value;
+        codec = &FieldCodecFor<E>::Get();
+    } else if constexpr (std::is_same_v<E, bool>)
         k = FieldKind::Bool;
     else if constexpr (std::is_enum_v<E>) {
         k = FieldKind::Enum;
@@ -216,6 +266,8 @@ void FillKind(FieldInfo& f, bool element) {
         }
     } else if constexpr (std::is_same_v<E, std::string>)
         k = FieldKind::String;
+    else if constexpr (std::is_same_v<E, Vec2>)
+        k = FieldKind::Vec2;
     else if constexpr (std::is_same_v<E, Vec3>)
         k = FieldKind::Vec3;
     else if constexpr (std::is_same_v<E, Quat>)
@@ -263,10 +315,14 @@ void FillKind(FieldInfo& f, bool element) {
     } else {
         static_assert(sizeof(E) == 0, "field type cannot be described");
     }
+    if (!codec)
+        codec = &BuiltinCodec(k);
     if (element) {
         f.elementKind = k;
+        f.elementCodec = codec;
     } else {
         f.kind = k;
+        f.codec = codec;
     }
 }
 
@@ -308,13 +364,14 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info, TypeRegistry& registry) : info_(info), registry_(registry) {}
 
-    /// Inherits the fields and operations of an already registered base type.
+    /// Inherits the fields, operations and callbacks of a described base type; the base is
+    /// registered first when it is not yet, so the order of registration never matters.
     template <class B>
     void Base() {
         static_assert(std::is_base_of_v<B, T>);
         const TypeInfo* b = registry_.Find(B::kTypeName);
         if (!b)
-            return;
+            b = &registry_.template Register<B>();
         info_.base = b->name;
         for (const FieldInfo& f : b->fields) {
             if (info_.FindField(f.name))
@@ -331,6 +388,13 @@ public:
         }
         for (const OperationInfo& op : b->operations)
             info_.operations.push_back(op);
+        for (const CallbackInfo& cb : b->callbacks) {
+            if (info_.FindCallback(cb.name))
+                continue;
+            auto baseAddr = cb.address;
+            info_.callbacks.push_back(
+                {cb.name, [baseAddr](void* o) { return baseAddr(static_cast<B*>(static_cast<T*>(o))); }});
+        }
     }
 
     template <class M>
@@ -343,10 +407,12 @@ public:
         };
         if constexpr (detail::IsEvent<M>::value) {
             f.kind = FieldKind::Event;
+            f.codec = &BuiltinCodec(FieldKind::Event);
             f.eventArg = M::kArgKind;
         } else if constexpr (detail::IsVector<M>::value) {
             using E = typename detail::IsVector<M>::Element;
             f.kind = FieldKind::List;
+            f.codec = &BuiltinCodec(FieldKind::List);
             detail::FillKind<E>(f, true);
             f.listSize = [](void* l) { return static_cast<std::vector<E>*>(l)->size(); };
             f.listResize = [](void* l, size_t n) { static_cast<std::vector<E>*>(l)->resize(n); };
@@ -356,6 +422,12 @@ public:
         }
         info_.fields.push_back(std::move(f));
         return FieldHints(info_, info_.fields.size() - 1);
+    }
+
+    /// Describes a code callback (a `Callback` member raised by the component).
+    void Callback(std::string name, Signal<> T::*member) {
+        info_.callbacks.push_back(
+            {std::move(name), [member](void* o) -> Signal<>* { return &(static_cast<T*>(o)->*member); }});
     }
 
     /// Describes a public operation with no or one argument.
@@ -434,6 +506,7 @@ TypeInfo& TypeRegistry::Register() {
     FieldInfo enabled;
     enabled.name = "enabled";
     enabled.kind = FieldKind::Bool;
+    enabled.codec = &BuiltinCodec(FieldKind::Bool);
     enabled.address = [](void* o) -> void* { return &static_cast<Component*>(static_cast<T*>(o))->enabled_; };
     enabled.copy = [](void* d, const void* s) {
         static_cast<Component*>(static_cast<T*>(d))->enabled_ =

@@ -60,6 +60,7 @@ const std::map<std::string, StepSpec>& Actions() {
         {"path", {StepKind::Path, {"hand", "through", "offset", "frames"}}},
         {"orbit", {StepKind::Orbit, {"hand", "around", "offset", "axis", "angle", "frames", "turn"}}},
         {"select", {StepKind::Select, {"object", "option"}}},
+        {"action", {StepKind::Action, {"name", "press", "hold", "release", "value", "frames"}}},
     };
     return specs;
 }
@@ -529,6 +530,39 @@ private:
         s.turn = Bool(o, "turn", where, true);
     }
 
+    // {"do": "action", "name": "Fire", "press": true, "frames": 3} and its variants.
+    void ActionOf(const json& o, const std::string& where, PlaythroughStep& s) {
+        s.actionName = Required(o, "name", where);
+        int modes = 0;
+        for (const char* mode : {"press", "hold", "release", "value"}) {
+            if (o.contains(mode)) {
+                ++modes;
+                s.actionMode = mode;
+            }
+        }
+        if (modes != 1) {
+            Error(where,
+                  "an action step gives exactly one of \"press\", \"hold\", \"release\" and \"value\"");
+            return;
+        }
+        if (s.actionMode == "value") {
+            const json& v = o["value"];
+            const bool pair = v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number();
+            if (!v.is_number() && !pair)
+                Error(At(where, "value"), "must be a number or a list of two numbers [x, y]");
+            s.actionValue = v;
+            s.frames = Int(o, "frames", where, 0, 1);
+        } else {
+            if (!o[s.actionMode].is_boolean() || !o[s.actionMode].get<bool>())
+                Error(At(where, s.actionMode), "must be true");
+            if (s.actionMode == "press") {
+                s.frames = Int(o, "frames", where, 1, 1);
+            } else if (o.contains("frames")) {
+                Error(At(where, "frames"), "goes with \"press\" or \"value\" only");
+            }
+        }
+    }
+
     std::optional<PlaythroughStep> Step(const json& o, const std::string& where, const Playthrough& p) {
         if (!o.is_object()) {
             Error(where, "a step is an object with \"do\" (an action) or \"expect\" (an expectation)");
@@ -690,6 +724,9 @@ private:
                 else
                     s.equals = o["equals"];
                 s.within = Int(o, "within", where, 0, 0);
+                break;
+            case StepKind::Action:
+                ActionOf(o, where, s);
                 break;
             case StepKind::ExpectLog:
             case StepKind::ExpectNoLog:
@@ -900,6 +937,8 @@ const char* StepKindName(StepKind kind) {
             return "select";
         case StepKind::ExpectCount:
             return "expect count";
+        case StepKind::Action:
+            return "action";
         case StepKind::ExpectLog:
             return "expect log";
         case StepKind::ExpectNoLog:
@@ -1024,6 +1063,13 @@ std::string PlaythroughStep::Describe() const {
             d = "expect " + equals.dump() + " objects" +
                 (target.object.empty() ? "" : " named '" + target.object + "'") +
                 (tag.empty() ? "" : " tagged '" + tag + "'");
+            break;
+        case StepKind::Action:
+            d = "action '" + actionName + "' " + actionMode;
+            if (actionMode == "value")
+                d += " " + actionValue.dump();
+            if (frames > 0 && actionMode != "hold" && actionMode != "release")
+                d += " for " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
             break;
         case StepKind::ExpectLog:
             d = std::string("expect ") + (level ? (*level == LogLevel::Error ? "error " : "info ") : "") +

@@ -54,6 +54,7 @@ enum class StepKind {
     Orbit,       ///< a hand swings about an axis through a point by an angle, turning with it or not
     Device,      ///< the device tracked at a node connects or disconnects
     Select,      ///< the player chooses an option of a dropdown control
+    Action,      ///< press, hold or let go of an input action by name, or give it a value
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -106,6 +107,11 @@ struct PlaythroughStep {
     bool deviceConnected = true;
     /// Select: the option, by position (an integer) or by its text.
     nlohmann::json option;
+    /// Action: the input action's name, what is done to it ("press", "hold", "release" or
+    /// "value") and the value (a number, or [x, y] for a two-axis action).
+    std::string actionName;
+    std::string actionMode;
+    nlohmann::json actionValue;
 
     // Expectations.
     /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when

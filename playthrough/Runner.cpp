@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "engine/ArgumentCodec.h"
+#include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "engine/UI.h"
 #include "engine/physics/Physics.h"
 #include "game/keys/LockableObject.h"
 #include "game/power/DoorUnlockListener.h"
+#include "playthrough/InputActions.h"
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
 #include "xr/Input.h"
@@ -425,6 +429,8 @@ struct PlaythroughRunner::State : LogSink {
                 return OrbitAction(s);
             case StepKind::Select:
                 return Select(s);
+            case StepKind::Action:
+                return DriveAction(s);
             default:
                 break;
         }
@@ -563,6 +569,61 @@ struct PlaythroughRunner::State : LogSink {
         return Frame();
     }
 
+    bool DriveAction(const PlaythroughStep& s) {
+        std::string known;
+        InputAction* action = FindInputAction(engine, s.actionName, known);
+        if (!action) {
+            Fail(&s,
+                 "no input action named '" + s.actionName + "'" +
+                     (known.empty() ? std::string(" (the scene has none)") : " (there are: " + known + ")"));
+            return false;
+        }
+        if (!action->IsEnabled()) {
+            Fail(&s, "input action '" + s.actionName + "' is not enabled: no component uses it now");
+            return false;
+        }
+        if (s.actionMode == "release") {
+            action->StopSimulating();
+            return true;
+        }
+        // A number given to a two-axis action is its x.
+        const nlohmann::json& v = s.actionValue;
+        const float value = s.actionMode != "value" ? 1.0f : v.is_array() ? 0.0f : v.get<float>();
+        Vec2 axis = action->type == InputAction::Type::TwoAxis ? Vec2(value, 0.0f) : Vec2(0.0f);
+        if (v.is_array())
+            axis = Vec2(v[0].get<float>(), v[1].get<float>());
+        action->Simulate(value, axis);
+        if (s.actionMode == "hold" || s.frames == 0)
+            return true;
+        if (!Frames(s.frames))
+            return false;
+        action->StopSimulating();
+        return Frame();
+    }
+
+    // Reads a `call` step's argument through the argument codecs; objects are named by path.
+    class CallArguments final : public ArgumentReadContext {
+    public:
+        explicit CallArguments(State& state) : state_(state) {}
+        bool Read(const OperationInfo& op, const json& value, Argument& out) {
+            constexpr JsonLimits kLimits{1u << 20, 64, 1u << 20};
+            JsonNode node;
+            std::vector<JsonProblem> problems;
+            if (!ParseJson(value.dump(), kLimits, node, problems))
+                return false;
+            return ArgumentCodecOf(op.arg).Read(node, "", op, op.name, out, *this) && problems_ == 0;
+        }
+        void Problem(const JsonNode&, const std::string&, std::string) override { ++problems_; }
+        EngineObject* ResolveArgument(const JsonNode& n, const std::string&, const OperationInfo&,
+                                      const std::string&) override {
+            return state_.Object(n.text);
+        }
+
+    private:
+        State& state_;
+        int problems_ = 0;
+    };
+
     bool Call(const PlaythroughStep& s) {
         SceneObject* o = Object(s.target.object);
         if (!o)
@@ -582,33 +643,6 @@ struct PlaythroughRunner::State : LogSink {
         const json& a = s.argument;
         bool ok = true;
         switch (op->arg) {
-            case ValueKind::None:
-                ok = a.is_null();
-                break;
-            case ValueKind::Bool:
-                ok = a.is_boolean() && (arg.b = a.get<bool>(), true);
-                break;
-            case ValueKind::Int:
-                ok = a.is_number_integer() && (arg.i = a.get<int>(), true);
-                break;
-            case ValueKind::Float:
-                ok = a.is_number() && (arg.f = a.get<float>(), true);
-                break;
-            case ValueKind::String:
-                ok = a.is_string() && (arg.s = a.get<std::string>(), true);
-                break;
-            case ValueKind::Vec3:
-                ok = a.is_array() && a.size() == 3 &&
-                     std::all_of(a.begin(), a.end(), [](const json& n) { return n.is_number(); });
-                if (ok)
-                    arg.v = Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
-                break;
-            case ValueKind::Color:
-                ok = a.is_array() && a.size() == 4 &&
-                     std::all_of(a.begin(), a.end(), [](const json& n) { return n.is_number(); });
-                if (ok)
-                    arg.c = Color{a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
-                break;
             case ValueKind::Object: {
                 // null passes no object; "path" or "path:Type" passes the scene object, or, for
                 // an operation that takes a component, the first fitting component on it.
@@ -660,6 +694,15 @@ struct PlaythroughRunner::State : LogSink {
                     return false;
                 arg.opaque = &collision;
                 arg.opaqueType = &typeid(Collision);
+                break;
+            default:
+                ok = a.is_null();
+                if (op->arg != ValueKind::None) {
+                    CallArguments arguments(*this);
+                    ok = arguments.Read(*op, a, arg);
+                    if (failed)
+                        return false;
+                }
                 break;
         }
         if (!ok) {
@@ -1078,17 +1121,26 @@ struct PlaythroughRunner::State : LogSink {
     }
 
     // The runner's own lines are marked "[playthrough]" so they are never mistaken for the
-    // scene's. Subscriptions are owned by the component so they end with it.
+    // scene's. Subscriptions are owned by the component so they end with it. Every code
+    // callback the registry describes is watched.
     void SubscribeCallbacks() {
-        Scene& scene = engine.GetScene();
+        const TypeRegistry* registry = engine.Registry();
+        if (!registry)
+            return;
+        // The signal keeps the operation name as a pointer: names live as long as the program.
+        static std::set<std::string> operationNames;
         Engine* e = &engine;
-        for (DoorUnlockListener* d : scene.FindComponents<DoorUnlockListener>(true)) {
-            const std::string line = "[playthrough] " + d->Owner().Name() + ": OnDoorUnlocked raised";
-            d->OnDoorUnlocked.Subscribe([e, line] { e->log.Info(line); }, d, "playthrough OnDoorUnlocked");
-        }
-        for (LockableObject* l : scene.FindComponents<LockableObject>(true)) {
-            const std::string line = "[playthrough] " + l->Owner().Name() + ": OnUnlocked raised";
-            l->OnUnlocked.Subscribe([e, line] { e->log.Info(line); }, l, "playthrough OnUnlocked");
+        for (const auto& o : engine.GetScene().Objects()) {
+            if (!o || o->IsTemplate())
+                continue;
+            for (const auto& c : o->Components()) {
+                const TypeInfo* type = registry->TypeOf(*c);
+                for (const CallbackInfo& cb : type ? type->callbacks : std::vector<CallbackInfo>{}) {
+                    const std::string line = "[playthrough] " + o->Name() + ": " + cb.name + " raised";
+                    const char* operation = operationNames.insert("playthrough " + cb.name).first->c_str();
+                    cb.address(c.get())->Subscribe([e, line] { e->log.Info(line); }, c.get(), operation);
+                }
+            }
         }
     }
 

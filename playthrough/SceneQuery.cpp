@@ -4,6 +4,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Events.h"
+#include "engine/FieldCodec.h"
 
 namespace keyhole {
 
@@ -22,59 +23,6 @@ std::vector<std::string> SplitPath(const std::string& path) {
         start = slash + 1;
     }
     return parts;
-}
-
-json ReadSlot(FieldKind kind, const FieldInfo& f, void* slot) {
-    switch (kind) {
-        case FieldKind::Bool:
-            return *static_cast<bool*>(slot);
-        case FieldKind::Int:
-        case FieldKind::Float:
-            return f.numberGet ? json(f.numberGet(slot)) : json();
-        case FieldKind::String:
-            return *static_cast<std::string*>(slot);
-        case FieldKind::Vec3: {
-            const Vec3& v = *static_cast<Vec3*>(slot);
-            return json::array({v.x, v.y, v.z});
-        }
-        case FieldKind::Quat: {
-            const Quat& q = *static_cast<Quat*>(slot);
-            return json::array({q.w, q.x, q.y, q.z});
-        }
-        case FieldKind::Color: {
-            const Color& c = *static_cast<Color*>(slot);
-            return json::array({c.r, c.g, c.b, c.a});
-        }
-        case FieldKind::Enum: {
-            const int v = f.enumGet(slot);
-            if (v >= 0 && static_cast<size_t>(v) < f.enumNames.size())
-                return f.enumNames[static_cast<size_t>(v)];
-            return v;
-        }
-        case FieldKind::LayerMask:
-            return static_cast<LayerMask*>(slot)->bits;
-        case FieldKind::Ref: {
-            // Every Ref<T> is a RefBase with no state of its own.
-            EngineObject* target = static_cast<RefBase*>(slot)->TryGetBase();
-            if (!target)
-                return nullptr;
-            if (auto* o = dynamic_cast<SceneObject*>(target))
-                return PathOf(*o);
-            if (auto* t = dynamic_cast<Transform*>(target))
-                return PathOf(t->Owner());
-            if (auto* c = dynamic_cast<Component*>(target))
-                return PathOf(c->Owner());
-            return target->DisplayName();
-        }
-        case FieldKind::Asset: {
-            std::shared_ptr<Asset> a = f.assetGet(slot);
-            return a ? json(a->name) : json();
-        }
-        case FieldKind::List:
-        case FieldKind::Event:
-            break;
-    }
-    return nullptr;
 }
 
 bool NumbersClose(double a, double b, double tolerance) {
@@ -150,16 +98,7 @@ Component* FindComponentOfType(const SceneObject& object, const TypeRegistry& re
 }
 
 json ReadField(Component& component, const FieldInfo& field) {
-    void* slot = field.address(&component);
-    if (field.kind == FieldKind::Event)
-        return static_cast<SceneEventBase*>(slot)->PersistentListeners().size();
-    if (field.kind != FieldKind::List)
-        return ReadSlot(field.kind, field, slot);
-    json out = json::array();
-    const size_t n = field.listSize(slot);
-    for (size_t i = 0; i < n; ++i)
-        out.push_back(ReadSlot(field.elementKind, field, field.listElement(slot, i)));
-    return out;
+    return CodecOf(field).Inspect(field, field.address(&component));
 }
 
 bool FieldMatches(const json& expected, const json& actual, double tolerance, std::string* why) {

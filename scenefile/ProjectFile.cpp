@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "scenefile/Json.h"
+#include "engine/Json.h"
+#include "engine/JsonValues.h"
 #include "scenefile/SceneFile.h"
-#include "scenefile/SceneValues.h"
 
 namespace keyhole {
 

@@ -44,7 +44,8 @@ struct SceneProblem {
 /// "file:line:column: message (at /pointer)".
 std::string FormatProblem(const SceneProblem& p);
 
-/// One input action of the scene's input section; read by the input layer after loading.
+/// One input action of the scene's top-level list, as written (it is also a shared
+/// InputAction asset of the scene, under its name, when the registry has that kind).
 struct InputActionData {
     std::string name;
     /// "Button", "Value" or "PassThrough".
@@ -132,8 +133,8 @@ void ApplyProjectFile(Engine& engine, const ProjectFile& project);
 std::filesystem::path FindProjectFile(const std::filesystem::path& start);
 
 /// Engine system holding what the scene file layer loaded: the project's button bindings
-/// and the current scene's extra data (input actions, assets, ids). The input layer reads
-/// `scene.inputActions` after each load (engine.sceneLoaded).
+/// and the current scene's extra data (assets, among them the shared input actions, and
+/// ids). Playthroughs find input actions by name here.
 class SceneFileState : public EngineSystem {
 public:
     void OnStage(FrameStage) override {}

@@ -5,8 +5,9 @@
 #include <set>
 
 #include "engine/Engine.h"
+#include "engine/FieldCodec.h"
+#include "engine/Json.h"
 #include "engine/Reflection.h"
-#include "scenefile/Json.h"
 
 namespace keyhole {
 
@@ -18,98 +19,24 @@ ojson SchemaRef(const std::string& name) {
     return {{"$ref", "#/definitions/" + name}};
 }
 
-ojson NumberArray(size_t lo, size_t hi) {
-    return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", lo}, {"maxItems", hi}};
-}
-
 ojson Vector() {
-    return NumberArray(3, 3);
-}
-
-ojson Colour() {
-    return {{"anyOf",
-             {NumberArray(3, 4), {{"type", "string"}, {"pattern", "^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"}}}}};
+    return BuiltinCodec(FieldKind::Vec3).Schema(FieldInfo{});
 }
 
 ojson Rotation() {
-    ojson quat = {{"type", "object"},
-                  {"required", {"x", "y", "z", "w"}},
-                  {"additionalProperties", false},
-                  {"properties",
-                   {{"x", {{"type", "number"}}},
-                    {"y", {{"type", "number"}}},
-                    {"z", {{"type", "number"}}},
-                    {"w", {{"type", "number"}}}}}};
-    return {{"anyOf", {Vector(), quat}}};
+    return BuiltinCodec(FieldKind::Quat).Schema(FieldInfo{});
 }
 
 ojson Names(const std::vector<std::string>& names) {
     return {{"type", "string"}, {"enum", names}};
 }
 
-ojson ValueSchema(FieldKind kind, const FieldInfo& f) {
-    ojson s;
-    switch (kind) {
-        case FieldKind::Bool:
-            s = {{"type", "boolean"}};
-            break;
-        case FieldKind::Int:
-        case FieldKind::Float:
-            s = {{"type", kind == FieldKind::Int ? "integer" : "number"}};
-            if (f.range) {
-                s["minimum"] = f.range->first;
-                s["maximum"] = f.range->second;
-            }
-            break;
-        case FieldKind::String:
-            s = {{"type", "string"}};
-            break;
-        case FieldKind::Vec3:
-            s = Vector();
-            break;
-        case FieldKind::Quat:
-            s = Rotation();
-            break;
-        case FieldKind::Color:
-            s = Colour();
-            break;
-        case FieldKind::Enum:
-            if (f.enumNames.empty()) {
-                s = {{"type", "integer"}, {"minimum", 0}};
-            } else {
-                s = Names(f.enumNames);
-            }
-            break;
-        case FieldKind::LayerMask:
-            s = SchemaRef("layerMask");
-            break;
-        case FieldKind::Ref:
-            s = {{"type", {"string", "null"}}, {"x-targetType", f.targetType}};
-            break;
-        case FieldKind::Asset:
-            s = {{"type", {"string", "null"}}, {"x-assetType", f.targetType}};
-            break;
-        case FieldKind::List:
-        case FieldKind::Event:
-            break;
-    }
-    return s;
-}
-
 ojson FieldSchema(const FieldInfo& f) {
-    ojson s;
-    if (f.kind == FieldKind::List) {
-        s = {{"type", "array"}, {"items", ValueSchema(f.elementKind, f)}};
-    } else if (f.kind == FieldKind::Event) {
-        s = {{"type", "array"},
-             {"items", SchemaRef("listener")},
-             {"x-eventArgument", ValueKindName(f.eventArg)}};
-    } else {
-        s = ValueSchema(f.kind, f);
-    }
+    const FieldCodec& codec = CodecOf(f);
+    ojson s = codec.Schema(f);
     if (s.contains("$ref"))
         s = {{"allOf", {s}}};
-    s["x-kind"] = FieldKindName(f.kind);
+    s["x-kind"] = codec.Name();
     if (!f.group.empty())
         s["x-group"] = f.group;
     if (!f.tooltip.empty())
@@ -168,6 +95,7 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                           {{{"type", "array"}, {"items", Names(layers)}},
                            {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295.0}},
                            Names({"Everything", "Nothing"})}}};
+    defs["tag"] = Names(settings.tags);
     defs["listener"] = {
         {"type", "object"},
         {"required", {"target", "operation"}},
@@ -220,30 +148,10 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                      {"additionalProperties", false},
                      {"properties", props}};
     };
-    const ojson file = {{"type", "string"}};
-    const ojson seconds = {{"type", "number"}, {"minimum", 0}};
-    const ojson size = {{"type", "integer"}, {"minimum", 0}};
-    defs["assets"] = {
-        {"type", "object"},
-        {"additionalProperties", false},
-        {"properties",
-         {{"textures",
-           {{"type", "array"}, {"items", asset({{"file", file}, {"width", size}, {"height", size}})}}},
-          {"materials",
-           {{"type", "array"},
-            {"items", asset({{"shader", {{"type", "string"}}},
-                             {"color", Colour()},
-                             {"colors", {{"type", "object"}, {"additionalProperties", Colour()}}},
-                             {"floats", {{"type", "object"}, {"additionalProperties", {{"type", "number"}}}}},
-                             {"texture", {{"type", "string"}}},
-                             {"keywords", {{"type", "array"}, {"items", {{"type", "string"}}}}}})}}},
-          {"sounds",
-           {{"type", "array"},
-            {"items",
-             asset({{"file", file}, {"length", seconds}, {"frequency", size}, {"channels", size}})}}},
-          {"videos",
-           {{"type", "array"},
-            {"items", asset({{"file", file}, {"length", seconds}, {"width", size}, {"height", size}})}}}}}};
+    ojson sections = ojson::object();
+    for (const auto& kind : registry.AssetKinds())
+        sections[kind->Section()] = {{"type", "array"}, {"items", asset(kind->MemberSchemas())}};
+    defs["assets"] = {{"type", "object"}, {"additionalProperties", false}, {"properties", sections}};
     defs["inputAction"] = {{"type", "object"},
                            {"required", ojson::array({"name"})},
                            {"additionalProperties", false},

@@ -2,16 +2,19 @@
 
 #include <unordered_map>
 
+#include "engine/ArgumentCodec.h"
+#include "engine/AssetCodec.h"
 #include "engine/Events.h"
+#include "engine/FieldCodec.h"
+#include "engine/JsonValues.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "scenefile/SceneValues.h"
 
 namespace keyhole {
 
 using ojson = nlohmann::ordered_json;
 
-struct SceneWriter::Impl {
+struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
     const Scene& scene;
     const LoadedScene& data;
     const TypeRegistry& registry;
@@ -84,7 +87,7 @@ struct SceneWriter::Impl {
         return paths.at(&o);
     }
 
-    std::string AssetId(const std::shared_ptr<Asset>& a) {
+    std::string AssetId(const std::shared_ptr<Asset>& a) override {
         auto it = assetIds.find(a.get());
         if (it != assetIds.end())
             return it->second;
@@ -101,7 +104,7 @@ struct SceneWriter::Impl {
 
     static bool RefAccepts(const FieldInfo& f, EngineObject* o) { return f.refAccepts && f.refAccepts(o); }
 
-    ojson RefJson(const FieldInfo& f, const RefBase& ref) const {
+    ojson Reference(const FieldInfo& f, const RefBase& ref) override {
         EngineObject* t = ref.TryGetBase();
         if (!t)
             return nullptr;
@@ -153,108 +156,34 @@ struct SceneWriter::Impl {
         return ObjectRef(*owner) + suffix;
     }
 
-    ojson LayerMaskJson(uint32_t bits) const {
-        if (bits == 0xffffffffu)
-            return "Everything";
-        if (bits == 0)
-            return "Nothing";
-        ojson names = ojson::array();
-        for (int i = 0; i < 32; ++i) {
-            if (!((bits >> i) & 1u))
-                continue;
-            const std::string& n = scene.GetEngine().settings.layerNames[i];
-            if (n.empty())
-                return bits;
-            names.push_back(n);
-        }
-        return names;
-    }
+    const ProjectSettings& Settings() const override { return scene.GetEngine().settings; }
 
-    ojson Value(FieldKind kind, const FieldInfo& f, void* slot) {
-        switch (kind) {
-            case FieldKind::Bool:
-                return *static_cast<bool*>(slot);
-            case FieldKind::Int:
-                return static_cast<int64_t>(f.numberGet(slot));
-            case FieldKind::Float:
-                return FloatJson(static_cast<float>(f.numberGet(slot)));
-            case FieldKind::String:
-                return *static_cast<std::string*>(slot);
-            case FieldKind::Vec3:
-                return Vec3Json(*static_cast<Vec3*>(slot));
-            case FieldKind::Quat:
-                return RotationJson(*static_cast<Quat*>(slot));
-            case FieldKind::Color:
-                return ColorJson(*static_cast<Color*>(slot));
-            case FieldKind::Enum: {
-                const int v = f.enumGet(slot);
-                if (v >= 0 && static_cast<size_t>(v) < f.enumNames.size())
-                    return f.enumNames[static_cast<size_t>(v)];
-                return v;
+    ojson Event(const FieldInfo&, const void* slot) override {
+        ojson list = ojson::array();
+        for (const PersistentListener& l : static_cast<const SceneEventBase*>(slot)->PersistentListeners()) {
+            EngineObject* t = l.target.TryGetBase();
+            if (!t || !l.operation)
+                continue;
+            ojson entry;
+            entry["target"] = TargetJson(t);
+            entry["operation"] = l.operation->name;
+            if (l.dynamicArgument) {
+                entry["dynamic"] = true;
+            } else if (l.operation->arg != ValueKind::None) {
+                entry["argument"] = ArgumentJson(l.fixed, l.operation->arg);
             }
-            case FieldKind::LayerMask:
-                return LayerMaskJson(static_cast<LayerMask*>(slot)->bits);
-            case FieldKind::Ref:
-                return RefJson(f, *static_cast<RefBase*>(slot));
-            case FieldKind::Asset: {
-                auto a = f.assetGet(slot);
-                if (!a)
-                    return nullptr;
-                return AssetId(a);
-            }
-            case FieldKind::List: {
-                ojson list = ojson::array();
-                const size_t n = f.listSize(slot);
-                for (size_t i = 0; i < n; ++i)
-                    list.push_back(Value(f.elementKind, f, f.listElement(slot, i)));
-                return list;
-            }
-            case FieldKind::Event: {
-                ojson list = ojson::array();
-                for (const PersistentListener& l :
-                     static_cast<SceneEventBase*>(slot)->PersistentListeners()) {
-                    EngineObject* t = l.target.TryGetBase();
-                    if (!t || !l.operation)
-                        continue;
-                    ojson entry;
-                    entry["target"] = TargetJson(t);
-                    entry["operation"] = l.operation->name;
-                    if (l.dynamicArgument) {
-                        entry["dynamic"] = true;
-                    } else if (l.operation->arg != ValueKind::None) {
-                        entry["argument"] = ArgumentJson(l.fixed, l.operation->arg);
-                    }
-                    list.push_back(std::move(entry));
-                }
-                return list;
-            }
+            list.push_back(std::move(entry));
         }
-        return nullptr;
+        return list;
     }
 
     ojson ArgumentJson(const Argument& a, ValueKind kind) const {
-        switch (kind) {
-            case ValueKind::Bool:
-                return a.b;
-            case ValueKind::Int:
-                return a.i;
-            case ValueKind::Float:
-                return FloatJson(a.f);
-            case ValueKind::String:
-                return a.s;
-            case ValueKind::Vec3:
-                return Vec3Json(a.v);
-            case ValueKind::Color:
-                return ColorJson(a.c);
-            case ValueKind::Object:
-                return a.object ? TargetJson(a.object) : ojson(nullptr);
-            default:
-                return nullptr;
-        }
+        return ArgumentCodecOf(kind).Write(
+            a, [this](const EngineObject* o) { return TargetJson(const_cast<EngineObject*>(o)); });
     }
 
     ojson FieldJson(const Component& c, const FieldInfo& f) {
-        return Value(f.kind, f, f.address(const_cast<Component*>(&c)));
+        return CodecOf(f).Write(f, f.address(const_cast<Component*>(&c)), *this);
     }
 
     ojson ComponentJson(const Component& c) {
@@ -327,65 +256,25 @@ struct SceneWriter::Impl {
         return out;
     }
 
-    ojson AssetJson(const std::string& id, const Asset& a) const {
+    std::string IdOf(const Asset& a) const override {
+        auto it = assetIds.find(&a);
+        return it == assetIds.end() ? std::string() : it->second;
+    }
+
+    ojson AssetJson(const std::string& id, const Asset& a, const AssetCodec& kind) {
         ojson out;
         out["id"] = id;
         if (a.name != id)
             out["name"] = a.name;
-        if (auto* m = dynamic_cast<const Material*>(&a)) {
-            if (m->shader != "Standard")
-                out["shader"] = m->shader;
-            if (!(m->color == Color::White()))
-                out["color"] = ColorJson(m->color);
-            if (!m->colors.empty()) {
-                ojson cs = ojson::object();
-                for (const auto& [k, v] : m->colors)
-                    cs[k] = ColorJson(v);
-                out["colors"] = std::move(cs);
-            }
-            if (!m->floats.empty()) {
-                ojson fs = ojson::object();
-                for (const auto& [k, v] : m->floats)
-                    fs[k] = FloatJson(v);
-                out["floats"] = std::move(fs);
-            }
-            if (m->mainTexture) {
-                auto it = assetIds.find(m->mainTexture.get());
-                if (it != assetIds.end())
-                    out["texture"] = it->second;
-            }
-            ojson kw = ojson::array();
-            for (const auto& [k, on] : m->keywords) {
-                if (on)
-                    kw.push_back(k);
-            }
-            if (!kw.empty())
-                out["keywords"] = std::move(kw);
-            return out;
-        }
-        if (!a.path.empty())
-            out["file"] = a.path;
-        if (auto* s = dynamic_cast<const AudioClip*>(&a)) {
-            if (s->lengthSeconds != 0.0f)
-                out["length"] = FloatJson(s->lengthSeconds);
-            if (s->frequency != 44100)
-                out["frequency"] = s->frequency;
-            if (s->channels != 1)
-                out["channels"] = s->channels;
-        } else if (auto* v = dynamic_cast<const VideoClip*>(&a)) {
-            if (v->lengthSeconds != 0.0f)
-                out["length"] = FloatJson(v->lengthSeconds);
-            if (v->width)
-                out["width"] = v->width;
-            if (v->height)
-                out["height"] = v->height;
-        } else if (auto* t = dynamic_cast<const Texture*>(&a)) {
-            if (t->width)
-                out["width"] = t->width;
-            if (t->height)
-                out["height"] = t->height;
-        }
+        kind.Write(a, out, *this);
         return out;
+    }
+
+    // Input actions of the file's top-level "inputActions" are written there.
+    bool WrittenAtTopLevel(const std::string& id, const Asset& a) const {
+        return std::string_view(a.TypeName()) == "InputAction" &&
+               std::any_of(data.inputActions.begin(), data.inputActions.end(),
+                           [&](const InputActionData& d) { return d.name == id; });
     }
 
     ojson Document() {
@@ -402,20 +291,16 @@ struct SceneWriter::Impl {
         doc["name"] = scene.Name();
         if (!assets.empty()) {
             ojson sections = ojson::object();
-            // Textures first so that materials can name them; file order within a section.
-            for (const char* section : {"textures", "materials", "sounds", "videos"}) {
+            // Sections in the order of the registered kinds (materials after the textures
+            // they name); file order within a section.
+            for (const auto& kind : registry.AssetKinds()) {
                 ojson list = ojson::array();
                 for (const auto& [id, a] : assets) {
-                    const std::string kind = a->TypeName();
-                    const bool match = (kind == Texture::kTypeName && std::string(section) == "textures") ||
-                                       (kind == Material::kTypeName && std::string(section) == "materials") ||
-                                       (kind == AudioClip::kTypeName && std::string(section) == "sounds") ||
-                                       (kind == VideoClip::kTypeName && std::string(section) == "videos");
-                    if (match)
-                        list.push_back(AssetJson(id, *a));
+                    if (std::string_view(a->TypeName()) == kind->TypeName() && !WrittenAtTopLevel(id, *a))
+                        list.push_back(AssetJson(id, *a, *kind));
                 }
                 if (!list.empty())
-                    sections[section] = std::move(list);
+                    sections[kind->Section()] = std::move(list);
             }
             doc["assets"] = std::move(sections);
         }

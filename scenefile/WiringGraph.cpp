@@ -4,10 +4,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ArgumentCodec.h"
 #include "engine/Events.h"
+#include "engine/FieldCodec.h"
+#include "engine/JsonValues.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "scenefile/SceneValues.h"
 
 namespace keyhole {
 
@@ -47,28 +49,13 @@ const SceneObject* OwnerOf(const EngineObject* t) {
 std::string ArgumentText(const PersistentListener& l) {
     if (l.dynamicArgument)
         return "(event value)";
-    const Argument& a = l.fixed;
-    switch (l.operation->arg) {
-        case ValueKind::Bool:
-            return a.b ? "(true)" : "(false)";
-        case ValueKind::Int:
-            return "(" + std::to_string(a.i) + ")";
-        case ValueKind::Float:
-            return "(" + FloatJson(a.f).dump() + ")";
-        case ValueKind::String:
-            return "(\"" + a.s + "\")";
-        case ValueKind::Vec3:
-            return "(" + FloatJson(a.v.x).dump() + ", " + FloatJson(a.v.y).dump() + ", " +
-                   FloatJson(a.v.z).dump() + ")";
-        case ValueKind::Color:
-            return "(colour)";
-        case ValueKind::Object: {
-            const SceneObject* o = a.object ? OwnerOf(a.object) : nullptr;
-            return o ? "(" + PathOf(*o) + ")" : "(none)";
-        }
-        default:
-            return "";
-    }
+    const std::string text =
+        ArgumentCodecOf(l.operation->arg)
+            .Format(l.fixed, [](const EngineObject* o) -> nlohmann::ordered_json {
+                const SceneObject* owner = OwnerOf(o);
+                return owner ? nlohmann::ordered_json(PathOf(*owner)) : nlohmann::ordered_json(nullptr);
+            });
+    return text.empty() ? "" : "(" + text + ")";
 }
 
 class GraphWriter {
@@ -103,6 +90,11 @@ public:
                 out << "    style=filled; color=lightgrey;\n";
             for (const EngineObject* n : byObject[o]) {
                 std::string label = n == o ? "(object)" : n->TypeName();
+                // Code callbacks have no wiring in the file: they are listed on their component.
+                if (const TypeInfo* t = n == o ? nullptr : registry_.Find(n->TypeName())) {
+                    for (const CallbackInfo& cb : t->callbacks)
+                        label += "\n" + cb.name + " (code callback)";
+                }
                 out << "    " << nodes_[n] << " [label=\"" << Escape(label) << "\"];\n";
             }
             out << "  }\n";
@@ -145,6 +137,8 @@ private:
         if (!type)
             return;
         void* self = const_cast<Component*>(&c);
+        if (!type->callbacks.empty())
+            Node(&c);
         for (const FieldInfo& f : type->fields) {
             void* slot = f.address(self);
             if (f.kind == FieldKind::Event) {
@@ -155,15 +149,12 @@ private:
                         continue;
                     Edge(&c, t, f.name + " → " + l.operation->name + ArgumentText(l), false);
                 }
-            } else if (f.kind == FieldKind::Ref) {
-                if (const EngineObject* t = static_cast<RefBase*>(slot)->TryGetBase())
-                    Edge(&c, t, f.name, true);
-            } else if (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref) {
-                const size_t n = f.listSize(slot);
-                for (size_t i = 0; i < n; ++i) {
-                    if (const EngineObject* t = static_cast<RefBase*>(f.listElement(slot, i))->TryGetBase())
-                        Edge(&c, t, f.name + "[" + std::to_string(i) + "]", true);
-                }
+            } else {
+                CodecOf(f).VisitReferences(f, slot, f.name,
+                                           [&](const RefBase& ref, const std::string& label) {
+                                               if (const EngineObject* t = ref.TryGetBase())
+                                                   Edge(&c, t, label, true);
+                                           });
             }
         }
     }

@@ -335,6 +335,16 @@ void InputAction::Disable() {
         canceled.Raise(InputActionContext{this, 0.0f, Vec2{0.0f}});
 }
 
+void InputAction::AddUser(InputSystem* system) {
+    ++users_;
+    Enable(system);
+}
+
+void InputAction::RemoveUser() {
+    if (users_ > 0 && --users_ == 0)
+        Disable();
+}
+
 bool InputAction::IsPressed() const {
     return system_ && pressed_;
 }
@@ -343,6 +353,12 @@ float InputAction::ReadValue() const {
 }
 Vec2 InputAction::ReadAxis() const {
     return system_ ? axis_ : Vec2{0.0f};
+}
+
+void InputAction::Simulate(float value, Vec2 axis) {
+    simulated_ = true;
+    simulatedAxis_ = axis;
+    simulatedValue_ = type == Type::TwoAxis ? glm::length(axis) : value;
 }
 
 void InputAction::Evaluate(const InputSystem& input) {
@@ -355,6 +371,10 @@ void InputAction::Evaluate(const InputSystem& input) {
             best = v;
             bestAxis = a;
         }
+    }
+    if (simulated_ && simulatedValue_ > best) {
+        best = simulatedValue_;
+        bestAxis = simulatedAxis_;
     }
     const float oldValue = value_;
     const Vec2 oldAxis = axis_;

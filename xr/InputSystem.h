@@ -201,6 +201,10 @@ public:
     void Enable(InputSystem* system = nullptr);
     void Disable();
     bool IsEnabled() const { return system_ != nullptr; }
+    /// Enables the action for one more user (a component sharing it); RemoveUser disables it
+    /// when the last user goes, so users of a shared action never disable it for each other.
+    void AddUser(InputSystem* system = nullptr);
+    void RemoveUser();
     /// Actuated at or above the press point this frame (false while disabled).
     bool IsPressed() const;
     /// Went pressed / released in this frame's update.
@@ -210,6 +214,12 @@ public:
     float ReadValue() const;
     /// Value of a two-axis action (zero while disabled).
     Vec2 ReadAxis() const;
+    /// From the next update on, the action reads as if a control bound to it were actuated
+    /// at `value` (two-axis actions: at `axis`, value its length) until StopSimulating;
+    /// bound controls still count, the larger actuation wins. Playthroughs drive actions so.
+    void Simulate(float value, Vec2 axis = Vec2{0.0f});
+    void StopSimulating() { simulated_ = false; }
+    bool IsSimulated() const { return simulated_; }
 
     /// Actuation left zero; performed: reached the press point (buttons) or changed (values);
     /// canceled: back to zero.
@@ -226,6 +236,10 @@ private:
     bool actuated_ = false;
     bool pressed_ = false;
     bool wasPressed_ = false;
+    int users_ = 0;
+    bool simulated_ = false;
+    float simulatedValue_ = 0.0f;
+    Vec2 simulatedAxis_{0.0f};
 };
 using InputActionRef = std::shared_ptr<InputAction>;
 

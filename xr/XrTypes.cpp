@@ -2,6 +2,7 @@
 #include "xr/ControllerInteractor.h"
 #include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
+#include "xr/InputActionProperty.h"
 #include "xr/Interaction.h"
 #include "xr/RayInteractor.h"
 #include "xr/RigOrigin.h"
@@ -27,6 +28,7 @@ void RegisterXrTypes(TypeRegistry& registry) {
     registry.Register<BaseTeleportationInteractable>();
     registry.Register<TeleportationAnchor>();
     registry.Register<TeleportationArea>();
+    RegisterInputActionKind(registry);
 }
 
 }  // namespace keyhole

@@ -11,6 +11,7 @@ void LockableObject::Describe(TypeBuilder<LockableObject>& type) {
     type.Field("isLocked", &LockableObject::isLocked).Group("Lock Settings");
     type.Field("handleGrab", &LockableObject::handleGrab).Group("Handle");
     type.Operation("Unlock", &LockableObject::Unlock);
+    type.Callback("OnUnlocked", &LockableObject::OnUnlocked);
 }
 
 void LockableObject::OnCreated() {

@@ -7,6 +7,7 @@ namespace keyhole {
 void DoorUnlockListener::Describe(TypeBuilder<DoorUnlockListener>& type) {
     type.Field("door", &DoorUnlockListener::door).ReadOnly();
     type.Field("lastState", &DoorUnlockListener::lastState).ReadOnly();
+    type.Callback("OnDoorUnlocked", &DoorUnlockListener::OnDoorUnlocked);
 }
 
 void DoorUnlockListener::OnCreated() {

@@ -246,6 +246,25 @@ TEST_F(ReflectionTest, DerivedTypesInheritFieldsAndOperations) {
     EXPECT_EQ(s->calls, Lines{"Fire"});
 }
 
+// A derived type registered before its base registers the base first: nothing is lost.
+TEST_F(ReflectionTest, RegistrationOrderDoesNotMatterForBases) {
+    TypeRegistry r;
+    const TypeInfo& super = r.Register<SuperGadget>();
+    const TypeInfo* base = r.Find("Gadget");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(super.base, "Gadget");
+    std::vector<std::string> expected, got;
+    for (const FieldInfo& f : Registry().Find("SuperGadget")->fields)
+        expected.push_back(f.name);
+    for (const FieldInfo& f : super.fields)
+        got.push_back(f.name);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(super.operations.size(), Registry().Find("SuperGadget")->operations.size());
+    // Registering the base afterwards keeps the one description.
+    EXPECT_EQ(&r.Register<Gadget>(), base);
+    EXPECT_TRUE(r.IsA("SuperGadget", "Gadget"));
+}
+
 TEST_F(ReflectionTest, RegisteringTwiceKeepsTheFirstDescription) {
     TypeRegistry r;
     TypeInfo& first = r.Register<Gadget>();

@@ -147,6 +147,19 @@ TEST_F(GameTypesTest, OperationsScenesMayCall) {
     }
 }
 
+// Code callbacks are described, so tools watch them without knowing the game's types.
+TEST_F(GameTypesTest, CodeCallbacksAreDescribed) {
+    for (const auto& [type, callback] :
+         {std::pair{"LockableObject", "OnUnlocked"}, std::pair{"DoorUnlockListener", "OnDoorUnlocked"}}) {
+        SCOPED_TRACE(std::string(type) + "." + callback);
+        const TypeInfo* t = Registry().Find(type);
+        ASSERT_NE(t, nullptr);
+        const CallbackInfo* cb = t->FindCallback(callback);
+        ASSERT_NE(cb, nullptr);
+        EXPECT_EQ(t->callbacks.size(), 1u);
+    }
+}
+
 TEST_F(GameTypesTest, RegistrationTableHoldsEveryLayer) {
     for (const char* name : {"Renderer", "AudioSource", "RigidBody", "BoxCollider", "SocketInteractor",
                              "GrabInteractable", "VRKey", "PuzzleFeedbackManager", "GameStartManager"}) {

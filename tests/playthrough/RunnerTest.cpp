@@ -35,9 +35,16 @@ public:
         else
             LogInfo(it->second);
     }
-    void Shout() { LogInfo("shouted"); }
     void Vanish() { GetEngine().GetScene().Destroy(Owner()); }
     void Aim(Vec3 at) { LogInfo("aimed " + std::to_string(at.x)); }
+    Callback OnShouted;
+    void Say(std::string text) { LogInfo("said " + text); }
+    void Point(SceneObject* o) { LogInfo(std::string("pointed at ") + (o ? o->Name() : "nothing")); }
+    void SetVolume(float v) { LogInfo("volume " + std::to_string(v).substr(0, 4)); }
+    void Shout() {
+        LogInfo("shouted");
+        OnShouted.Raise();
+    }
 };
 void Chatter::Describe(TypeBuilder<Chatter>& type) {
     type.Field("ticks", &Chatter::ticks);
@@ -45,6 +52,10 @@ void Chatter::Describe(TypeBuilder<Chatter>& type) {
     type.Operation("Shout", &Chatter::Shout);
     type.Operation("Vanish", &Chatter::Vanish);
     type.Operation("Aim", &Chatter::Aim);
+    type.Callback("OnShouted", &Chatter::OnShouted);
+    type.Operation("Say", &Chatter::Say);
+    type.Operation("Point", &Chatter::Point);
+    type.Operation("SetVolume", &Chatter::SetVolume);
 }
 
 // Logs an error while it is created, as a drawer without its handle does.
@@ -204,6 +215,27 @@ TEST_F(RunnerTest, FieldAndActiveExpectationsReadTheSceneThroughTheRegistry) {
         {"call",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout"}, {"expect": "log", "line": "shouted", "within": 0})",
          true, ""},
+        {"a described code callback is watched",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout"}, {"expect": "log", "line": "shouted", "within": 0}, {"expect": "log", "line": "[playthrough] Speaker: OnShouted raised", "within": 0})",
+         true, ""},
+        {"call with a string",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Say", "argument": "hi"}, {"expect": "log", "line": "said hi", "within": 0})",
+         true, ""},
+        {"call with an object",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Point", "argument": "Room"}, {"expect": "log", "line": "pointed at Room", "within": 0})",
+         true, ""},
+        {"call with a number",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "SetVolume", "argument": 0.5}, {"expect": "log", "line": "volume 0.50", "within": 0})",
+         true, ""},
+        {"call with an argument of the wrong kind",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Say", "argument": 3})",
+         false, "Chatter.Say takes a string argument, not 3"},
+        {"call with a missing object",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Point", "argument": "Nobody"})",
+         false, "no object 'Nobody' at the root of the scene"},
+        {"call with a number too large for a float",
+         R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "SetVolume", "argument": 1e300})",
+         false, "Chatter.SetVolume takes a float argument, not 1e+300"},
         {"call unknown operation",
          R"({"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Whisper"})", false,
          "no public operation \"Whisper\""},

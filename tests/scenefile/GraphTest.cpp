@@ -34,5 +34,24 @@ TEST_F(GraphTest, DrawsEventsIntoOperationsAndReferencesBetweenComponents) {
     EXPECT_GE(edges, 10u);
 }
 
+// A component with a code callback and nothing else to draw.
+class Alarm : public Component {
+    KEYHOLE_COMPONENT(Alarm)
+public:
+    Callback OnRang;
+};
+
+void Alarm::Describe(TypeBuilder<Alarm>& type) {
+    type.Callback("OnRang", &Alarm::OnRang);
+}
+
+TEST_F(GraphTest, ListsTheCodeCallbacksOfComponents) {
+    registry.Register<Alarm>();
+    SceneBuild b = Build(R"({"objects": [{"name": "Bell", "components": [{"type": "Alarm"}]}]})");
+    ASSERT_TRUE(b.Ok());
+    const std::string dot = WriteWiringGraph(*b.scene, registry);
+    EXPECT_NE(dot.find("[label=\"Alarm\\nOnRang (code callback)\"];"), std::string::npos) << dot;
+}
+
 }  // namespace
 }  // namespace keyhole::test

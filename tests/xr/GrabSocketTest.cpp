@@ -226,3 +226,23 @@ TEST_F(GrabTest, ADisabledGrabInteractableIsNotGrabbedAndDisablingEndsTheGrab) {
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+
+// The socket interactor registered before the interactors it derives from keeps every
+// inherited field (the hover and select events and the rest).
+TEST(XrRegistrationOrder, SocketInteractorBeforeItsBasesKeepsInheritedFields) {
+    TypeRegistry ordered;
+    RegisterXrTypes(ordered);
+    TypeRegistry reversed;
+    reversed.Register<SocketInteractor>();
+    std::vector<std::string> expected, got;
+    for (const FieldInfo& f : ordered.Find("SocketInteractor")->fields)
+        expected.push_back(f.name);
+    for (const FieldInfo& f : reversed.Find("SocketInteractor")->fields)
+        got.push_back(f.name);
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(reversed.IsA("SocketInteractor", "Interactor"));
+}
+
+}  // namespace keyhole

@@ -1,4 +1,4 @@
-#include "scenefile/Json.h"
+#include "engine/Json.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "scenefile/SceneValues.h"
+#include "engine/JsonValues.h"
 
 #include <cfloat>
 #include <charconv>
@@ -13,6 +13,16 @@ bool ReadFloat(const JsonNode& n, float& out) {
     if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX))
         return false;
     out = static_cast<float>(d);
+    return true;
+}
+
+bool ReadVec2(const JsonNode& n, Vec2& out) {
+    if (!n.IsArray() || n.items.size() != 2)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        if (!ReadFloat(n.items[static_cast<size_t>(i)], out[i]))
+            return false;
+    }
     return true;
 }
 
@@ -99,6 +109,10 @@ nlohmann::ordered_json FloatJson(float v) {
     double d = 0.0;
     std::from_chars(buf, end, d);
     return d;
+}
+
+nlohmann::ordered_json Vec2Json(const Vec2& v) {
+    return {FloatJson(v.x), FloatJson(v.y)};
 }
 
 nlohmann::ordered_json Vec3Json(const Vec3& v) {

@@ -1,0 +1,99 @@
+// The scene builder: component field values, read through the field codecs.
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <sstream>
+
+#include "engine/JsonValues.h"
+#include "scenefile/SceneBuilder.h"
+
+namespace keyhole::scenebuild {
+
+void Builder::FillComponent(ComponentRecord& rec) {
+    const JsonNode& n = *rec.node;
+    std::vector<std::string> fieldNames;
+    for (const FieldInfo& f : rec.type->fields) {
+        if (!f.readOnly)
+            fieldNames.push_back(f.name);
+    }
+    // Fields sit beside "type", or inside "fields" (for names that clash with those two).
+    struct Entry {
+        const std::string* key;
+        size_t keyOffset;
+        const JsonNode* value;
+        std::string pointer;
+    };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < n.keys.size(); ++i) {
+        const std::string& key = n.keys[i];
+        if (key == "type")
+            continue;
+        if (key == "fields") {
+            const JsonNode& nested = n.items[i];
+            const std::string np = Child(rec.pointer, "fields");
+            if (!nested.IsObject()) {
+                Add(nested, np,
+                    std::string("'fields' expects an object of field values, got ") + nested.Describe());
+                continue;
+            }
+            for (size_t j = 0; j < nested.keys.size(); ++j) {
+                entries.push_back(
+                    {&nested.keys[j], nested.keyOffsets[j], &nested.items[j], Child(np, nested.keys[j])});
+            }
+            continue;
+        }
+        entries.push_back({&key, n.keyOffsets[i], &n.items[i], Child(rec.pointer, key)});
+    }
+    std::vector<std::string> seen;
+    for (const Entry& e : entries) {
+        const std::string& key = *e.key;
+        const FieldInfo* f = rec.type->FindField(key);
+        if (!f) {
+            AddAt(e.keyOffset, e.pointer,
+                  "unknown field " + Quoted(key) + " on " + rec.type->name + DidYouMean(key, fieldNames));
+            continue;
+        }
+        if (f->readOnly) {
+            AddAt(e.keyOffset, e.pointer,
+                  "field " + Quoted(key) + " of " + rec.type->name + " is run-time state and cannot be set");
+            continue;
+        }
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+            AddAt(e.keyOffset, e.pointer, "field " + Quoted(key) + " is given twice");
+            continue;
+        }
+        seen.push_back(key);
+        void* slot = f->address(rec.component);
+        CodecOf(*f).Read(*f, slot, *e.value, e.pointer, "field " + Quoted(key), *this);
+    }
+}
+
+void Builder::Problem(const JsonNode& at, const std::string& pointer, std::string message) {
+    Add(at, pointer, std::move(message));
+}
+
+EngineObject* Builder::ResolveReference(const JsonNode& n, const std::string& pointer,
+                                        const std::string& what, const FieldInfo& f) {
+    return ResolveForField(n, pointer, what, f);
+}
+
+std::shared_ptr<Asset> Builder::FindAsset(const JsonNode& n, const std::string& pointer,
+                                          const std::string& what) {
+    auto it = assets_.find(n.text);
+    if (it == assets_.end()) {
+        Add(n, pointer, "unknown asset id " + Quoted(n.text) + " in " + what + AssetSuggestion(n.text));
+        return nullptr;
+    }
+    return it->second;
+}
+
+void Builder::ReadEvent(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer) {
+    auto& ev = *static_cast<SceneEventBase*>(slot);
+    for (size_t i = 0; i < n.items.size(); ++i) {
+        PersistentListener l;
+        if (ReadListener(f, n.items[i], Child(pointer, i), l))
+            ev.AddPersistentListener(std::move(l));
+    }
+}
+
+}  // namespace keyhole::scenebuild

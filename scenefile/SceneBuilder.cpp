@@ -1,0 +1,110 @@
+// The scene builder: the document's top level and the problems it collects.
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <sstream>
+
+#include "engine/JsonValues.h"
+#include "scenefile/SceneBuilder.h"
+
+namespace keyhole::scenebuild {
+
+SceneBuild Builder::Run() {
+    SceneBuild out;
+    out.data.file = file_;
+    std::vector<JsonProblem> parseProblems;
+    JsonNode root;
+    const bool parsed = ParseJson(text_, kSceneLimits, root, parseProblems);
+    for (const JsonProblem& p : parseProblems)
+        AddAt(p.offset, p.pointer, p.message);
+    if (!parsed) {
+        out.problems = std::move(problems_);
+        return out;
+    }
+    if (!root.IsObject()) {
+        Add(root, "", std::string("a scene file holds an object, got ") + root.Describe());
+        out.problems = std::move(problems_);
+        return out;
+    }
+    CheckMembers(root, "", {"$schema", "name", "assets", "objects", "templates", "inputActions"}, "member",
+                 "a scene");
+    std::string name = std::filesystem::path(file_).filename().string();
+    if (name.size() > kSceneFileSuffix.size() && name.ends_with(kSceneFileSuffix)) {
+        name.resize(name.size() - kSceneFileSuffix.size());
+    } else {
+        name = std::filesystem::path(name).stem().string();
+    }
+    if (const JsonNode* n = root.Find("name")) {
+        if (n->IsString()) {
+            name = n->text;
+        } else {
+            Add(*n, "/name", std::string("'name' expects a string, got ") + n->Describe());
+        }
+    }
+    if (const JsonNode* n = root.Find("$schema")) {
+        if (n->IsString()) {
+            data_.schema = n->text;
+        } else {
+            Add(*n, "/$schema", std::string("'$schema' expects a string, got ") + n->Describe());
+        }
+    }
+    data_.name = name;
+    data_.file = file_;
+
+    scene_ = std::make_unique<Scene>(engine_, name);
+    scene_->BeginBatch();
+    // Building records nothing in the engine's trace: setting up initial state
+    // (inactive objects and the like) is not a visible change.
+    Trace saved = std::move(engine_.trace);
+    engine_.trace = Trace();
+
+    if (const JsonNode* assets = root.Find("assets"))
+        ReadAssets(*assets, "/assets");
+    // Before the objects: fields name these actions like assets.
+    if (const JsonNode* actions = root.Find("inputActions"))
+        ReadInputActions(*actions, "/inputActions");
+    const JsonNode* objects = root.Find("objects");
+    const JsonNode* templates = root.Find("templates");
+    if (CountObjectsWithinLimit(objects, templates)) {
+        if (objects)
+            ReadObjectList(*objects, "/objects", false);
+        if (templates)
+            ReadObjectList(*templates, "/templates", true);
+        for (ComponentRecord& c : components_)
+            FillComponent(c);
+    }
+
+    engine_.trace = std::move(saved);
+    std::stable_sort(problems_.begin(), problems_.end(), [](const SceneProblem& a, const SceneProblem& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    out.problems = std::move(problems_);
+    out.data = std::move(data_);
+    if (out.problems.empty())
+        out.scene = std::move(scene_);
+    return out;
+}
+
+void Builder::AddAt(size_t offset, const std::string& pointer, std::string message) {
+    const LineMap::Position pos = lines_.At(offset);
+    problems_.push_back({file_, pos.line, pos.column, pointer, std::move(message)});
+}
+
+void Builder::Add(const JsonNode& n, const std::string& pointer, std::string message) {
+    AddAt(n.offset, pointer, std::move(message));
+}
+
+// Reports members not in `allowed`; `what` names them ("member", "field").
+void Builder::CheckMembers(const JsonNode& obj, const std::string& pointer,
+                           const std::vector<std::string>& allowed, const char* what,
+                           const std::string& owner) {
+    for (size_t i = 0; i < obj.keys.size(); ++i) {
+        if (std::find(allowed.begin(), allowed.end(), obj.keys[i]) != allowed.end())
+            continue;
+        AddAt(obj.keyOffsets[i], Child(pointer, obj.keys[i]),
+              std::string("unknown ") + what + " " + Quoted(obj.keys[i]) + " in " + owner +
+                  DidYouMean(obj.keys[i], allowed));
+    }
+}
+
+}  // namespace keyhole::scenebuild

@@ -1,0 +1,182 @@
+#pragma once
+// The scene builder, private to the scene file layer: one object per load, reading a parsed
+// file into a fresh scene and collecting every problem. Its parts live in their own files:
+// SceneBuilder.cpp (the document and problems), BuildAssets.cpp (assets and input actions),
+// BuildObjects.cpp (objects, transforms, components), BuildComponents.cpp (field values
+// through the codecs), BuildReferences.cpp (paths and ids), BuildEvents.cpp (listeners).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ArgumentCodec.h"
+#include "engine/AssetCodec.h"
+#include "engine/Events.h"
+#include "engine/FieldCodec.h"
+#include "engine/Json.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "scenefile/SceneFile.h"
+
+namespace keyhole::scenebuild {
+
+inline constexpr JsonLimits kSceneLimits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes};
+
+inline std::string Child(const std::string& pointer, std::string_view token) {
+    return PointerChild(pointer, token);
+}
+inline std::string Child(const std::string& pointer, size_t index) {
+    return PointerChild(pointer, index);
+}
+
+inline std::string ExpectedText(FieldKind k) {
+    return BuiltinCodec(k).Expected(FieldInfo{});
+}
+
+/// "a bool", "an object", ... for an operation's argument kind.
+const char* ArgText(ValueKind k);
+
+/// Builds one scene from parsed text. Problems are collected, never thrown.
+class Builder final : public FieldReadContext, public AssetReadContext, public ArgumentReadContext {
+public:
+    Builder(Engine& engine, const TypeRegistry& registry, std::string_view text, std::string file)
+        : engine_(engine), registry_(registry), text_(text), file_(std::move(file)), lines_(text) {}
+
+    SceneBuild Run();
+
+private:
+    struct ComponentRecord {
+        Component* component;
+        const TypeInfo* type;
+        const JsonNode* node;
+        std::string pointer;
+    };
+
+    // ---- problems -------------------------------------------------------------------
+
+    void AddAt(size_t offset, const std::string& pointer, std::string message);
+    void Add(const JsonNode& n, const std::string& pointer, std::string message);
+
+    // Reports members not in `allowed`; `what` names them ("member", "field").
+    void CheckMembers(const JsonNode& obj, const std::string& pointer,
+                      const std::vector<std::string>& allowed, const char* what, const std::string& owner);
+
+    // ---- assets ---------------------------------------------------------------------
+
+    bool ReadAssetId(const JsonNode& n, const std::string& pointer, std::string& id);
+
+    void ReadAssets(const JsonNode& assets, const std::string& pointer);
+
+    void ReadAsset(const AssetCodec& kind, const JsonNode& n, const std::string& pointer);
+
+    std::string AssetSuggestion(const std::string& id) const override;
+
+    // ---- the asset codecs' view of the file ------------------------------------------
+
+    void ProblemAt(size_t offset, const std::string& pointer, std::string message) override {
+        AddAt(offset, pointer, std::move(message));
+    }
+    std::shared_ptr<Asset> EarlierAsset(std::string_view id) const override {
+        auto it = assets_.find(std::string(id));
+        return it == assets_.end() ? nullptr : it->second;
+    }
+
+    // ---- objects --------------------------------------------------------------------
+
+    size_t CountObjects(const JsonNode& list, size_t count, const JsonNode*& over);
+
+    bool CountObjectsWithinLimit(const JsonNode* objects, const JsonNode* templates);
+
+    void ReadObjectList(const JsonNode& list, const std::string& pointer, bool templates);
+
+    SceneObject* ReadObject(const JsonNode& n, const std::string& pointer, SceneObject* parent);
+
+    std::vector<std::string> LayerNames() const;
+
+    bool ReadLayer(const JsonNode& n, const std::string& pointer, int& out);
+
+    void ReadTransform(const JsonNode& n, const std::string& pointer, Transform& t);
+
+    std::vector<std::string> ComponentTypeNames() const;
+
+    void CreateComponent(SceneObject& o, const JsonNode& n, const std::string& pointer);
+
+    // ---- fields ---------------------------------------------------------------------
+
+    void FillComponent(ComponentRecord& rec);
+
+    // ---- the codecs' view of the file ---------------------------------------------
+
+    void Problem(const JsonNode& at, const std::string& pointer, std::string message) override;
+    EngineObject* ResolveReference(const JsonNode& n, const std::string& pointer, const std::string& what,
+                                   const FieldInfo& f) override;
+    std::shared_ptr<Asset> FindAsset(const JsonNode& n, const std::string& pointer,
+                                     const std::string& what) override;
+    void ReadEvent(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer) override;
+    const ProjectSettings& Settings() const override { return engine_.settings; }
+
+    // ---- references -----------------------------------------------------------------
+
+    // Finds the scene object a reference names ("Room/Door", "#door"); `typePart` gets
+    // the part after ':' (empty when none).
+    SceneObject* ResolveObject(const JsonNode& n, const std::string& pointer, std::string& typePart);
+
+    // Path of an object for messages, shortened when very long.
+    static std::string PathOf(const SceneObject& o);
+
+    // "Did you mean" over every object path; only for the first few misses, since it
+    // compares against the whole scene.
+    std::string PathSuggestion(const std::string& ref);
+
+    bool IsOfType(const EngineObject* o, std::string_view type) const;
+
+    // The candidates a reference may mean, in preference order.
+    std::vector<EngineObject*> Candidates(SceneObject& o, const std::string& typePart) const;
+
+    EngineObject* ResolveForField(const JsonNode& n, const std::string& pointer, const std::string& what,
+                                  const FieldInfo& f);
+
+    // ---- events ---------------------------------------------------------------------
+
+    bool ReadListener(const FieldInfo& f, const JsonNode& n, const std::string& pointer,
+                      PersistentListener& out);
+
+    EngineObject* ResolveArgument(const JsonNode& n, const std::string& pointer, const OperationInfo& op,
+                                  const std::string& opText) override;
+    bool ReadFixedArgument(const OperationInfo& op, const JsonNode& n, const std::string& pointer,
+                           const std::string& opText, Argument& out);
+
+    // ---- input actions --------------------------------------------------------------
+
+    void ReadInputActions(const JsonNode& n, const std::string& pointer);
+    void AddTopLevelAction(const JsonNode& n, const std::string& pointer, const std::string& name);
+
+    Engine& engine_;
+    const TypeRegistry& registry_;
+    std::string_view text_;
+    std::string file_;
+    LineMap lines_;
+    std::vector<SceneProblem> problems_;
+    std::unique_ptr<Scene> scene_;
+    LoadedScene data_;
+    std::unordered_map<std::string, std::shared_ptr<Asset>> assets_;
+    std::unordered_map<std::string, size_t> assetOffsets_;
+    struct ChildKey {
+        const SceneObject* parent;
+        std::string_view name;  // points into the object's own name
+        bool operator==(const ChildKey&) const = default;
+    };
+    struct ChildKeyHash {
+        size_t operator()(const ChildKey& k) const {
+            return std::hash<std::string_view>()(k.name) ^ (std::hash<const void*>()(k.parent) * 31u);
+        }
+    };
+    static constexpr size_t kMaxShownPath = 200;
+    std::unordered_map<ChildKey, std::vector<SceneObject*>, ChildKeyHash> children_;
+    size_t pathSuggestionsLeft_ = 20;
+    std::unordered_map<std::string, std::pair<SceneObject*, size_t>> ids_;
+    std::vector<ComponentRecord> components_;
+};
+
+}  // namespace keyhole::scenebuild
