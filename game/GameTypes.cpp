@@ -42,7 +42,9 @@
 #include "game/actions/ToggleVisibility.h"
 #include "game/actions/TranslateObject.h"
 #include "game/actions/VibrateController.h"
+#include "game/conditions/OnButtonPress.h"
 #include "game/conditions/OnCollision.h"
+#include "game/conditions/OnJoystickMove.h"
 #include "game/conditions/OnPull.h"
 #include "game/conditions/OnSceneLoad.h"
 #include "game/conditions/OnTilt.h"
@@ -67,6 +69,7 @@
 #include "game/player/HoldButtonEnableRay.h"
 #include "game/player/RayModeManager.h"
 #include "game/player/RayToggle.h"
+#include "game/player/SimulatorRayToggle.h"
 #include "game/player/XRGrabCollisionControl.h"
 #include "game/player/XRGrabIgnoreEnvironment.h"
 #include "game/player/XRGrabNoPush.h"
@@ -115,6 +118,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<GameStartManager>();
     registry.Register<RayModeManager>();
     registry.Register<RayToggle>();
+    registry.Register<SimulatorRayToggle>();
     registry.Register<HoldButtonEnableRay>();
     registry.Register<XRGrabCollisionControl>();
     registry.Register<XRGrabIgnoreEnvironment>();
@@ -133,6 +137,8 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<VibrateController>();
 
     // Input and scene conditions.
+    registry.Register<OnButtonPress>();
+    registry.Register<OnJoystickMove>();
     registry.Register<OnSceneLoad>();
     registry.Register<OnTimedInterval>();
 

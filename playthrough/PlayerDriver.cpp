@@ -26,7 +26,11 @@ Hand ToHand(PlayerHand h) {
 }  // namespace
 
 struct PlayerDriver::Impl {
-    explicit Impl(Engine& e) : engine(e), player(e) {
+    explicit Impl(Engine& e) : engine(e), player(e) { FindHands(); }
+
+    // The hands' tracked objects of the scene loaded now.
+    void FindHands() {
+        hands[0] = hands[1] = Ref<TrackedPoseDriver>();
         for (TrackedPoseDriver* d : engine.GetScene().FindComponents<TrackedPoseDriver>(true)) {
             for (PlayerHand h : {PlayerHand::Left, PlayerHand::Right}) {
                 if (d->trackedNode == Player::NodeOf(ToHand(h)) && !hands[Index(h)])
@@ -97,6 +101,10 @@ struct PlayerDriver::Impl {
 PlayerDriver::PlayerDriver(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 
 PlayerDriver::~PlayerDriver() = default;
+
+void PlayerDriver::SceneChanged() {
+    impl_->FindHands();
+}
 
 std::string PlayerDriver::Problem() const {
     if (!impl_->DriverOf(PlayerHand::Left) && !impl_->DriverOf(PlayerHand::Right)) {

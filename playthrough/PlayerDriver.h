@@ -26,6 +26,8 @@ public:
 
     /// Called before every frame: writes the player's input for it.
     void BeforeFrame();
+    /// Finds the hands again after another scene replaced the one the driver was made for.
+    void SceneChanged();
 
     Vec3 HandPosition(PlayerHand hand) const;
     void SetHandPosition(PlayerHand hand, const Vec3& world);

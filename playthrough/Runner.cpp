@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/ArgumentCodec.h"
+#include "engine/Connection.h"
 #include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "engine/UI.h"
@@ -86,6 +87,7 @@ struct PlaythroughRunner::State : LogSink {
     RunOptions opt;
     // Made when the run starts: it finds the scene's rig, which may be loaded after construction.
     std::unique_ptr<PlayerDriver> player;
+    ScopedConnection sceneChanges;
     RunResult result;
     bool attached = true;
 
@@ -1149,6 +1151,14 @@ struct PlaythroughRunner::State : LogSink {
         started = true;
         player = std::make_unique<PlayerDriver>(engine);
         SubscribeCallbacks();
+        // A scene load during the run (a LoadScene action, a reload): the run goes on in the
+        // new scene, its callbacks watched and its hands driven.
+        sceneChanges = engine.sceneLoaded.Connect(
+            [this](Scene&) {
+                SubscribeCallbacks();
+                player->SceneChanged();
+            },
+            nullptr, "playthrough scene change");
         FlushTrace();
         for (const PlaythroughStep& s : p.steps) {
             if (!s.IsExpectation() && !CheckErrors())

@@ -14,13 +14,11 @@ void OnSceneLoad::OnCreated() {
     if (Owner().IsTemplate())
         return;
     subscription_ =
-        GetEngine().sceneLoaded.Subscribe([this](Scene& scene) { PlayEvent(scene); }, this, "PlayEvent");
+        GetEngine().sceneLoaded.Connect([this](Scene& scene) { PlayEvent(scene); }, this, "PlayEvent");
 }
 
 void OnSceneLoad::OnDestroyed() {
-    if (subscription_ != 0)
-        GetEngine().sceneLoaded.Unsubscribe(subscription_);
-    subscription_ = 0;
+    subscription_.Disconnect();
 }
 
 void OnSceneLoad::PlayEvent(Scene&) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
 
 namespace keyhole {
 
@@ -22,7 +23,7 @@ public:
     void OnDestroyed() override;
 
 private:
-    ListenerToken subscription_ = 0;
+    ScopedConnection subscription_;
 };
 
 }  // namespace keyhole

@@ -15,17 +15,13 @@ void HandModelHider::OnCreated() {
     Interactor* i = interactor.TryGet();
     if (!i || Owner().IsTemplate())
         return;
-    entered_ = i->selectEntered.Subscribe([this](const SelectEnterEventArgs&) { OnGrab(); }, this, "OnGrab");
-    exited_ =
-        i->selectExited.Subscribe([this](const SelectExitEventArgs&) { OnRelease(); }, this, "OnRelease");
+    entered_ = i->selectEntered.Connect([this](const SelectEnterEventArgs&) { OnGrab(); }, this, "OnGrab");
+    exited_ = i->selectExited.Connect([this](const SelectExitEventArgs&) { OnRelease(); }, this, "OnRelease");
 }
 
 void HandModelHider::OnDestroyed() {
-    if (Interactor* i = interactor.TryGet()) {
-        i->selectEntered.Unsubscribe(entered_);
-        i->selectExited.Unsubscribe(exited_);
-    }
-    entered_ = exited_ = 0;
+    entered_.Disconnect();
+    exited_.Disconnect();
 }
 
 void HandModelHider::OnGrab() {

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "xr/Interaction.h"
 
 namespace keyhole {
@@ -22,8 +22,8 @@ private:
     void OnRelease();
 
     Ref<Interactor> interactor;
-    ListenerToken entered_ = 0;
-    ListenerToken exited_ = 0;
+    ScopedConnection entered_;
+    ScopedConnection exited_;
 };
 
 }  // namespace keyhole

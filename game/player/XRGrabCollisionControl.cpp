@@ -19,17 +19,14 @@ void XRGrabCollisionControl::OnCreated() {
 void XRGrabCollisionControl::OnEnabled() {
     GrabInteractable& g = *grab;
     entered_ =
-        g.selectEntered.Subscribe([this](const SelectEnterEventArgs&) { OnGrabbed(); }, this, "OnGrabbed");
+        g.selectEntered.Connect([this](const SelectEnterEventArgs&) { OnGrabbed(); }, this, "OnGrabbed");
     exited_ =
-        g.selectExited.Subscribe([this](const SelectExitEventArgs&) { OnReleased(); }, this, "OnReleased");
+        g.selectExited.Connect([this](const SelectExitEventArgs&) { OnReleased(); }, this, "OnReleased");
 }
 
 void XRGrabCollisionControl::OnDisabled() {
-    if (GrabInteractable* g = grab.TryGet()) {
-        g->selectEntered.Unsubscribe(entered_);
-        g->selectExited.Unsubscribe(exited_);
-    }
-    entered_ = exited_ = 0;
+    entered_.Disconnect();
+    exited_.Disconnect();
 }
 
 void XRGrabCollisionControl::OnGrabbed() {

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "xr/GrabInteractable.h"
 
 namespace keyhole {
@@ -23,8 +23,8 @@ private:
 
     Ref<GrabInteractable> grab;
     int32_t originalLayer = 0;
-    ListenerToken entered_ = 0;
-    ListenerToken exited_ = 0;
+    ScopedConnection entered_;
+    ScopedConnection exited_;
     bool reportedMissingLayer_ = false;
 };
 

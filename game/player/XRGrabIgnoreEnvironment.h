@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "engine/physics/Physics.h"
 #include "xr/GrabInteractable.h"
 
@@ -26,8 +26,8 @@ private:
     Ref<GrabInteractable> grab;
     std::vector<Ref<Collider>> grabColliders;
     std::vector<Ref<Collider>> environmentColliders;
-    ListenerToken entered_ = 0;
-    ListenerToken exited_ = 0;
+    ScopedConnection entered_;
+    ScopedConnection exited_;
 };
 
 }  // namespace keyhole

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "engine/Reflection.h"
 #include "engine/physics/Physics.h"
 #include "xr/GrabInteractable.h"
@@ -33,8 +33,8 @@ private:
 
     Ref<GrabInteractable> grab;
     std::vector<Ref<Collider>> colliders;
-    ListenerToken entered_ = 0;
-    ListenerToken exited_ = 0;
+    ScopedConnection entered_;
+    ScopedConnection exited_;
 };
 
 }  // namespace keyhole

@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/Component.h"
+#include "xr/InputActionProperty.h"
+#include "xr/RayInteractor.h"
+
+namespace keyhole {
+
+/// Keeps a ray interactor on exactly while an input action is held: every frame tick the ray's
+/// enabled flag becomes whether the action is pressed. Enabling the component enables the
+/// action and switches the ray off; disabling it disables the action and leaves the ray.
+class SimulatorRayToggle : public Component {
+    KEYHOLE_COMPONENT(SimulatorRayToggle)
+public:
+    /// The ray interactor to switch; required.
+    Ref<RayInteractor> ray;
+    /// The action that holds the ray on (a shared action or one of its own); required.
+    InputActionProperty toggleAction;
+
+    void OnEnabled() override;
+    void OnDisabled() override;
+    void OnFrameTick() override;
+
+private:
+    bool reportedMissingAction_ = false;
+};
+
+}  // namespace keyhole
