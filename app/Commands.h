@@ -64,5 +64,7 @@ void RegisterSchemaCommand(CLI::App& app);
 void RegisterGraphCommand(CLI::App& app);
 /// `keyhole play`, in PlayCommand.cpp.
 void RegisterPlayCommand(CLI::App& app);
+/// `keyhole sim`, in SimCommand.cpp.
+void RegisterSimCommand(CLI::App& app);
 
 }  // namespace keyhole

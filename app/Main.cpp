@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     keyhole::RegisterGraphCommand(app);
     // Added by the playthrough layer (PlayCommand.cpp).
     keyhole::RegisterPlayCommand(app);
+    keyhole::RegisterSimCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RuntimeError& e) {
