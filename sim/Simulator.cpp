@@ -45,7 +45,7 @@ struct Simulator::Impl {
     SimWindow window;
     SceneView view;
     std::unique_ptr<SimPanels> panels;
-    bool imgui = false;
+    ImGuiContext* imgui = nullptr;
     bool quit = false;
     FrameTimes times;
 
@@ -56,6 +56,14 @@ struct Simulator::Impl {
     bool takeLeft = false, takeRight = false, gripToggle = false, stepFrame = false;
 
     bool Hidden() const { return options.hidden; }
+
+    // Several simulators may live in one process (tests): each has its own GL and ImGui context.
+    void Activate() const {
+        if (window.IsOpen())
+            SDL_GL_MakeCurrent(window.Handle(), window.Context());
+        if (imgui)
+            ImGui::SetCurrentContext(imgui);
+    }
 
     void TargetSize(int& w, int& h) const {
         if (Hidden()) {
@@ -80,6 +88,7 @@ struct Simulator::Impl {
     }
 
     void PollEvents() {
+        Activate();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (imgui)
@@ -184,6 +193,7 @@ struct Simulator::Impl {
     }
 
     ViewStats DrawFrame(bool withPanels) {
+        Activate();
         const auto start = Clock::now();
         int w = 1, h = 1;
         TargetSize(w, h);
@@ -315,11 +325,12 @@ struct Simulator::Impl {
 Simulator::Simulator(SimOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 Simulator::~Simulator() {
+    impl_->Activate();
     impl_->panels.reset();
     if (impl_->imgui) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext();
+        ImGui::DestroyContext(impl_->imgui);
     }
     if (impl_->window.IsOpen())
         impl_->view.Destroy();
@@ -365,12 +376,12 @@ int Simulator::Open(std::ostream& err) {
         return 3;
     }
     IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
+    impl_->imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(impl_->imgui);
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(impl_->window.Handle(), impl_->window.Context());
     ImGui_ImplOpenGL3_Init("#version 330 core");
-    impl_->imgui = true;
     impl_->panels = std::make_unique<SimPanels>(impl_->session->GetEngine(), impl_->session.get());
     return 0;
 }
