@@ -27,6 +27,7 @@ struct SimArgs {
     std::string lookFrom;
     std::string lookAt;
     std::string size = "1280x720";
+    std::string select;
     int frames = 0;
     bool hidden = false;
     bool panels = false;
@@ -74,6 +75,7 @@ int RunSimCommand(const SimArgs& a) {
     o.hidden = a.hidden || (a.frames > 0 && !a.screenshot.empty() && !a.panels);
     o.panels = a.panels || (!o.hidden && !a.noPanels);
     o.interaction = !a.noInteraction;
+    o.select = a.select;
     char x = 0;
     std::istringstream size(a.size);
     if (!(size >> o.width >> x >> o.height) || x != 'x' || o.width < 16 || o.height < 16 || o.width > 8192 ||
@@ -129,6 +131,7 @@ void RegisterSimCommand(CLI::App& app) {
     sim->add_option("--size", args->size, "Window size WIDTHxHEIGHT (default 1280x720)");
     sim->add_option("--look-from", args->lookFrom, "A fixed camera at x,y,z instead of the head");
     sim->add_option("--look-at", args->lookAt, "The point x,y,z the fixed camera looks at");
+    sim->add_option("--select", args->select, "The object (by path) the inspector starts with");
     sim->add_flag("--hidden", args->hidden, "No visible window");
     sim->add_flag("--panels", args->panels, "Show the panels (also in headless screenshots)");
     sim->add_flag("--no-panels", args->noPanels, "Hide the panels");

@@ -17,6 +17,14 @@ namespace {
 constexpr size_t kKeptLines = 2000;
 constexpr size_t kFrameHistory = 120;
 
+// Where a panel starts, as fractions of the display (x, y, width, height); the user may move it.
+void Place(float x, float y, float w, float h) {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(x * d.x, y * d.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(w * d.x, h * d.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowBgAlpha(0.82f);
+}
+
 ImVec4 LevelColor(LogLevel level) {
     switch (level) {
         case LogLevel::Error:
@@ -142,6 +150,7 @@ void SimPanels::Hierarchy(SceneObject& object) {
 }
 
 void SimPanels::Inspector() {
+    Place(0.005f, 0.47f, 0.21f, 0.52f);
     ImGui::Begin("Inspector");
     SceneObject* o = selected_.TryGet();
     if (!o) {
@@ -186,6 +195,7 @@ void SimPanels::Inspector() {
 }
 
 void SimPanels::LogPanel() {
+    Place(0.22f, 0.76f, 0.52f, 0.23f);
     ImGui::Begin("Log");
     ImGui::Checkbox("info", &showInfo_);
     ImGui::SameLine();
@@ -213,6 +223,7 @@ void SimPanels::LogPanel() {
 }
 
 void SimPanels::TracePanel() {
+    Place(0.745f, 0.37f, 0.25f, 0.62f);
     ImGui::Begin("Trace");
     ImGui::InputText("filter", traceFilter_, sizeof traceFilter_);
     ImGui::BeginChild("entries");
@@ -234,6 +245,7 @@ void SimPanels::TracePanel() {
 }
 
 void SimPanels::TimePanel(const FrameTimes& times, const ViewStats& stats, const std::string& controlsHelp) {
+    Place(0.745f, 0.01f, 0.25f, 0.35f);
     ImGui::Begin("Time");
     if (session_) {
         ImGui::Checkbox("pause", &session_->paused);
@@ -265,6 +277,7 @@ void SimPanels::TimePanel(const FrameTimes& times, const ViewStats& stats, const
 }
 
 void SimPanels::Draw(const FrameTimes& times, const ViewStats& stats, const std::string& controlsHelp) {
+    Place(0.005f, 0.01f, 0.21f, 0.45f);
     ImGui::Begin("Hierarchy");
     for (SceneObject* root : engine_.GetScene().RootObjects())
         Hierarchy(*root);

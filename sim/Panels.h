@@ -31,6 +31,8 @@ public:
     void Write(const LogLine& line) override;
     /// Draws every panel for this ImGui frame.
     void Draw(const FrameTimes& times, const ViewStats& stats, const std::string& controlsHelp);
+    /// Shows `object` in the inspector.
+    void Select(SceneObject* object) { selected_ = Ref<SceneObject>(object); }
     /// A single-frame step was asked for (and is consumed by this call).
     bool TakeStepRequest();
 

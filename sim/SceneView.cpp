@@ -392,16 +392,19 @@ void SceneView::Draw(Engine& engine, const ViewCamera& camera, int width, int he
     glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3f(uCameraPos_, camera.position.x, camera.position.y, camera.position.z);
 
-    // Lights; a scene without any gets a sun from above and behind the start.
+    // The scene's lights; without a directional one, a soft sun from above keeps the room
+    // readable (a torch alone would leave everything else black).
     int types[kMaxLights] = {};
     float pos[kMaxLights * 3] = {}, dir[kMaxLights * 3] = {}, col[kMaxLights * 3] = {};
     float range[kMaxLights] = {}, cutoff[kMaxLights] = {};
     int n = 0;
+    bool directional = false;
     for (Light* l : engine.GetScene().FindComponents<Light>()) {
-        if (n == kMaxLights || !l->IsActiveAndEnabled())
+        if (n == kMaxLights - 1 || !l->IsActiveAndEnabled())
             continue;
         const Transform& t = l->GetTransform();
         types[n] = l->type == LightType::Directional ? 0 : l->type == LightType::Spot ? 2 : 1;
+        directional = directional || types[n] == 0;
         const Vec3 p = t.Position(), d = glm::normalize(t.Forward());
         const Color c = l->GetColor();
         for (int i = 0; i < 3; ++i) {
@@ -417,14 +420,15 @@ void SceneView::Draw(Engine& engine, const ViewCamera& camera, int width, int he
     }
     stats_.lights = n;
     Vec3 ambient = kAmbient;
-    if (n == 0) {
+    if (!directional) {
         const Vec3 sun = glm::normalize(Vec3(0.35f, -1.0f, 0.55f));
-        types[0] = 0;
+        const float strength = n == 0 ? 0.85f : 0.6f;
+        types[n] = 0;
         for (int i = 0; i < 3; ++i) {
-            dir[i] = sun[i];
-            col[i] = 0.85f;
+            dir[n * 3 + i] = sun[i];
+            col[n * 3 + i] = strength;
         }
-        n = 1;
+        ++n;
         ambient = Vec3(0.35f, 0.35f, 0.38f);
     }
     glUniform1i(uLightCount_, n);

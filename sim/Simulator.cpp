@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "playthrough/Runner.h"
+#include "playthrough/SceneQuery.h"
 #include "sim/Panels.h"
 #include "sim/SceneView.h"
 #include "sim/SimSession.h"
@@ -25,10 +26,13 @@ using Clock = std::chrono::steady_clock;
 constexpr float kLookDegreesPerPixel = 0.15f;
 
 const char* const kControlsHelp =
-    "right mouse drag: look    W A S D: walk    Q / E: down / up\n"
-    "1 / 2 (or Tab): take the left / right hand; the hand follows the cursor, wheel: nearer / farther\n"
-    "G: close / open the grip    left mouse: trigger    B or middle mouse: primary button\n"
-    "T (hold): teleport ray    P: pause    N: one frame while paused    Esc: quit";
+    "right drag: look   W A S D: walk   Q / E: down / up\n"
+    "1 / 2 / Tab: take the left / right hand\n"
+    "the hand follows the cursor; wheel: depth\n"
+    "G: grip on / off   left mouse: trigger\n"
+    "B or middle mouse: primary button\n"
+    "T (hold): teleport ray   P: pause\n"
+    "N: one frame while paused   Esc: quit";
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -383,6 +387,15 @@ int Simulator::Open(std::ostream& err) {
     ImGui_ImplSDL2_InitForOpenGL(impl_->window.Handle(), impl_->window.Context());
     ImGui_ImplOpenGL3_Init("#version 330 core");
     impl_->panels = std::make_unique<SimPanels>(impl_->session->GetEngine(), impl_->session.get());
+    if (!o.select.empty()) {
+        std::string problem;
+        SceneObject* picked = FindByPath(impl_->session->GetEngine().GetScene(), o.select, &problem);
+        if (!picked) {
+            err << "--select: " << problem << '\n';
+            return 2;
+        }
+        impl_->panels->Select(picked);
+    }
     return 0;
 }
 
@@ -418,6 +431,11 @@ int Simulator::Run(std::ostream& out, std::ostream& err) {
 Image Simulator::Capture() {
     impl_->DrawFrame(impl_->options.panels && !impl_->Hidden());
     return impl_->window.ReadTarget();
+}
+
+void Simulator::Draw() {
+    impl_->DrawFrame(impl_->options.panels && !impl_->Hidden());
+    glFinish();
 }
 
 SimSession& Simulator::Session() {

@@ -39,6 +39,8 @@ struct SimOptions {
     /// A fixed camera instead of the head: where it stands and the point it looks at.
     std::optional<Vec3> lookFrom;
     std::optional<Vec3> lookAt;
+    /// The object (by path) the inspector starts with.
+    std::string select;
 };
 
 class Simulator {
@@ -56,6 +58,8 @@ public:
     int Run(std::ostream& out, std::ostream& err);
     /// Draws the current state and returns the picture.
     Image Capture();
+    /// Draws the current state and waits until the GPU (or the software renderer) is done.
+    void Draw();
     SimSession& Session();
     /// The camera the view is drawn from now.
     ViewCamera Camera() const;
