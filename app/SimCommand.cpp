@@ -74,6 +74,10 @@ int RunSimCommand(const SimArgs& a) {
     // A frame budget with a screenshot is a headless run unless panels are asked for.
     o.hidden = a.hidden || (a.frames > 0 && !a.screenshot.empty() && !a.panels);
     o.panels = a.panels || (!o.hidden && !a.noPanels);
+    if (o.hidden && o.frames == 0 && o.playthroughFile.empty()) {
+        std::cerr << "keyhole sim: a hidden run needs --frames or --playthrough to end\n";
+        return kExitUsage;
+    }
     o.interaction = !a.noInteraction;
     o.select = a.select;
     char x = 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <zlib.h>
+
 namespace keyhole {
 
 namespace {
@@ -62,26 +64,11 @@ std::vector<uint8_t> EncodePng(const Image& image) {
         const uint8_t* row = &image.rgba[y * rowBytes];
         raw.insert(raw.end(), row, row + rowBytes);
     }
-    std::vector<uint8_t> z{0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (uint8_t c : raw) {
-        a = (a + c) % 65521u;
-        b = (b + a) % 65521u;
-    }
-    size_t pos = 0;
-    do {
-        const size_t n = std::min<size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
-                 raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
-        pos += n;
-    } while (pos < raw.size());
-    Put32(z, (b << 16) | a);
+    uLongf packed = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> z(packed);
+    if (compress2(z.data(), &packed, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+        return {};
+    z.resize(packed);
     Chunk(out, "IDAT", z);
     Chunk(out, "IEND", {});
     return out;
@@ -99,7 +86,7 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
     return true;
 }
 
-bool DecodeStoredPng(const std::vector<uint8_t>& bytes, Image& image) {
+bool DecodePng(const std::vector<uint8_t>& bytes, Image& image) {
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
         return false;
     std::vector<uint8_t> z;
@@ -127,24 +114,11 @@ bool DecodeStoredPng(const std::vector<uint8_t>& bytes, Image& image) {
     }
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || z.size() < 2)
         return false;
-    std::vector<uint8_t> raw;
-    size_t q = 2;
-    for (;;) {
-        if (q + 5 > z.size() || (z[q] & 0x06) != 0)
-            return false;  // only stored blocks
-        const bool last = z[q] & 1;
-        const size_t n = z[q + 1] | (z[q + 2] << 8);
-        q += 5;
-        if (q + n > z.size())
-            return false;
-        raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(q),
-                   z.begin() + static_cast<std::ptrdiff_t>(q + n));
-        q += n;
-        if (last)
-            break;
-    }
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    if (raw.size() != (rowBytes + 1) * height)
+    std::vector<uint8_t> raw((rowBytes + 1) * height);
+    uLongf size = static_cast<uLongf>(raw.size());
+    // Z_BUF_ERROR: more data than the picture holds.
+    if (uncompress(raw.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK || size != raw.size())
         return false;
     image.width = width;
     image.height = height;

@@ -45,6 +45,7 @@ TEST(SimCommand, ReportsWrongUsage) {
         {"--look-from 1,2 --frames 1", "--look-from must be a point x,y,z (got '1,2')"},
         {"--look-at 1,2,3 --frames 1", "--look-at needs --look-from"},
         {"no_such_room --frames 1", "no_such_room"},
+        {"--hidden", "a hidden run needs --frames or --playthrough to end"},
         {"--playthrough /no/such/file.json --frames 1", "/no/such/file.json"},
     };
     for (const auto& c : cases) {

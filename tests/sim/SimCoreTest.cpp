@@ -279,19 +279,26 @@ TEST_F(FieldAdapterTest, ShowsListsAsTextAndRefusesReadOnlyFields) {
 TEST(Png, RoundTripsAndRefusesDamage) {
     Image img;
     img.width = 300;
-    img.height = 260;  // more than one stored block
+    img.height = 260;
     img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
     for (size_t i = 0; i < img.rgba.size(); ++i)
         img.rgba[i] = static_cast<uint8_t>(i * 7 + i / 1000);
     std::vector<uint8_t> bytes = EncodePng(img);
     Image back;
-    ASSERT_TRUE(DecodeStoredPng(bytes, back));
+    ASSERT_TRUE(DecodePng(bytes, back));
     EXPECT_EQ(back.width, 300);
     EXPECT_EQ(back.height, 260);
     EXPECT_EQ(back.rgba, img.rgba);
-    bytes[bytes.size() / 2] ^= 0x40;
-    EXPECT_FALSE(DecodeStoredPng(bytes, back)) << "a damaged chunk fails its checksum";
-    EXPECT_FALSE(DecodeStoredPng({1, 2, 3}, back));
+    std::vector<uint8_t> damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0x40;
+    EXPECT_FALSE(DecodePng(damaged, back)) << "a damaged chunk fails its checksum";
+    Image other = img;
+    other.height = 259;
+    std::vector<uint8_t> shorter = EncodePng(other);
+    // The header of the taller picture over the data of the shorter one.
+    std::copy(bytes.begin(), bytes.begin() + 33, shorter.begin());
+    EXPECT_FALSE(DecodePng(shorter, back)) << "data that does not fill the picture";
+    EXPECT_FALSE(DecodePng({1, 2, 3}, back));
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(SimView, AScreenshotIsWrittenAsAPng) {
     std::ifstream f(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     Image img;
-    ASSERT_TRUE(DecodeStoredPng(bytes, img));
+    ASSERT_TRUE(DecodePng(bytes, img));
     EXPECT_EQ(img.width, 640);
     EXPECT_EQ(img.height, 360);
 }
