@@ -8,10 +8,13 @@
 #include <iterator>
 #include <sstream>
 
+#include <SDL.h>
+
 #include "engine/SceneObject.h"
 #include "playthrough/Runner.h"
 #include "sim/SimSession.h"
 #include "sim/Simulator.h"
+#include "xr/Input.h"
 
 namespace keyhole {
 namespace {
@@ -166,6 +169,35 @@ TEST(SimView, AHeldObjectIsDrawnAtTheHand) {
     EXPECT_GT(drawn.b, drawn.r) << Text(drawn);
     EXPECT_GT(std::abs(drawn.b - behind.b) + std::abs(drawn.r - behind.r), 0.08f)
         << "key " << Text(drawn) << ", background " << Text(behind);
+}
+
+TEST(SimView, KeysWorkTheHandTheyHold) {
+    if (!HasDisplay() || kLeakCheckedBuild)
+        GTEST_SKIP() << "no display, or a leak-checked build";
+    SimOptions o = Headless("solve.json", 3);
+    o.playthroughFile.clear();
+    o.scene = "escape_room";
+    Simulator sim(o);
+    std::ostringstream out, err;
+    const int opened = sim.Open(err);
+    if (opened == 3)
+        GTEST_SKIP() << err.str();
+    ASSERT_EQ(opened, 0) << err.str();
+    for (SDL_Keycode key : {SDLK_1, SDLK_g}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    ASSERT_EQ(sim.Run(out, err), 0) << err.str();
+    HandControls* hands = sim.Session().Controls();
+    ASSERT_TRUE(hands);
+    EXPECT_EQ(hands->ActiveHand(), Hand::Left);
+    EXPECT_TRUE(hands->GripClosed(Hand::Left));
+    EXPECT_FALSE(hands->GripClosed(Hand::Right));
+    InputSystem& input = InputSystem::Of(sim.Session().GetEngine());
+    EXPECT_EQ(input.RawDevice(XRNode::LeftHand).grip, 1.0f);
+    EXPECT_EQ(input.RawDevice(XRNode::RightHand).grip, 0.0f);
 }
 
 TEST(SimView, AScreenshotIsWrittenAsAPng) {
