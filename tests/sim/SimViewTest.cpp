@@ -214,5 +214,24 @@ TEST(SimView, AScreenshotIsWrittenAsAPng) {
     EXPECT_EQ(img.height, 360);
 }
 
+TEST(SimView, AnUnwritableScreenshotOrRecordingIsReported) {
+    if (!HasDisplay() || kLeakCheckedBuild)
+        GTEST_SKIP() << "no display, or a leak-checked build";
+    SimOptions o = Headless("teleport_anchor.json", 2);
+    o.screenshot = "/no/such/folder/shot.png";
+    o.record = "/no/such/folder/run.json";
+    Simulator sim(o);
+    std::ostringstream out, err;
+    const int opened = sim.Open(err);
+    if (opened == 3)
+        GTEST_SKIP() << err.str();
+    ASSERT_EQ(opened, 0) << err.str();
+    EXPECT_EQ(sim.Run(out, err), 2);
+    EXPECT_NE(err.str().find("/no/such/folder/shot.png: cannot write the screenshot"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("/no/such/folder/run.json: cannot write the recording"), std::string::npos)
+        << err.str();
+}
+
 }  // namespace
 }  // namespace keyhole
