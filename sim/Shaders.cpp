@@ -58,8 +58,8 @@ void main() {
         }
         float diff = max(dot(n, l), 0.0);
         vec3 h = normalize(l + toEye);
-        float spec = pow(max(dot(n, h), 0.0), 32.0) * 0.25;
-        lit += uLightColor[i] * atten * (diff + spec);
+        float specular = pow(max(dot(n, h), 0.0), 32.0) * 0.25;
+        lit += uLightColor[i] * atten * (diff + specular);
     }
     fragColor = vec4(uColor.rgb * lit + uEmission, uColor.a);
 }
