@@ -83,6 +83,8 @@ void RegisterSchemaCommand(CLI::App& app);
 void RegisterGraphCommand(CLI::App& app);
 /// `keyhole play`, in PlayCommand.cpp.
 void RegisterPlayCommand(CLI::App& app);
+/// `keyhole sim`, in SimCommand.cpp.
+void RegisterSimCommand(CLI::App& app);
 
 struct TestOptions {
     /// Playthrough files and folders (searched for "playthroughs" folders); empty: the bundled scenes.

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     keyhole::RegisterGraphCommand(app);
     // Added by the playthrough layer (PlayCommand.cpp, TestCommand.cpp).
     keyhole::RegisterPlayCommand(app);
+    keyhole::RegisterSimCommand(app);
     keyhole::RegisterTestCommand(app);
     // The first word that is not an option names the command; a misspelt one is named as such.
     const std::vector<std::string> commands = keyhole::CommandNames(app);

@@ -44,6 +44,14 @@ MaterialRef CreateMaterial(std::string_view shaderName, std::string name) {
 
 void Renderer::Describe(TypeBuilder<Renderer>& type) {
     type.Field("materials", &Renderer::materials_).Tooltip("Materials in draw order");
+    type.Field("mesh", &Renderer::mesh)
+        .Enum({"Collider", "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"})
+        .Group("Shape")
+        .Tooltip("Shape drawn; Collider takes the object's collider shape (a box without one)");
+    type.Field("meshSize", &Renderer::meshSize)
+        .Group("Shape")
+        .Tooltip("Box extents; diameter (x) and height (y) of spheres, capsules and cylinders");
+    type.Field("meshCenter", &Renderer::meshCenter).Group("Shape").Tooltip("Centre of the shape, local");
 }
 
 void Renderer::TraceList(const char* what) {

@@ -26,6 +26,10 @@ const Shader* FindShader(std::string_view name);
 /// black; nullptr when no shader has that name.
 MaterialRef CreateMaterial(std::string_view shaderName, std::string name);
 
+/// The shape a viewer draws for a renderer. `Collider` takes the shape of the object's first
+/// collider (a box of `meshSize` when it has none).
+enum class MeshShape { Collider, Box, Sphere, Capsule, Cylinder, Plane, Quad };
+
 /// Draws its object with a list of materials. `SharedMaterials` are the assets as assigned
 /// (possibly shared with other renderers); `Materials()` gives this renderer its own copies
 /// on first use, so that changes through it affect this renderer only.
@@ -49,6 +53,14 @@ public:
     bool IsVisible() const { return IsActiveAndEnabled(); }
     void OnEnabled() override;
     void OnDisabled() override;
+
+    /// The drawn shape.
+    MeshShape mesh = MeshShape::Collider;
+    /// Size of the drawn shape in local units: a box's extents; a sphere's, capsule's and
+    /// cylinder's diameter (x) and height (y, along local up); a plane's x by z; a quad's x by y.
+    Vec3 meshSize{1.0f};
+    /// Centre of the drawn shape in local units.
+    Vec3 meshCenter{0.0f};
 
 private:
     void TraceList(const char* what);

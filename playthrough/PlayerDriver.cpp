@@ -157,6 +157,20 @@ void PlayerDriver::SetDeviceConnected(XRNode node, bool connected) {
     impl_->player.SetConnected(node, connected);
 }
 
+void PlayerDriver::SetPose(int device, const DevicePose& pose) {
+    const XRNode node = device == kPoseHead   ? XRNode::Head
+                        : device == kPoseLeft ? XRNode::LeftHand
+                                              : XRNode::RightHand;
+    XRDeviceState& state = impl_->player.Input().RawDevice(node);
+    state.position = pose.position;
+    state.rotation = pose.rotation;
+    if (device != kPoseHead) {
+        state.grip = pose.grip;
+        state.trigger = pose.trigger;
+        state.primaryButton = pose.primary;
+    }
+}
+
 void PlayerDriver::Teleport(const Vec3& world) {
     Scene& scene = impl_->engine.GetScene();
     TeleportRequest request;

@@ -36,6 +36,8 @@ public:
     Vec3 HeadPosition() const;
     void SetHeadPosition(const Vec3& world);
     void SetInput(PlayerHand hand, ControllerInput input, bool pressed);
+    /// Gives a device (kPoseHead, kPoseLeft, kPoseRight) its raw state, as a pose step does.
+    void SetPose(int device, const DevicePose& pose);
     /// Moves the rig so that the player's feet stand at `world` (the head keeps its height above them).
     void Teleport(const Vec3& world);
     /// Connects or disconnects the device tracked at a node; a reconnected device is a new one.

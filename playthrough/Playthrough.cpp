@@ -61,6 +61,7 @@ const std::map<std::string, StepSpec>& Actions() {
         {"orbit", {StepKind::Orbit, {"hand", "around", "offset", "axis", "angle", "frames", "turn"}}},
         {"select", {StepKind::Select, {"object", "option"}}},
         {"action", {StepKind::Action, {"name", "press", "hold", "release", "value", "frames"}}},
+        {"pose", {StepKind::Pose, {"frames", "head", "left", "right"}}},
     };
     return specs;
 }
@@ -412,6 +413,62 @@ private:
             s.input = it->second;
     }
 
+    // "pose": "head", "left" and "right", each {"position": [x, y, z], "rotation": [x, y, z, w]}
+    // and, for a hand, "grip" and "trigger" (0 to 1) and "primary" (true or false).
+    void PoseOf(const json& o, const std::string& where, PlaythroughStep& s) {
+        static const char* const kDevices[3] = {"head", "left", "right"};
+        bool any = false;
+        for (int d = 0; d < 3; ++d) {
+            if (!o.contains(kDevices[d]))
+                continue;
+            any = true;
+            const std::string at = At(where, kDevices[d]);
+            const json& v = o[kDevices[d]];
+            if (!v.is_object()) {
+                Error(at, "must be an object with \"position\" and \"rotation\"");
+                continue;
+            }
+            const std::set<std::string> keys =
+                d == kPoseHead ? std::set<std::string>{"position", "rotation"}
+                               : std::set<std::string>{"position", "rotation", "grip", "trigger", "primary"};
+            for (const auto& [key, value] : v.items()) {
+                if (!keys.count(key))
+                    Error(At(at, key),
+                          "not a setting of a " + std::string(d == kPoseHead ? "head" : "hand") + " pose");
+            }
+            DevicePose& pose = s.poses[d];
+            if (!v.contains("position") || !v.contains("rotation")) {
+                Error(at, "\"position\" and \"rotation\" are required");
+                continue;
+            }
+            if (auto pos = Vector(v["position"], At(at, "position")))
+                pose.position = *pos;
+            const json& r = v["rotation"];
+            if (!r.is_array() || r.size() != 4 || !r[0].is_number() || !r[1].is_number() ||
+                !r[2].is_number() || !r[3].is_number()) {
+                Error(At(at, "rotation"), "must be a quaternion of four numbers [x, y, z, w]");
+            } else {
+                pose.rotation =
+                    Quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>());
+                const float len = glm::length(pose.rotation);
+                if (!(len > 0.5f && len < 1.5f))
+                    Error(At(at, "rotation"), "must be a unit quaternion");
+                else
+                    pose.rotation = glm::normalize(pose.rotation);
+            }
+            for (const char* analog : {"grip", "trigger"}) {
+                const double a = Number(v, analog, at, 0.0);
+                if (!(a >= 0.0 && a <= 1.0))
+                    Error(At(at, analog), "must be between 0 and 1");
+                (std::string(analog) == "grip" ? pose.grip : pose.trigger) = static_cast<float>(a);
+            }
+            pose.primary = Bool(v, "primary", at, false);
+            s.poseGiven[d] = true;
+        }
+        if (!any)
+            Error(where, "a pose gives \"head\", \"left\", \"right\" or several of them");
+    }
+
     // "press": frames (1 when none of the three is given), "hold": true or "release": true.
     void KeyActionOf(const json& o, const std::string& where, PlaythroughStep& s) {
         const int given = static_cast<int>(o.contains("press")) + static_cast<int>(o.contains("hold")) +
@@ -690,6 +747,10 @@ private:
                 s.inputName = Required(o, "name", where);
                 KeyActionOf(o, where, s);
                 break;
+            case StepKind::Pose:
+                s.frames = Int(o, "frames", where, 1, 1);
+                PoseOf(o, where, s);
+                break;
             case StepKind::TimeChange:
                 if (!o.contains("frameRate") && !o.contains("timeScale"))
                     Error(where, "a time step gives \"frameRate\", \"timeScale\" or both");
@@ -939,6 +1000,8 @@ const char* StepKindName(StepKind kind) {
             return "expect count";
         case StepKind::Action:
             return "action";
+        case StepKind::Pose:
+            return "pose";
         case StepKind::ExpectLog:
             return "expect log";
         case StepKind::ExpectNoLog:
@@ -1070,6 +1133,9 @@ std::string PlaythroughStep::Describe() const {
                 d += " " + actionValue.dump();
             if (frames > 0 && actionMode != "hold" && actionMode != "release")
                 d += " for " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+            break;
+        case StepKind::Pose:
+            d = "pose" + over;
             break;
         case StepKind::ExpectLog:
             d = std::string("expect ") + (level ? (*level == LogLevel::Error ? "error " : "info ") : "") +

@@ -55,6 +55,7 @@ enum class StepKind {
     Device,      ///< the device tracked at a node connects or disconnects
     Select,      ///< the player chooses an option of a dropdown control
     Action,      ///< press, hold or let go of an input action by name, or give it a value
+    Pose,        ///< the head and hand devices take recorded raw states, held for `frames`
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -74,6 +75,22 @@ enum class StepKind {
 };
 
 const char* StepKindName(StepKind kind);
+
+/// One device's raw state as a pose step gives it: position and rotation in tracking space
+/// (the frame of the tracked object's parent), and the analog grip and trigger and the
+/// primary button of a hand.
+struct DevicePose {
+    Vec3 position{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    float grip = 0.0f;
+    float trigger = 0.0f;
+    bool primary = false;
+    friend bool operator==(const DevicePose&, const DevicePose&) = default;
+};
+/// Index of a device in a pose step: the head, the left hand, the right hand.
+inline constexpr int kPoseHead = 0;
+inline constexpr int kPoseLeft = 1;
+inline constexpr int kPoseRight = 2;
 
 struct PlaythroughStep {
     StepKind kind = StepKind::Wait;
@@ -112,6 +129,9 @@ struct PlaythroughStep {
     std::string actionName;
     std::string actionMode;
     nlohmann::json actionValue;
+    /// Pose: the state of the head, the left and the right hand device, for those given.
+    DevicePose poses[3];
+    bool poseGiven[3] = {false, false, false};
 
     // Expectations.
     /// ExpectTrace: the entry's kind ("sound", "material", ...); its object is `target.object` (any when

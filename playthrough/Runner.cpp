@@ -249,6 +249,10 @@ struct PlaythroughRunner::State : LogSink {
         player->BeforeFrame();
         engine.Step(frameSeconds);
         FlushTrace();
+        if (opt.afterFrame && !failed && !opt.afterFrame()) {
+            Fail(current, "stopped at frame " + std::to_string(engine.time.frameCount));
+            result.stopped = true;
+        }
         return !failed;
     }
     bool Frames(int n) {
@@ -414,6 +418,12 @@ struct PlaythroughRunner::State : LogSink {
                 return true;
             case StepKind::Call:
                 return Call(s);
+            case StepKind::Pose:
+                for (int d = 0; d < 3; ++d) {
+                    if (s.poseGiven[d])
+                        player->SetPose(d, s.poses[d]);
+                }
+                return Frames(s.frames);
             case StepKind::Key:
             case StepKind::Button:
                 return KeyOrButton(s);

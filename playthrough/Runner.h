@@ -3,6 +3,7 @@
 // one engine frame at a time, checks the expectations, and writes the log (and with
 // tracing the trace and the steps) in the order things happened.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,6 +21,8 @@ struct RunOptions {
     std::ostream* out = nullptr;
     /// Frame budget; 0 uses the playthrough's maxFrames.
     int frameLimit = 0;
+    /// Called after every frame (a viewer draws it there); returning false stops the run.
+    std::function<bool()> afterFrame;
 };
 
 struct RunResult {
@@ -29,6 +32,8 @@ struct RunResult {
     /// The whole output (log, and with tracing the trace and steps), one line each.
     std::vector<std::string> output;
     int64_t frames = 0;
+    /// The run was stopped by `afterFrame`.
+    bool stopped = false;
     double simulatedSeconds = 0.0;
     int stepsRun = 0;
     int expectationsHeld = 0;

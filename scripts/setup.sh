@@ -9,6 +9,10 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     python3
+    # the desktop simulator (keyhole sim) and its headless tests: SDL2, Dear ImGui with its
+    # backend sources, a GL loader, and Xvfb with Mesa's software OpenGL
+    libsdl2-dev libimgui-dev libstb-dev libepoxy-dev
+    xvfb xauth libgl1-mesa-dri libglx-mesa0
 )
 if [ "${KEYHOLE_EXTRA_PACKAGES:-}" != "" ]; then
     # shellcheck disable=SC2206

@@ -1,0 +1,105 @@
+#include "sim/SimRecorder.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace keyhole {
+
+namespace {
+
+XRNode NodeOf(int device) {
+    return device == kPoseHead ? XRNode::Head : device == kPoseLeft ? XRNode::LeftHand : XRNode::RightHand;
+}
+
+// Nine significant digits give every float back exactly.
+std::string F(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
+
+std::string PoseJson(const DevicePose& p, bool hand) {
+    std::string out = "{\"position\": [" + F(p.position.x) + ", " + F(p.position.y) + ", " + F(p.position.z) +
+                      "], \"rotation\": [" + F(p.rotation.x) + ", " + F(p.rotation.y) + ", " +
+                      F(p.rotation.z) + ", " + F(p.rotation.w) + "]";
+    if (hand) {
+        out += ", \"grip\": " + F(p.grip) + ", \"trigger\": " + F(p.trigger) +
+               ", \"primary\": " + (p.primary ? "true" : "false");
+    }
+    return out + "}";
+}
+
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+void SimRecorder::Capture(InputSystem& input) {
+    Run now;
+    for (int d = 0; d < 3; ++d) {
+        const XRDeviceState& s = input.RawDevice(NodeOf(d));
+        DevicePose& p = now.poses[d];
+        p.position = s.position;
+        p.rotation = s.rotation;
+        if (d != kPoseHead) {
+            p.grip = s.grip;
+            p.trigger = s.trigger;
+            p.primary = s.primaryButton;
+        }
+    }
+    ++frames_;
+    if (!runs_.empty()) {
+        Run& last = runs_.back();
+        bool same = true;
+        for (int d = 0; d < 3; ++d)
+            same = same && last.poses[d] == now.poses[d];
+        if (same) {
+            ++last.frames;
+            return;
+        }
+    }
+    now.frames = 1;
+    runs_.push_back(now);
+}
+
+std::string SimRecorder::ToJson(const std::string& scene, uint64_t seed, double frameRate) const {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.17g", frameRate);
+    std::string out = "{\n  \"name\": \"recorded\",\n  \"description\": \"Recorded by keyhole sim: " +
+                      std::to_string(frames_) + " frames of head and hand poses.\",\n  \"scene\": \"" +
+                      Escaped(scene) + "\",\n  \"frameRate\": " + rate +
+                      ",\n  \"seed\": " + std::to_string(seed) +
+                      ",\n  \"maxFrames\": " + std::to_string(frames_ + 1) +
+                      ",\n  \"settleFrames\": 0,\n  \"allowErrors\": true,\n  \"steps\": [";
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        const Run& r = runs_[i];
+        out += i ? ",\n" : "\n";
+        out += "    {\"do\": \"pose\", \"frames\": " + std::to_string(r.frames) +
+               ",\n     \"head\": " + PoseJson(r.poses[kPoseHead], false) +
+               ",\n     \"left\": " + PoseJson(r.poses[kPoseLeft], true) +
+               ",\n     \"right\": " + PoseJson(r.poses[kPoseRight], true) + "}";
+    }
+    out += "\n  ]\n}\n";
+    return out;
+}
+
+bool SimRecorder::Write(const std::string& path, const std::string& scene, uint64_t seed, double frameRate,
+                        std::string& error) const {
+    std::ofstream f(path, std::ios::binary);
+    if (f)
+        f << ToJson(scene, seed, frameRate);
+    if (!f) {
+        error = path + ": cannot write the recording";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace keyhole

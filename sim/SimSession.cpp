@@ -1,0 +1,75 @@
+#include "sim/SimSession.h"
+
+#include <cmath>
+
+#include "sim/SimEngine.h"
+#include "xr/Input.h"
+#include "xr/RigOrigin.h"
+
+namespace keyhole {
+
+SimSession::SimSession(const std::filesystem::path& scenesFolder, std::string scene, uint64_t seed,
+                       double frameRate)
+    : scenes_(scenesFolder), scene_(std::move(scene)), seed_(seed), frameRate_(frameRate) {
+    engine_ = CreateSimEngine(scenes_, scene_, seed_, problems_);
+}
+
+SimSession::~SimSession() {
+    controls_.reset();
+    player_.reset();
+}
+
+void SimSession::TakeControls() {
+    if (!engine_ || controls_)
+        return;
+    player_ = std::make_unique<Player>(*engine_);
+    controls_ = std::make_unique<HandControls>(*player_);
+}
+
+void SimSession::Frame(const SimInput& input) {
+    if (!engine_)
+        return;
+    if (controls_)
+        controls_->Apply(input, FrameSeconds(), Camera(viewAspect));
+    engine_->Step(FrameSeconds());
+    if (recorder_)
+        recorder_->Capture(InputSystem::Of(*engine_));
+}
+
+ViewCamera SimSession::Camera(float aspect) const {
+    ViewCamera cam;
+    cam.aspect = aspect;
+    if (!engine_)
+        return cam;
+    for (RigOrigin* rig : engine_->GetScene().FindComponents<RigOrigin>()) {
+        if (SceneObject* head = rig->camera.TryGet()) {
+            cam.position = head->GetTransform().Position();
+            cam.rotation = head->GetTransform().Rotation();
+            return cam;
+        }
+    }
+    if (player_) {
+        cam.position = player_->HeadPosition();
+        cam.rotation = player_->Rotation(XRNode::Head);
+    } else {
+        cam.position = Vec3(0.0f, 1.6f, -2.0f);
+    }
+    return cam;
+}
+
+int SimSession::FramesDue(double wallSeconds, int maxFrames) {
+    if (paused) {
+        wallCarry_ = 0.0;
+        return 0;
+    }
+    wallCarry_ += wallSeconds * speed * frameRate_;
+    const int due = static_cast<int>(std::floor(wallCarry_));
+    wallCarry_ -= due;
+    if (due > maxFrames) {
+        wallCarry_ = 0.0;  // too slow to keep up: drop the backlog rather than spiral
+        return maxFrames;
+    }
+    return due;
+}
+
+}  // namespace keyhole

@@ -1,0 +1,467 @@
+#include "sim/Simulator.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "playthrough/Runner.h"
+#include "playthrough/SceneQuery.h"
+#include "sim/Panels.h"
+#include "sim/SceneView.h"
+#include "sim/SimSession.h"
+#include "sim/Window.h"
+
+namespace keyhole {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kLookDegreesPerPixel = 0.15f;
+
+const char* const kControlsHelp =
+    "right drag: look   W A S D: walk   Q / E: down / up\n"
+    "1 / 2 / Tab: take the left / right hand\n"
+    "the hand follows the cursor; wheel: depth\n"
+    "G: grip on / off   left mouse: trigger\n"
+    "B or middle mouse: primary button\n"
+    "T (hold): teleport ray   P: pause\n"
+    "N: one frame while paused   Esc: quit";
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+struct Simulator::Impl {
+    explicit Impl(SimOptions o) : options(std::move(o)) {}
+
+    SimOptions options;
+    std::optional<Playthrough> playthrough;
+    std::unique_ptr<SimSession> session;
+    SimWindow window;
+    SceneView view;
+    std::unique_ptr<SimPanels> panels;
+    ImGuiContext* imgui = nullptr;
+    bool quit = false;
+    FrameTimes times;
+
+    // Mouse and keyboard state between frames.
+    bool looking = false;
+    Vec2 lookPixels{0.0f};
+    float wheel = 0.0f;
+    bool takeLeft = false, takeRight = false, gripToggle = false, stepFrame = false;
+
+    bool Hidden() const { return options.hidden; }
+
+    // Several simulators may live in one process (tests): each has its own GL and ImGui context.
+    void Activate() const {
+        if (window.IsOpen())
+            SDL_GL_MakeCurrent(window.Handle(), window.Context());
+        if (imgui)
+            ImGui::SetCurrentContext(imgui);
+    }
+
+    void TargetSize(int& w, int& h) const {
+        if (Hidden()) {
+            w = options.width;
+            h = options.height;
+        } else {
+            window.DrawableSize(w, h);
+        }
+    }
+
+    ViewCamera Camera() const {
+        int w = 1, h = 1;
+        TargetSize(w, h);
+        const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+        ViewCamera cam = session->Camera(aspect);
+        if (options.lookFrom) {
+            cam.position = *options.lookFrom;
+            const Vec3 at = options.lookAt ? *options.lookAt : *options.lookFrom + kVecForward;
+            cam.rotation = LookRotation(glm::normalize(at - cam.position));
+        }
+        return cam;
+    }
+
+    void PollEvents() {
+        Activate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (imgui)
+                ImGui_ImplSDL2_ProcessEvent(&e);
+            const ImGuiIO& io = ImGui::GetIO();
+            switch (e.type) {
+                case SDL_QUIT:
+                    quit = true;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                        quit = true;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_RIGHT && !io.WantCaptureMouse) {
+                        looking = true;
+                        SDL_SetRelativeMouseMode(SDL_TRUE);
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_RIGHT) {
+                        looking = false;
+                        SDL_SetRelativeMouseMode(SDL_FALSE);
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (looking)
+                        lookPixels +=
+                            Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+                    break;
+                case SDL_MOUSEWHEEL:
+                    if (!io.WantCaptureMouse)
+                        wheel += static_cast<float>(e.wheel.y);
+                    break;
+                case SDL_KEYDOWN:
+                    if (io.WantCaptureKeyboard || e.key.repeat)
+                        break;
+                    switch (e.key.keysym.sym) {
+                        case SDLK_ESCAPE:
+                            quit = true;
+                            break;
+                        case SDLK_1:
+                            takeLeft = true;
+                            break;
+                        case SDLK_2:
+                            takeRight = true;
+                            break;
+                        case SDLK_TAB:
+                            if (session->Controls() && session->Controls()->ActiveHand() == Hand::Left)
+                                takeRight = true;
+                            else
+                                takeLeft = true;
+                            break;
+                        case SDLK_g:
+                            gripToggle = true;
+                            break;
+                        case SDLK_p:
+                            session->paused = !session->paused;
+                            break;
+                        case SDLK_n:
+                            stepFrame = true;
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    // This frame's mouse and keyboard, as intentions; edges are consumed.
+    SimInput TakeInput() {
+        SimInput in;
+        const ImGuiIO& io = ImGui::GetIO();
+        int mx = 0, my = 0, ww = 1, wh = 1;
+        const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+        SDL_GetWindowSize(window.Handle(), &ww, &wh);
+        in.cursor = Vec2(static_cast<float>(mx) / static_cast<float>(std::max(ww, 1)),
+                         static_cast<float>(my) / static_cast<float>(std::max(wh, 1)));
+        in.cursorInView =
+            !Hidden() && !looking && !io.WantCaptureMouse && (SDL_GetMouseFocus() == window.Handle());
+        in.look = Vec2(lookPixels.x, -lookPixels.y) * kLookDegreesPerPixel;
+        lookPixels = Vec2(0.0f);
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        if (!io.WantCaptureKeyboard) {
+            in.move = Vec3(static_cast<float>(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]),
+                           static_cast<float>(keys[SDL_SCANCODE_E] - keys[SDL_SCANCODE_Q]),
+                           static_cast<float>(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]));
+            in.teleport = keys[SDL_SCANCODE_T];
+            in.primary = keys[SDL_SCANCODE_B] || (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE));
+        }
+        in.trigger = !io.WantCaptureMouse && (buttons & SDL_BUTTON(SDL_BUTTON_LEFT));
+        in.wheel = wheel;
+        wheel = 0.0f;
+        in.takeLeft = takeLeft;
+        in.takeRight = takeRight;
+        in.gripToggle = gripToggle;
+        takeLeft = takeRight = gripToggle = false;
+        return in;
+    }
+
+    ViewStats DrawFrame(bool withPanels) {
+        Activate();
+        const auto start = Clock::now();
+        int w = 1, h = 1;
+        TargetSize(w, h);
+        window.BindTarget(w, h);
+        ViewOptions vo;
+        vo.interaction = options.interaction;
+        if (HandControls* c = session->Controls())
+            vo.activeHand = c->ActiveHand() == Hand::Left ? 0 : 1;
+        view.Draw(session->GetEngine(), Camera(), w, h, vo);
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGuiIO& io = ImGui::GetIO();
+        if (Hidden()) {
+            io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+            io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+        }
+        ImGui::NewFrame();
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        const float scale = io.DisplaySize.x / static_cast<float>(std::max(w, 1));
+        for (const ViewLabel& l : view.Labels()) {
+            const float size = l.pixels * scale;
+            const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, 1e9f, 0.0f, l.text.c_str());
+            const ImVec2 at(l.at.x * scale - extent.x * 0.5f, l.at.y * scale - extent.y * 0.5f);
+            dl->AddText(ImGui::GetFont(), size, at,
+                        ImGui::ColorConvertFloat4ToU32(ImVec4(l.color.r, l.color.g, l.color.b, l.color.a)),
+                        l.text.c_str());
+        }
+        if (withPanels && panels)
+            panels->Draw(times, view.Stats(), session->Controls() ? kControlsHelp : "");
+        ImGui::Render();
+        window.BindTarget(w, h);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        times.drawMs = Ms(Clock::now() - start);
+        return view.Stats();
+    }
+
+    void Show() {
+        DrawFrame(options.panels);
+        window.Present();
+    }
+
+    bool BudgetReached() const {
+        return options.frames > 0 && session->GetEngine().time.frameCount >= options.frames;
+    }
+
+    // Hands by mouse and keyboard until the budget or the window ends.
+    void RunHands() {
+        session->TakeControls();
+        auto last = Clock::now();
+        while (!quit && !BudgetReached()) {
+            const auto frameStart = Clock::now();
+            PollEvents();
+            int due = 1;
+            if (!Hidden()) {
+                const auto now = Clock::now();
+                due = session->FramesDue(std::chrono::duration<double>(now - last).count());
+                last = now;
+                if (session->paused && (stepFrame || (panels && panels->TakeStepRequest())))
+                    due = 1;
+            }
+            stepFrame = false;
+            int w = 1, h = 1;
+            TargetSize(w, h);
+            session->viewAspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+            const auto logicStart = Clock::now();
+            for (int i = 0; i < due && !BudgetReached(); ++i) {
+                SimInput in = TakeInput();
+                if (i > 0)
+                    in.look = Vec2(0.0f);
+                session->Frame(in);
+            }
+            times.logicFrames = due;
+            times.logicMs = Ms(Clock::now() - logicStart);
+            if (!Hidden()) {
+                Show();
+                times.frameMs = Ms(Clock::now() - frameStart);
+            }
+        }
+    }
+
+    // A playthrough drives the player; the view follows every frame, in real time when visible.
+    int RunPlaythrough(std::ostream& out, std::ostream& err) {
+        RunOptions ro;
+        ro.out = &out;
+        auto last = Clock::now();
+        double owed = 0.0;
+        ro.afterFrame = [&]() {
+            if (SimRecorder* r = session->Recorder())
+                r->Capture(InputSystem::Of(session->GetEngine()));
+            if (BudgetReached())
+                return false;
+            if (Hidden())
+                return true;
+            PollEvents();
+            do {
+                const auto drawStart = Clock::now();
+                Show();
+                PollEvents();
+                const auto now = Clock::now();
+                times.frameMs = Ms(now - drawStart);
+                owed += std::chrono::duration<double>(now - last).count() * session->speed;
+                last = now;
+                const bool stepping = stepFrame || (panels && panels->TakeStepRequest());
+                stepFrame = false;
+                if (session->paused && !stepping) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                    owed = 0.0;
+                    continue;
+                }
+                const double frame = 1.0 / playthrough->frameRate;
+                if (owed < frame)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(frame - owed));
+                owed = std::max(0.0, owed - frame);
+                break;
+            } while (!quit);
+            return !quit;
+        };
+        PlaythroughRunner runner(session->GetEngine(), *playthrough, ro);
+        const RunResult result = runner.Run();
+        if (!result.passed && !result.stopped) {
+            err << result.failure << '\n';
+            return 1;
+        }
+        return 0;
+    }
+};
+
+Simulator::Simulator(SimOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Simulator::~Simulator() {
+    impl_->Activate();
+    impl_->panels.reset();
+    if (impl_->imgui) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(impl_->imgui);
+    }
+    if (impl_->window.IsOpen())
+        impl_->view.Destroy();
+    impl_->session.reset();
+    impl_->window.Close();
+}
+
+int Simulator::Open(std::ostream& err) {
+    SimOptions& o = impl_->options;
+    uint64_t seed = o.seed;
+    double frameRate = 60.0;
+    if (!o.playthroughFile.empty()) {
+        PlaythroughParse parsed = LoadPlaythrough(o.playthroughFile);
+        if (!parsed.Ok()) {
+            for (const auto& e : parsed.errors)
+                err << e << '\n';
+            return 2;
+        }
+        impl_->playthrough = std::move(*parsed.playthrough);
+        seed = impl_->playthrough->seed;
+        frameRate = impl_->playthrough->frameRate;
+        if (o.scene.empty())
+            o.scene = impl_->playthrough->scene;
+    }
+    if (o.scene.empty())
+        o.scene = "escape_room";
+    impl_->session = std::make_unique<SimSession>(o.scenesFolder, o.scene, seed, frameRate);
+    if (!impl_->session->Ok()) {
+        for (const auto& p : impl_->session->Problems())
+            err << p << '\n';
+        return 2;
+    }
+    if (!o.record.empty())
+        impl_->session->StartRecording();
+
+    std::string error;
+    if (!impl_->window.Open(("keyhole sim: " + o.scene).c_str(), o.width, o.height, o.hidden, error)) {
+        err << error << '\n';
+        return 3;
+    }
+    if (!impl_->view.Create(error)) {
+        err << error << '\n';
+        return 3;
+    }
+    IMGUI_CHECKVERSION();
+    impl_->imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(impl_->imgui);
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(impl_->window.Handle(), impl_->window.Context());
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    impl_->panels = std::make_unique<SimPanels>(impl_->session->GetEngine(), impl_->session.get());
+    if (!o.select.empty()) {
+        std::string problem;
+        SceneObject* picked = FindByPath(impl_->session->GetEngine().GetScene(), o.select, &problem);
+        if (!picked) {
+            err << "--select: " << problem << '\n';
+            return 2;
+        }
+        impl_->panels->Select(picked);
+    }
+    return 0;
+}
+
+int Simulator::Run(std::ostream& out, std::ostream& err) {
+    Impl& s = *impl_;
+    int code = 0;
+    if (s.playthrough) {
+        code = s.RunPlaythrough(out, err);
+    } else {
+        StreamLogSink sink(out);
+        s.session->GetEngine().log.AddSink(&sink);
+        s.RunHands();
+        s.session->GetEngine().log.RemoveSink(&sink);
+    }
+    if (!s.options.screenshot.empty()) {
+        std::string error;
+        if (!WritePng(s.options.screenshot, Capture(), error)) {
+            err << error << '\n';
+            code = code ? code : 2;
+        }
+    }
+    if (!s.options.record.empty()) {
+        std::string error;
+        if (!s.session->Recorder()->Write(s.options.record, s.options.scene, s.session->Seed(),
+                                          s.session->FrameRate(), error)) {
+            err << error << '\n';
+            code = code ? code : 2;
+        }
+    }
+    return code;
+}
+
+Image Simulator::Capture() {
+    impl_->DrawFrame(impl_->options.panels && !impl_->Hidden());
+    return impl_->window.ReadTarget();
+}
+
+void Simulator::Draw() {
+    impl_->DrawFrame(impl_->options.panels && !impl_->Hidden());
+    glFinish();
+}
+
+SimSession& Simulator::Session() {
+    return *impl_->session;
+}
+
+ViewCamera Simulator::Camera() const {
+    return impl_->Camera();
+}
+
+bool Simulator::Project(const Vec3& world, Vec2& pixel) const {
+    Vec2 p;
+    if (!impl_->Camera().Project(world, p))
+        return false;
+    int w = 1, h = 1;
+    impl_->TargetSize(w, h);
+    pixel = Vec2(p.x * static_cast<float>(w), p.y * static_cast<float>(h));
+    return true;
+}
+
+int RunSimulator(const SimOptions& options, std::ostream& out, std::ostream& err) {
+    Simulator sim(options);
+    const int opened = sim.Open(err);
+    if (opened != 0)
+        return opened;
+    return sim.Run(out, err);
+}
+
+}  // namespace keyhole
