@@ -6,7 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/ParticleSystem.h"
 #include "engine/Rendering.h"
+#include "engine/TrailRenderer.h"
 #include "engine/UI.h"
 #include "engine/physics/Physics.h"
 #include "sim/Shaders.h"
@@ -298,6 +300,42 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
             if (hit)
                 add(UnitMesh::Sphere, Trs(from + dir * length, kQuatIdentity, Vec3(0.025f)), c,
                     Vec3(c.r, c.g, c.b) * 0.8f);
+        }
+    }
+
+    // Trails as ribbons: one thin beam per segment, coloured from the start colour (newest
+    // end) to the end colour (oldest end), as wide as the trail's width multiplier.
+    for (TrailRenderer* trail : scene.FindComponents<TrailRenderer>()) {
+        const auto& points = trail->Positions();
+        if (!trail->IsActiveAndEnabled() || points.size() < 2)
+            continue;
+        const float width = std::max(trail->WidthMultiplier() * 0.05f, 0.002f);
+        for (size_t i = 1; i < points.size(); ++i) {
+            const Vec3 d = points[i] - points[i - 1];
+            const float length = glm::length(d);
+            if (length < 1e-5f)
+                continue;
+            const float t = static_cast<float>(i) / static_cast<float>(points.size() - 1);
+            const Color a = trail->EndColor(), b = trail->StartColor();
+            const Color c{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                          a.a + (b.a - a.a) * t};
+            add(UnitMesh::Box, Beam(points[i - 1], d / length, length, width), c, Vec3(c.r, c.g, c.b) * 0.5f);
+        }
+    }
+    // Particles as points: the system keeps counts, not positions, so its live particles are
+    // shown as small dots on a fixed spiral above the emitter (at most 64 of them).
+    for (ParticleSystem* ps : scene.FindComponents<ParticleSystem>()) {
+        const int count = std::min(ps->ParticleCount(), 64);
+        if (!ps->IsActiveAndEnabled() || count <= 0)
+            continue;
+        const Vec3 origin = ps->GetTransform().Position();
+        for (int i = 0; i < count; ++i) {
+            const float a = static_cast<float>(i) * 2.39996f;  // golden angle
+            const float r = 0.03f * std::sqrt(static_cast<float>(i + 1));
+            const Vec3 p =
+                origin + Vec3(std::cos(a) * r, 0.02f * static_cast<float>(i % 16), std::sin(a) * r);
+            add(UnitMesh::Sphere, Trs(p, kQuatIdentity, Vec3(0.012f)), Color{1.0f, 0.95f, 0.8f, 1.0f},
+                Vec3(0.9f, 0.85f, 0.6f));
         }
     }
 
