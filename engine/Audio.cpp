@@ -28,6 +28,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
 }
 
 void AudioSource::Play() {
+    ++playCount_;
     playing_ = true;
     paused_ = false;
     position_ = 0.0f;
@@ -51,6 +52,7 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::Stop() {
+    ++stopCount_;
     if (!playing_)
         return;
     playing_ = false;
@@ -63,7 +65,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     if (!oneShot)
         return;
     const float v = volume * volumeScale;
-    oneShots_.push_back({oneShot->name, pitch, v});
+    oneShots_.push_back({oneShot->name, pitch, v, oneShot, stopCount_});
     char buf[64];
     std::snprintf(buf, sizeof buf, " volume %.2f pitch %.2f", v, pitch);
     GetEngine().trace.Record("sound", Owner().Name(), "one-shot " + ClipName(oneShot) + buf);

@@ -95,9 +95,15 @@ PlayOutcome Play(const PlayRequest& request) {
     outcome.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!engine)
         return outcome;
+    for (RunObserver* observer : request.observers) {
+        if (!observer->Attach(*engine, request, outcome.problems))
+            return outcome;
+    }
 
     PlaythroughRunner runner(*engine, playthrough, request.options);
     outcome.run = runner.Run();
+    for (RunObserver* observer : request.observers)
+        observer->Finish(*engine, outcome.run);
     outcome.exitCode = outcome.run.passed ? 0 : 1;
     return outcome;
 }
