@@ -17,7 +17,7 @@ namespace keyhole {
 /// A decoded clip. `Frame(i)` is valid for i in [-kPad, frames + kPad): zeros beyond the
 /// ends in `once`, the clip continued circularly in `looped`.
 struct ClipData {
-    static constexpr int kPad = 80;
+    static constexpr int kPad = 160;
     int channels = 1;  ///< 1 or 2
     int sampleRate = 44100;
     int64_t frames = 0;

@@ -12,15 +12,17 @@ namespace keyhole {
 namespace {
 
 // The resampler: a windowed sinc with kZeros zero crossings on each side (a Kaiser window,
-// beta 8) and a cutoff of kCutoff times the lower of the two Nyquist frequencies. For steps
+// beta 8: about 80 dB of stop-band attenuation and a transition band of about 0.3 of the
+// Nyquist frequency), its cutoff kCutoff times the lower of the two Nyquist frequencies so
+// that the stop band begins there. For steps
 // up to 1 (the clip read at its own rate or slower) it uses a table of kPhases + 1 phases of
 // 2 * kZeros taps, interpolated linearly between neighbouring phases; for faster steps the
 // kernel is widened by the step (cutoff lowered to match), looked up in the same table.
-constexpr int kZeros = 8;
+constexpr int kZeros = 16;
 constexpr int kPhases = 256;
-constexpr double kCutoff = 0.92;
+constexpr double kCutoff = 0.84;
 constexpr double kBeta = 8.0;
-constexpr double kMaxWidening = 9.0;  // (kZeros * 9 + 1 taps per side stay inside ClipData::kPad)
+constexpr double kMaxWidening = 9.5;  // kZeros * 9.5 taps per side stay inside ClipData::kPad
 constexpr double kPi = 3.14159265358979323846;
 
 double BesselI0(double x) {
@@ -200,12 +202,14 @@ struct AudioMixer::Voice {
             }
             float s[C];
             Interpolate<C>(x, pos, speed, s);
+            bool rampEnded = false;
             if (rampLeft > 0) {
                 gain[0] += delta[0];
                 gain[1] += delta[1];
                 if (--rampLeft == 0) {
                     gain[0] = target[0];
                     gain[1] = target[1];
+                    rampEnded = true;
                 }
             }
             out[2 * i] += gain[0] * s[0];
@@ -217,6 +221,15 @@ struct AudioMixer::Voice {
                     pos -= static_cast<double>(len);
                 else if (pos < 0.0)
                     pos += static_cast<double>(len);
+            }
+            if (rampEnded && Silent()) {
+                // Faded out: a paused voice stops here, an ending one is over, a muted one
+                // goes on without being heard.
+                if (ending)
+                    done = true;
+                else if (!hold && i < frames)
+                    Advance(frames - i);
+                return;
             }
         }
     }
@@ -276,15 +289,9 @@ void AudioMixer::OnStage(FrameStage stage) {
 
 void AudioMixer::OnSceneUnloading(Scene&) {
     for (auto& t : tracked_) {
-        if (t->main)
-            tails_.push_back(std::move(t->main));
-        for (auto& s : t->shots)
-            tails_.push_back(std::move(s));
-    }
-    for (auto& v : tails_) {
-        v->ending = true;
-        v->hold = false;
-        v->SetTarget(0.0f, 0.0f, rampFrames_);
+        Retire(t->main);
+        for (auto& v : t->shots)
+            Retire(v);
     }
     tracked_.clear();
     seenScene_ = nullptr;
@@ -360,12 +367,23 @@ void AudioMixer::Refresh() {
     for (auto& t : tracked_) {
         if (!t)
             continue;
-        if (t->main)
-            tails_.push_back(std::move(t->main));
+        Retire(t->main);
         for (auto& v : t->shots)
-            tails_.push_back(std::move(v));
+            Retire(v);
     }
     tracked_ = std::move(next);
+}
+
+void AudioMixer::Retire(std::unique_ptr<Voice>& v) {
+    if (!v)
+        return;
+    if (!v->done) {
+        v->ending = true;
+        v->hold = false;
+        v->SetTarget(0.0f, 0.0f, rampFrames_);
+        tails_.push_back(std::move(v));
+    }
+    v.reset();
 }
 
 void AudioMixer::ComputeGains(const AudioSource& source, float gains[2]) {
@@ -396,17 +414,7 @@ void AudioMixer::ComputeGains(const AudioSource& source, float gains[2]) {
 
 void AudioMixer::Sync() {
     Refresh();
-    const auto retire = [this](std::unique_ptr<Voice>& v) {
-        if (!v)
-            return;
-        if (!v->done) {
-            v->ending = true;
-            v->hold = false;
-            v->SetTarget(0.0f, 0.0f, rampFrames_);
-            tails_.push_back(std::move(v));
-        }
-        v.reset();
-    };
+    const auto retire = [this](std::unique_ptr<Voice>& v) { Retire(v); };
     const double rate = settings_.sampleRate;
     for (size_t i = 0; i < tracked_.size();) {
         Tracked& t = *tracked_[i];

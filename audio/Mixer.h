@@ -100,6 +100,8 @@ public:
 private:
     void Report(const std::string& line);
     void Refresh();
+    /// Hands a voice over to the tails, to fade out and end.
+    void Retire(std::unique_ptr<Voice>& voice);
     void ComputeGains(const AudioSource& source, float gains[2]);
     void RenderBlock(float* out, size_t frames);
 
