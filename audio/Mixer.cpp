@@ -48,89 +48,90 @@ double KernelAt(double x) {
     return kCutoff * sinc * window;
 }
 
-struct Kernel {
-    std::vector<float> table;  // KernelAt(i / kPhases), i in [0, kZeros * kPhases + 1]
-    std::vector<float> rows;   // (kPhases + 1) rows of 2 * kZeros taps, each summing to 1
+// The kernel sampled finely: KernelAt(i / kPhases) for i in [0, kZeros * kPhases + 1].
+const std::vector<float>& KernelTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(static_cast<size_t>(kZeros * kPhases + 2));
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = static_cast<float>(KernelAt(static_cast<double>(i) / kPhases));
+        return t;
+    }();
+    return table;
+}
 
-    Kernel() {
-        table.resize(static_cast<size_t>(kZeros * kPhases + 2));
-        for (size_t i = 0; i < table.size(); ++i)
-            table[i] = static_cast<float>(KernelAt(static_cast<double>(i) / kPhases));
-        rows.resize(static_cast<size_t>((kPhases + 1) * 2 * kZeros));
+}  // namespace
+
+/// The resampler's taps for one widening: kPhases + 1 rows (fractional positions 0, 1/kPhases,
+/// ..., 1) of `taps` weights, each row summing to 1. Tap t of a row weighs clip frame
+/// floor(pos) + first + t.
+struct PhaseTable {
+    double widen = 1.0;
+    int taps = 0;  // a multiple of 16; taps past the kernel weigh 0
+    int first = 0;
+    std::vector<float> rows;
+
+    explicit PhaseTable(double w) : widen(w) {
+        const int half = static_cast<int>(std::ceil(kZeros * widen - 1e-9));
+        first = -(half - 1);
+        taps = (2 * half + 15) / 16 * 16;
+        rows.assign(static_cast<size_t>((kPhases + 1) * taps), 0.0f);
+        const std::vector<float>& k = KernelTable();
+        const auto last = static_cast<double>(k.size() - 2);
         for (int p = 0; p <= kPhases; ++p) {
             const double f = static_cast<double>(p) / kPhases;
             double sum = 0.0;
-            double w[2 * kZeros];
-            for (int t = 0; t < 2 * kZeros; ++t) {
-                w[t] = KernelAt(f - (t - kZeros + 1));
-                sum += w[t];
+            std::vector<double> w(static_cast<size_t>(2 * half));
+            for (int t = 0; t < 2 * half; ++t) {
+                const double d = std::min(std::fabs(f - (first + t)) / widen * kPhases, last);
+                const auto i = static_cast<size_t>(d);
+                const double a = d - static_cast<double>(i);
+                w[static_cast<size_t>(t)] = k[i] + a * (k[i + 1] - k[i]);
+                sum += w[static_cast<size_t>(t)];
             }
-            for (int t = 0; t < 2 * kZeros; ++t)
-                rows[static_cast<size_t>(p * 2 * kZeros + t)] = static_cast<float>(w[t] / sum);
+            for (int t = 0; t < 2 * half; ++t)
+                rows[static_cast<size_t>(p * taps + t)] = static_cast<float>(w[static_cast<size_t>(t)] / sum);
         }
-    }
-    float Lookup(double x) const {
-        const double at = x * kPhases;
-        const auto i = static_cast<size_t>(at);
-        if (i + 1 >= table.size())
-            return 0.0f;
-        const float a = static_cast<float>(at - static_cast<double>(i));
-        return table[i] + a * (table[i + 1] - table[i]);
     }
 };
 
-const Kernel& TheKernel() {
-    static const Kernel k;
-    return k;
-}
+namespace {
 
 // One interpolated frame of C channels at `pos` (0 <= pos < frames) from `x`, the clip's
 // frame 0 (readable from -ClipData::kPad).
 template <int C>
-inline void Interpolate(const float* x, double pos, double speed, float* s) {
-    const Kernel& k = TheKernel();
-    const double fl = std::floor(pos);
-    const auto n = static_cast<int64_t>(fl);
-    const double f = pos - fl;
-    if (speed <= 1.0) {
-        if (f == 0.0) {
-            for (int c = 0; c < C; ++c)
-                s[c] = x[n * C + c];
-            return;
-        }
-        const double pf = f * kPhases;
-        const int pi = std::min(static_cast<int>(pf), kPhases - 1);
-        const float a = static_cast<float>(pf - pi);
-        const float* ra = k.rows.data() + pi * 2 * kZeros;
-        const float* rb = ra + 2 * kZeros;
-        const float* xs = x + (n - kZeros + 1) * C;
-        float acc[C] = {};
-        for (int t = 0; t < 2 * kZeros; ++t) {
+inline void Interpolate(const PhaseTable& k, const float* x, double pos, float* s) {
+    const auto n = static_cast<int64_t>(pos);  // pos >= 0: truncation is the floor
+    const double pf = (pos - static_cast<double>(n)) * kPhases;
+    const int pi = std::min(static_cast<int>(pf), kPhases - 1);
+    const float a = static_cast<float>(pf - pi);
+    const int taps = k.taps;
+    const float* ra = k.rows.data() + pi * taps;
+    const float* rb = ra + taps;
+    const float* xs = x + (n + k.first) * C;
+    // Products summed into 16 lanes, then a fixed pairwise sum: the same result on every run.
+    float acc[C][16] = {};
+    for (int b = 0; b < taps; b += 16) {
+        for (int l = 0; l < 16; ++l) {
+            const int t = b + l;
             const float w = ra[t] + a * (rb[t] - ra[t]);
             for (int c = 0; c < C; ++c)
-                acc[c] += w * xs[t * C + c];
+                acc[c][l] += w * xs[t * C + c];
         }
-        for (int c = 0; c < C; ++c)
-            s[c] = acc[c];
-        return;
     }
-    const double widen = std::min(speed, kMaxWidening);
-    const auto half = static_cast<int64_t>(std::ceil(kZeros * widen));
-    const double inv = 1.0 / widen;
-    float acc[C] = {};
-    for (int64_t j = n - half + 1; j <= n + half; ++j) {
-        const float w = k.Lookup(std::fabs(pos - static_cast<double>(j)) * inv);
-        for (int c = 0; c < C; ++c)
-            acc[c] += w * x[j * C + c];
+    for (int c = 0; c < C; ++c) {
+        for (int width = 8; width >= 1; width /= 2) {
+            for (int l = 0; l < width; ++l)
+                acc[c][l] += acc[c][l + width];
+        }
+        s[c] = acc[c][0];
     }
-    for (int c = 0; c < C; ++c)
-        s[c] = acc[c] * static_cast<float>(inv);
 }
 
 }  // namespace
 
 struct AudioMixer::Voice {
     std::shared_ptr<const ClipData> data;
+    std::shared_ptr<const PhaseTable> table;  // for the current step
     double pos = 0.0;
     double step = 1.0;  // clip frames per output frame; negative plays backwards
     bool loop = false;
@@ -176,7 +177,7 @@ struct AudioMixer::Voice {
     void RenderInto(float* out, size_t frames) {
         const float* x = loop ? data->Looped(0) : data->Once(0);
         const int64_t len = data->frames;
-        const double speed = std::fabs(step);
+        const PhaseTable& kernel = *table;
         size_t i = 0;
         while (i < frames) {
             if (!loop && (pos >= static_cast<double>(len) || pos < 0.0)) {
@@ -184,7 +185,7 @@ struct AudioMixer::Voice {
                 return;
             }
             // Plain copy: the clip's own rate, a whole-frame position and a steady gain.
-            if (rampLeft == 0 && step == 1.0 && pos == std::floor(pos)) {
+            if (rampLeft == 0 && step == 1.0 && pos == static_cast<double>(static_cast<int64_t>(pos))) {
                 const auto n = static_cast<int64_t>(pos);
                 const size_t count = std::min(frames - i, static_cast<size_t>(len - n));
                 const float* xs = x + n * C;
@@ -201,7 +202,7 @@ struct AudioMixer::Voice {
                 continue;
             }
             float s[C];
-            Interpolate<C>(x, pos, speed, s);
+            Interpolate<C>(kernel, x, pos, s);
             bool rampEnded = false;
             if (rampLeft > 0) {
                 gain[0] += delta[0];
@@ -270,7 +271,22 @@ AudioMixer::AudioMixer(Engine& engine, MixerSettings settings)
       clips_(settings_.assetRoot, settings_.clipLimits, [this](const std::string& line) { Report(line); }) {
     settings_.sampleRate = std::clamp(settings_.sampleRate, 8000, 384000);
     rampFrames_ = std::max(1, static_cast<int>(std::lround(settings_.sampleRate * 0.002)));
-    TheKernel();
+    TableFor(1.0);
+}
+
+std::shared_ptr<const PhaseTable> AudioMixer::TableFor(double step) {
+    // Steps up to 1 share the plain kernel; faster ones widen it, in steps of 1/32 rounded up
+    // (a cutoff a little low rather than a little high), so that few tables are ever made.
+    double widen = std::min(std::fabs(step), kMaxWidening);
+    widen = widen <= 1.0 ? 1.0 : std::min(std::ceil(widen * 32.0) / 32.0, kMaxWidening);
+    for (const auto& t : tables_) {
+        if (t->widen == widen)
+            return t;
+    }
+    if (tables_.size() >= 16)
+        tables_.erase(tables_.begin() + 1);  // the plain kernel (made first) stays
+    tables_.push_back(std::make_shared<const PhaseTable>(widen));
+    return tables_.back();
 }
 
 AudioMixer::~AudioMixer() = default;
@@ -444,6 +460,7 @@ void AudioMixer::Sync() {
             auto v = std::make_unique<Voice>();
             v->data = data;
             v->step = static_cast<double>(voicePitch) * data->sampleRate / rate;
+            v->table = TableFor(v->step);
             v->pos = v->step < 0.0 ? static_cast<double>(data->frames - 1) : 0.0;
             return v;
         };
@@ -477,7 +494,11 @@ void AudioMixer::Sync() {
         const float hold = paused ? 0.0f : 1.0f;
         if (t.main) {
             Voice& v = *t.main;
-            v.step = static_cast<double>(pitch) * v.data->sampleRate / rate;
+            const double step = static_cast<double>(pitch) * v.data->sampleRate / rate;
+            if (step != v.step) {
+                v.step = step;
+                v.table = TableFor(step);
+            }
             v.loop = s->loop;
             v.hold = paused;
             v.SetTarget(g[0] * hold, g[1] * hold, rampFrames_);

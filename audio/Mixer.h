@@ -20,6 +20,8 @@
 
 namespace keyhole {
 
+struct PhaseTable;
+
 struct MixerSettings {
     /// Output sample rate (frames per second); the output always has two channels.
     int sampleRate = 48000;
@@ -100,6 +102,7 @@ public:
 private:
     void Report(const std::string& line);
     void Refresh();
+    std::shared_ptr<const PhaseTable> TableFor(double step);
     /// Hands a voice over to the tails, to fade out and end.
     void Retire(std::unique_ptr<Voice>& voice);
     void ComputeGains(const AudioSource& source, float gains[2]);
@@ -112,6 +115,7 @@ private:
     Ref<SceneObject> listener_;
     std::vector<std::unique_ptr<Tracked>> tracked_;
     std::vector<std::unique_ptr<Voice>> tails_;
+    std::vector<std::shared_ptr<const PhaseTable>> tables_;
     uint64_t seenVersion_ = ~uint64_t{0};
     Scene* seenScene_ = nullptr;
     int64_t cursor_ = 0;

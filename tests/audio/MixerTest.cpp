@@ -295,6 +295,35 @@ TEST_F(MixerTest, PitchUpFiltersWhatWouldAlias) {
     }
 }
 
+// An 8 kHz clip raised to the output rate: the sine between the clip's samples is rebuilt
+// (no steps of a sample-and-hold, no images near 8 kHz), so it matches the ideal sine.
+TEST_F(MixerTest, UpsamplingRebuildsTheSineBetweenSamples) {
+    struct Case {
+        double hz;
+        double maxErrorDb;
+    };
+    for (const Case k : {Case{500.0, -60.0}, Case{2000.0, -50.0}}) {
+        SCOPED_TRACE(k.hz);
+        TearDownMixer();
+        Attach();
+        AudioClipRef c = Clip("tone", Sine(k.hz, 1.0, 8000, 0.5f), 8000);
+        AudioSource* s = Source("Tone", c, true);
+        RunTo(1);
+        s->Play();
+        Frames(40);
+        const Recording r = Finish();
+        const size_t start = StartOf(1);
+        double error = 0.0, signal = 0.0;
+        for (size_t i = start + 2400; i < start + 24000; ++i) {
+            const double ideal =
+                0.5 * std::sin(testing::kTau * k.hz * static_cast<double>(i - start) / kRate);
+            error += (r.left[i] - ideal) * (r.left[i] - ideal);
+            signal += ideal * ideal;
+        }
+        EXPECT_LT(10.0 * std::log10(error / signal), k.maxErrorDb);
+    }
+}
+
 TEST_F(MixerTest, APausedSourceIsSilentAndResumesWhereItWas) {
     Attach();
     // A rising ramp shows the play position in the sample value.
