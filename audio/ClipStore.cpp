@@ -44,6 +44,17 @@ std::shared_ptr<const ClipData> ClipStore::Get(const AudioClip& clip) {
         return it->second;
     std::string error;
     std::shared_ptr<const ClipData> data = Decode(root_ / clip.path, limits_, error);
+    if (data) {
+        const int64_t samples = data->frames * data->channels;
+        if (totalSamples_ + samples > limits_.maxTotalSamples) {
+            error = "'" + (root_ / clip.path).string() + "' would bring the sounds held to " +
+                    std::to_string(totalSamples_ + samples) + " samples, past the limit of " +
+                    std::to_string(limits_.maxTotalSamples) + " for all sounds";
+            data = nullptr;
+        } else {
+            totalSamples_ += samples;
+        }
+    }
     if (!data && report_)
         report_("sound '" + clip.name + "': " + error + "; it plays as silence");
     byPath_.emplace(clip.path, data);

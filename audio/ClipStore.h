@@ -35,6 +35,9 @@ struct ClipLimits {
     /// Longest file accepted, counted in samples of all channels together; a longer one is
     /// refused (read no further than this).
     int64_t maxSamples = int64_t{1} << 24;
+    /// All clips of one store together, counted as `maxSamples` is; a clip that would go past it
+    /// is refused.
+    int64_t maxTotalSamples = int64_t{1} << 25;
     int maxSampleRate = 384000;
 };
 
@@ -55,6 +58,7 @@ private:
     ClipLimits limits_;
     std::function<void(const std::string&)> report_;
     std::map<std::string, std::shared_ptr<const ClipData>> byPath_;
+    int64_t totalSamples_ = 0;
 };
 
 }  // namespace keyhole

@@ -476,12 +476,14 @@ TEST_F(MixerTest, UnusableSoundFilesGiveOneLineAndSilence) {
     };
     for (const Case k :
          {Case{"missing", "no such file"}, Case{"corrupt", "cannot decode"},
-          Case{"oversized", "longer than the limit of 48000 samples"}, Case{"empty", "cannot decode"}}) {
+          Case{"oversized", "longer than the limit of 48000 samples"}, Case{"empty", "cannot decode"},
+          Case{"overbudget", "past the limit of 50000 for all sounds"}}) {
         SCOPED_TRACE(k.name);
         TearDownMixer();
         reports.clear();
         MixerSettings settings;
         settings.clipLimits.maxSamples = 48000;
+        settings.clipLimits.maxTotalSamples = 50000;
         Attach(settings);
         const std::string name = k.name;
         const auto file = dir / (name + ".wav");
@@ -492,6 +494,9 @@ TEST_F(MixerTest, UnusableSoundFilesGiveOneLineAndSilence) {
             ASSERT_TRUE(testing::WriteWav(file, Sine(300.0, 1.01, kRate), kRate));
         } else if (name == "empty") {
             std::ofstream(file, std::ios::binary) << "";
+        } else if (name == "overbudget") {
+            // Fits on its own, but not next to the good clip's 4800 samples (loaded first).
+            ASSERT_TRUE(testing::WriteWav(file, Sine(300.0, 0.95, kRate), kRate));
         }
         auto bad = std::make_shared<AudioClip>();
         bad->name = name;
@@ -499,6 +504,7 @@ TEST_F(MixerTest, UnusableSoundFilesGiveOneLineAndSilence) {
         AudioClipRef good = Clip("good", std::vector<float>(4800, 0.3f), kRate);
         AudioSource* s = Source("Speaker", bad);
         AudioSource* other = Source("Other", good);
+        ASSERT_NE(mixer->Clips().Get(*good), nullptr);  // the good clip is held first
         RunTo(1);
         s->Play();
         s->PlayOneShot(bad);
