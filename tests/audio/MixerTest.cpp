@@ -239,7 +239,7 @@ TEST_F(MixerTest, PitchScalesTheFrequency) {
         double expected;
     };
     for (const Case k : {Case{kRate, 1.0f, 400.0}, Case{kRate, 1.5f, 600.0}, Case{8000, 1.5f, 600.0},
-                         Case{22050, 0.5f, 200.0}, Case{kRate, -1.0f, 400.0}}) {
+                         Case{22050, 0.5f, 200.0}, Case{kRate, -1.0f, 400.0}, Case{96000, 3.0f, 1200.0}}) {
         SCOPED_TRACE(std::to_string(k.clipRate) + " Hz clip, pitch " + std::to_string(k.pitch));
         TearDownMixer();
         Attach();
@@ -594,6 +594,51 @@ TEST_F(MixerTest, ADestroyedOrDisabledSourceFallsSilent) {
     EXPECT_NEAR(r.left[StartOf(15)], 0.4, 0.001);
     EXPECT_EQ(r.PeakAbs(TimeOf(21), TimeOf(30)), 0.0);
     EXPECT_EQ(mixer->VoiceCount(), 0u);
+}
+
+// The sources of a scene that is replaced fade out; the next scene's sources play.
+TEST_F(MixerTest, ReplacingTheSceneEndsItsSounds) {
+    Attach();
+    AudioClipRef c = Clip("dc", std::vector<float>(kRate, 0.4f), kRate);
+    AudioSource* a = Source("A", c, true);
+    RunTo(1);
+    a->Play();
+    RunTo(10);
+    E().NewScene("second");
+    AudioSource* b = Source("B", c, true);
+    b->Play();
+    Frames(10);
+    const Recording r = Finish();
+    EXPECT_NEAR(r.left[StartOf(5)], 0.4, 0.001);
+    EXPECT_NEAR(r.left[StartOf(15)], 0.4, 0.001);
+    EXPECT_EQ(mixer->VoiceCount(), 1u);
+}
+
+// A frame rate that changes on the way: the file has no gap and no overlap, and each change
+// still starts at its frame's first sample when frames get longer.
+TEST_F(MixerTest, AChangingFrameLengthKeepsTheClock) {
+    Attach();
+    std::vector<float> burst(480, 0.5f);
+    AudioClipRef c = Clip("burst", burst, kRate);
+    AudioSource* s = Source("A", c);
+    double t = 0.0;
+    std::vector<size_t> starts;
+    const float lengths[] = {1.0f / 72.0f, 1.0f / 90.0f, 1.0f / 30.0f};
+    for (float length : lengths) {
+        for (int f = 0; f < 20; ++f) {
+            if (f == 10) {
+                s->PlayOneShot(c);
+                starts.push_back(static_cast<size_t>(std::llround((t + length) * kRate)));
+            }
+            E().Step(length);
+            t = E().time.unscaledTime;
+        }
+    }
+    const Recording r = Finish();
+    EXPECT_EQ(r.left.size(), static_cast<size_t>(std::llround((t + 1.0 / 30.0) * kRate)));
+    EXPECT_EQ(r.Onset(0), starts[0]);
+    EXPECT_EQ(r.Onset(starts[0] + 600), starts[1]);
+    EXPECT_EQ(r.Onset(starts[1] + 600), starts[2]);
 }
 
 // The live output's side: after each frame the pull queue holds exactly that frame's samples.
