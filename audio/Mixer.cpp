@@ -402,16 +402,11 @@ void AudioMixer::Retire(std::unique_ptr<Voice>& v) {
     v.reset();
 }
 
-void AudioMixer::ComputeGains(const AudioSource& source, float gains[2]) {
+void AudioMixer::ComputeGains(const AudioSource& source, const Vec3& at, const Vec3& right, float gains[2]) {
     const float volume = source.mute ? 0.0f : std::clamp(source.volume, 0.0f, 1.0f);
     const float blend = std::clamp(source.spatialBlend, 0.0f, 1.0f);
     float g0 = 1.0f, g1 = 1.0f;
     if (blend > 0.0f) {
-        Vec3 at{0.0f}, right = kVecRight;
-        if (SceneObject* l = Listener()) {
-            at = l->GetTransform().Position();
-            right = l->GetTransform().Right();
-        }
         const Vec3 rel = source.Owner().GetTransform().Position() - at;
         const float d = glm::length(rel);
         const float minD = std::max(settings_.minDistance, 1e-3f);
@@ -432,6 +427,12 @@ void AudioMixer::Sync() {
     Refresh();
     const auto retire = [this](std::unique_ptr<Voice>& v) { Retire(v); };
     const double rate = settings_.sampleRate;
+    Vec3 at{0.0f}, right = kVecRight;
+    if (SceneObject* l = Listener()) {
+        at = l->GetTransform().Position();
+        right = l->GetTransform().Right();
+    }
+    size_t voices = VoiceCount();
     for (size_t i = 0; i < tracked_.size();) {
         Tracked& t = *tracked_[i];
         AudioSource* s = t.source.TryGet();
@@ -444,10 +445,14 @@ void AudioMixer::Sync() {
         }
         ++i;
         float g[2];
-        ComputeGains(*s, g);
+        ComputeGains(*s, at, right, g);
         const bool paused = s->IsPaused();
         const bool playing = s->IsPlaying() || paused;
         const float pitch = std::clamp(s->pitch, -3.0f, 3.0f);
+        // At a pitch of 0 nothing moves: the clip holds, silent, until the pitch changes.
+        const bool still = std::fabs(pitch) < 1e-6f;
+        const float hold = paused || still ? 0.0f : 1.0f;
+        const float shotHold = paused ? 0.0f : 1.0f;  // one-shots keep their own pitch
         if (s->StopCount() != t.stopSeen) {
             t.stopSeen = s->StopCount();
             retire(t.main);
@@ -470,7 +475,7 @@ void AudioMixer::Sync() {
             if (playing && s->clip) {
                 if (auto data = clips_.Get(*s->clip)) {
                     t.main = start(data, pitch);
-                    t.main->SetTarget(g[0], g[1], 1);
+                    t.main->SetTarget(g[0] * hold, g[1] * hold, 1);
                     t.main->Jump();
                 }
             }
@@ -480,18 +485,26 @@ void AudioMixer::Sync() {
         const auto& shots = s->OneShots();
         for (; t.shotsSeen < shots.size(); ++t.shotsSeen) {
             const AudioSource::OneShot& o = shots[t.shotsSeen];
-            if (!o.asset || o.stopsBefore != s->StopCount())
+            if (!o.asset || o.stopsBefore != s->StopCount() || std::fabs(o.pitch) < 1e-6f)
                 continue;
+            if (voices >= settings_.maxVoices) {
+                if (!voicesReported_) {
+                    voicesReported_ = true;
+                    Report(std::to_string(settings_.maxVoices) +
+                           " voices sound at once; further one-shots are dropped while so many sound");
+                }
+                continue;
+            }
             if (auto data = clips_.Get(*o.asset)) {
+                ++voices;
                 auto v = start(data, std::clamp(o.pitch, -3.0f, 3.0f));
                 v->scale = std::max(0.0f, o.volume);
                 v->stopsBefore = o.stopsBefore;
-                v->SetTarget(g[0] * v->scale, g[1] * v->scale, 1);
+                v->SetTarget(g[0] * v->scale * shotHold, g[1] * v->scale * shotHold, 1);
                 v->Jump();
                 t.shots.push_back(std::move(v));
             }
         }
-        const float hold = paused ? 0.0f : 1.0f;
         if (t.main) {
             Voice& v = *t.main;
             const double step = static_cast<double>(pitch) * v.data->sampleRate / rate;
@@ -500,12 +513,12 @@ void AudioMixer::Sync() {
                 v.table = TableFor(step);
             }
             v.loop = s->loop;
-            v.hold = paused;
+            v.hold = paused || still;
             v.SetTarget(g[0] * hold, g[1] * hold, rampFrames_);
         }
         for (auto& v : t.shots) {
             v->hold = paused;
-            v->SetTarget(g[0] * v->scale * hold, g[1] * v->scale * hold, rampFrames_);
+            v->SetTarget(g[0] * v->scale * shotHold, g[1] * v->scale * shotHold, rampFrames_);
         }
     }
 }

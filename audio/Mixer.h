@@ -32,6 +32,8 @@ struct MixerSettings {
     /// constant beyond `maxDistance`.
     float minDistance = 1.0f;
     float maxDistance = 500.0f;
+    /// At most this many voices sound at once; one-shots beyond it are dropped (reported once).
+    size_t maxVoices = 256;
     /// Keep rendered frames for `Pull` (a live output); at most `pullCapacitySeconds` are
     /// kept, the oldest dropped first.
     bool keepForPull = false;
@@ -105,7 +107,8 @@ private:
     std::shared_ptr<const PhaseTable> TableFor(double step);
     /// Hands a voice over to the tails, to fade out and end.
     void Retire(std::unique_ptr<Voice>& voice);
-    void ComputeGains(const AudioSource& source, float gains[2]);
+    void ComputeGains(const AudioSource& source, const Vec3& listenerAt, const Vec3& listenerRight,
+                      float gains[2]);
     void RenderBlock(float* out, size_t frames);
 
     Engine& engine_;
@@ -120,6 +123,7 @@ private:
     Scene* seenScene_ = nullptr;
     int64_t cursor_ = 0;
     int rampFrames_ = 96;
+    bool voicesReported_ = false;
     std::vector<float> block_;
     std::deque<float> pull_;
 };

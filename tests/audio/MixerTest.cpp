@@ -596,6 +596,44 @@ TEST_F(MixerTest, ADestroyedOrDisabledSourceFallsSilent) {
     EXPECT_EQ(mixer->VoiceCount(), 0u);
 }
 
+// However many one-shots a scene fires, no more than `maxVoices` sound at once; the first
+// one dropped is reported, once.
+TEST_F(MixerTest, OneShotsBeyondTheVoiceLimitAreDropped) {
+    MixerSettings settings;
+    settings.maxVoices = 4;
+    Attach(settings);
+    AudioClipRef c = Clip("dc", std::vector<float>(kRate, 0.1f), kRate);
+    AudioSource* s = Source("A", c);
+    RunTo(1);
+    for (int i = 0; i < 10; ++i)
+        s->PlayOneShot(c);
+    RunTo(3);
+    s->PlayOneShot(c);
+    Frames(3);
+    EXPECT_EQ(mixer->VoiceCount(), 4u);
+    const Recording r = Finish();
+    EXPECT_NEAR(r.left[StartOf(2)], 0.4, 0.001);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "4 voices sound at once; further one-shots are dropped while so many sound");
+}
+
+// At a pitch of 0 a clip stands still and is silent; it goes on when the pitch comes back.
+TEST_F(MixerTest, APitchOfZeroHoldsTheClipSilent) {
+    Attach();
+    AudioClipRef c = Clip("dc", std::vector<float>(kRate, 0.3f), kRate);
+    AudioSource* s = Source("A", c);
+    RunTo(1);
+    s->Play();
+    RunTo(10);
+    s->pitch = 0.0f;
+    RunTo(20);
+    s->pitch = 1.0f;
+    Frames(10);
+    const Recording r = Finish();
+    EXPECT_EQ(r.PeakAbs(TimeOf(10) + 0.0025, TimeOf(20)), 0.0);
+    EXPECT_NEAR(r.left[StartOf(25)], 0.3, 0.001);
+}
+
 // The sources of a scene that is replaced fade out; the next scene's sources play.
 TEST_F(MixerTest, ReplacingTheSceneEndsItsSounds) {
     Attach();
