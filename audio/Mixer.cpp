@@ -109,21 +109,37 @@ inline void Interpolate(const PhaseTable& k, const float* x, double pos, float* 
     const float* rb = ra + taps;
     const float* xs = x + (n + k.first) * C;
     // Products summed into 16 lanes, then a fixed pairwise sum: the same result on every run.
-    float acc[C][16] = {};
-    for (int b = 0; b < taps; b += 16) {
-        for (int l = 0; l < 16; ++l) {
-            const int t = b + l;
-            const float w = ra[t] + a * (rb[t] - ra[t]);
-            for (int c = 0; c < C; ++c)
-                acc[c][l] += w * xs[t * C + c];
+    float acc[16] = {};
+    if constexpr (C == 1) {
+        for (int b = 0; b < taps; b += 16) {
+            for (int l = 0; l < 16; ++l) {
+                const int t = b + l;
+                acc[l] += (ra[t] + a * (rb[t] - ra[t])) * xs[t];
+            }
         }
-    }
-    for (int c = 0; c < C; ++c) {
         for (int width = 8; width >= 1; width /= 2) {
             for (int l = 0; l < width; ++l)
-                acc[c][l] += acc[c][l + width];
+                acc[l] += acc[l + width];
         }
-        s[c] = acc[c][0];
+        s[0] = acc[0];
+    } else {
+        // Interleaved frames: each weight twice, so that the products run over contiguous
+        // samples; even lanes gather the left channel, odd lanes the right.
+        for (int b = 0; b < taps; b += 8) {
+            float w2[16];
+            for (int l = 0; l < 8; ++l) {
+                const int t = b + l;
+                w2[2 * l] = w2[2 * l + 1] = ra[t] + a * (rb[t] - ra[t]);
+            }
+            for (int l = 0; l < 16; ++l)
+                acc[l] += w2[l] * xs[2 * b + l];
+        }
+        for (int width = 8; width >= 2; width /= 2) {
+            for (int l = 0; l < width; ++l)
+                acc[l] += acc[l + width];
+        }
+        s[0] = acc[0];
+        s[1] = acc[1];
     }
 }
 
