@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
+#include "audio/AudioRecorder.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
@@ -19,6 +20,7 @@ struct PlayOptions {
     int frames = 0;
     bool trace = false;
     bool quiet = false;
+    std::string audio;
 };
 
 constexpr const char* kDefaultScene = "escape_room";
@@ -56,9 +58,16 @@ int RunPlay(const PlayOptions& o) {
     request.options.trace = o.trace;
     request.options.frameLimit = o.frames;
     request.options.out = o.quiet ? nullptr : &std::cout;
+    std::unique_ptr<AudioRecorder> audio;
+    if (!o.audio.empty()) {
+        audio = std::make_unique<AudioRecorder>(
+            o.audio, [](const std::string& line) { std::cerr << "keyhole play: audio: " << line << "\n"; });
+        request.observers.push_back(audio.get());
+    }
 
     const PlayOutcome outcome = Play(request);
-
+    if (audio && !audio->Error().empty())
+        std::cerr << "keyhole play: audio: " << audio->Error() << "\n";
     if (outcome.exitCode == 2) {
         std::cerr << "keyhole play: cannot run";
         if (!request.scene.empty())
@@ -107,6 +116,9 @@ void RegisterPlayCommand(CLI::App& app) {
                    "Print only the result line (or the failure report), not the log");
     play->add_flag("--trace", options->trace,
                    "Also print the trace (sounds, materials, lights, active flags) and the steps");
+    play->add_option("--audio", options->audio,
+                     "Also mix the run's sound and write it to this WAV file (16-bit stereo, 48 kHz), "
+                     "in step with the simulated clock");
     play->add_option("--scenes", options->scenes,
                      "Scenes folder (default: $KEYHOLE_SCENES, else the source tree's scenes)");
     play->callback([options] { SetExitCode(RunPlay(*options)); });

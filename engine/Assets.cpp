@@ -160,9 +160,11 @@ const std::string& CheckAssetFile(const std::filesystem::path& folder, Asset& as
     } else if (dynamic_cast<AudioClip*>(&asset)) {
         std::ifstream in(file, std::ios::binary);
         char head[12] = {};
-        if (!in.read(head, sizeof head) || std::string(head, 4) != "RIFF" ||
-            std::string(head + 8, 4) != "WAVE")
-            asset.fileProblem_ = "file " + shown + " is not a WAVE sound file";
+        const bool read = static_cast<bool>(in.read(head, sizeof head));
+        const std::string magic(head, 4);
+        const bool wave = magic == "RIFF" && std::string(head + 8, 4) == "WAVE";
+        if (!read || !(wave || magic == "OggS" || magic == "fLaC"))
+            asset.fileProblem_ = "file " + shown + " is not a WAVE, Ogg or FLAC sound file";
     }
     return asset.fileProblem_;
 }

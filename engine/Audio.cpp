@@ -65,6 +65,7 @@ void AudioSource::SetClip(AudioClipRef c) {
 void AudioSource::Play() {
     if (clip && !ClipFileUsable(*clip))
         return;
+    ++playCount_;
     playing_ = true;
     paused_ = false;
     position_ = 0.0f;
@@ -88,6 +89,7 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::Stop() {
+    ++stopCount_;
     if (!playing_)
         return;
     playing_ = false;
@@ -100,7 +102,7 @@ void AudioSource::PlayOneShot(const AudioClipRef& oneShot, float volumeScale) {
     if (!oneShot || !ClipFileUsable(*oneShot))
         return;
     const float v = volume * volumeScale;
-    oneShots_.push_back({oneShot->name, pitch, v});
+    oneShots_.push_back({oneShot->name, pitch, v, oneShot, stopCount_});
     char buf[64];
     std::snprintf(buf, sizeof buf, " volume %.2f pitch %.2f", v, pitch);
     GetEngine().trace.Record("sound", Owner().Name(), "one-shot " + ClipName(oneShot) + buf);

@@ -43,8 +43,16 @@ public:
         std::string clip;
         float pitch;
         float volume;
+        /// The clip itself, and how many Stop calls came before it (a mixer drops a
+        /// one-shot that a later Stop of the same frame cut off).
+        AudioClipRef asset;
+        uint32_t stopsBefore = 0;
     };
     const std::vector<OneShot>& OneShots() const { return oneShots_; }
+    /// How many times Play and Stop were called (Stop also when nothing played), so that a
+    /// mixer reading the source once a frame sees a restart or a stop within that frame.
+    uint32_t PlayCount() const { return playCount_; }
+    uint32_t StopCount() const { return stopCount_; }
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -57,6 +65,8 @@ private:
     bool awoken_ = false;
     float position_ = 0.0f;
     std::vector<OneShot> oneShots_;
+    uint32_t playCount_ = 0;
+    uint32_t stopCount_ = 0;
 };
 
 }  // namespace keyhole

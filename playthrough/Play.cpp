@@ -181,6 +181,10 @@ PlayOutcome Play(const PlayRequest& request) {
         CreatePlayEngine(outcome.sceneFile.parent_path(), playthrough.seed, outcome.problems);
     if (!engine)
         return outcome;
+    for (RunObserver* observer : request.observers) {
+        if (!observer->Attach(*engine, request, outcome.problems))
+            return outcome;
+    }
     // Made before the scene loads, so that what the scene logs while it is built is seen.
     PlaythroughRunner runner(*engine, playthrough, request.options);
     const bool loaded = LoadPlaySceneFile(*engine, outcome.sceneFile, outcome.problems);
@@ -195,6 +199,8 @@ PlayOutcome Play(const PlayRequest& request) {
     }
     outcome.warnings = check.warnings;
     outcome.run = runner.Run();
+    for (RunObserver* observer : request.observers)
+        observer->Finish(*engine, outcome.run);
     outcome.exitCode = outcome.run.passed ? 0 : 1;
     return outcome;
 }

@@ -62,6 +62,18 @@ private:
     std::unique_ptr<State> state_;
 };
 
+struct PlayRequest;
+
+/// Something that rides along `Play`: attached to the engine once it is built (scene loaded,
+/// no frame run yet) and told when the run has ended. The audio recording is one.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    /// False (with a problem added) stops before the run, as a scene that did not load.
+    virtual bool Attach(Engine& engine, const PlayRequest& request, std::vector<std::string>& problems) = 0;
+    virtual void Finish(Engine& engine, const RunResult& result) = 0;
+};
+
 /// Everything `keyhole play` does around a run.
 struct PlayRequest {
     std::filesystem::path scenesFolder;
@@ -69,6 +81,8 @@ struct PlayRequest {
     /// Empty: no playthrough, the scene just runs `frameLimit` frames (600 when 0).
     std::filesystem::path playthroughFile;
     RunOptions options;
+    /// Attached in order after the engine is built; not owned.
+    std::vector<RunObserver*> observers;
 };
 
 struct PlayOutcome {

@@ -12,6 +12,7 @@
 
 #include "playthrough/Runner.h"
 #include "playthrough/SceneQuery.h"
+#include "sim/LiveAudio.h"
 #include "sim/Panels.h"
 #include "sim/SceneView.h"
 #include "sim/SimSession.h"
@@ -46,6 +47,7 @@ struct Simulator::Impl {
     SimOptions options;
     std::optional<Playthrough> playthrough;
     std::unique_ptr<SimSession> session;
+    LiveAudio audio;
     SimWindow window;
     SceneView view;
     std::unique_ptr<SimPanels> panels;
@@ -269,6 +271,7 @@ struct Simulator::Impl {
                 if (i > 0)
                     in.look = Vec2(0.0f);
                 session->Frame(in);
+                audio.Feed();
             }
             times.logicFrames = due;
             times.logicMs = Ms(Clock::now() - logicStart);
@@ -286,6 +289,7 @@ struct Simulator::Impl {
         auto last = Clock::now();
         double owed = 0.0;
         ro.afterFrame = [&]() {
+            audio.Feed();
             if (SimRecorder* r = session->Recorder())
                 r->Capture(InputSystem::Of(session->GetEngine()));
             if (BudgetReached())
@@ -387,6 +391,9 @@ int Simulator::Open(std::ostream& err) {
     ImGui_ImplSDL2_InitForOpenGL(impl_->window.Handle(), impl_->window.Context());
     ImGui_ImplOpenGL3_Init("#version 330 core");
     impl_->panels = std::make_unique<SimPanels>(impl_->session->GetEngine(), impl_->session.get());
+    // Sound only for a window someone watches; headless runs stay silent and byte-stable.
+    if (!o.hidden)
+        impl_->audio.Open(impl_->session->GetEngine(), o.scenesFolder, err);
     if (!o.select.empty()) {
         std::string problem;
         SceneObject* picked = FindByPath(impl_->session->GetEngine().GetScene(), o.select, &problem);

@@ -220,8 +220,8 @@ TEST_F(VideoAndParticlesTest, SoundFilesAreCheckedOnceAndABadOneIsNotPlayed) {
     EXPECT_EQ(
         Errors(),
         (Lines{
-            "AudioSource on 'Speaker': cannot play sound clip 'text': file 'text.wav' is not a WAVE sound "
-            "file",
+            "AudioSource on 'Speaker': cannot play sound clip 'text': file 'text.wav' is not a WAVE, Ogg or "
+            "FLAC sound file",
             "AudioSource on 'Speaker': cannot play sound clip 'gone': file 'gone.wav' does not exist or is "
             "not a regular file"}));
 }

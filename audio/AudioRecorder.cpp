@@ -1,0 +1,30 @@
+#include "audio/AudioRecorder.h"
+
+namespace keyhole {
+
+AudioRecorder::AudioRecorder(std::filesystem::path file, std::function<void(const std::string&)> report)
+    : file_(std::move(file)), report_(std::move(report)) {}
+
+bool AudioRecorder::Attach(Engine& engine, const PlayRequest& request, std::vector<std::string>& problems) {
+    MixerSettings settings;
+    settings.sampleRate = sampleRate_;
+    settings.assetRoot = request.scenesFolder;
+    settings.report = report_;
+    std::string error;
+    if (!sink_.Open(file_, settings.sampleRate, error)) {
+        problems.push_back("--audio: " + error);
+        return false;
+    }
+    mixer_ = &AttachAudioMixer(engine, std::move(settings));
+    mixer_->AddSink(&sink_);
+    return true;
+}
+
+void AudioRecorder::Finish(Engine&, const RunResult&) {
+    if (mixer_)
+        mixer_->RemoveSink(&sink_);
+    mixer_ = nullptr;
+    sink_.Close(error_);
+}
+
+}  // namespace keyhole
