@@ -264,6 +264,11 @@ TEST_F(AuthorSteps, EnableAndActivateSwitchComponentsAndObjects) {
                 "degrees from (0, 0, 0)");
     ExpectFails(R"({"do": "enable", "object": "Table", "component": "AuthorProbe", "enabled": false})",
                 "'Table' has no AuthorProbe (it has: RotatingObject)");
+    // The table stands at 135 degrees now; deactivated, it does not go on to 180.
+    ExpectFails(R"({"do": "activate", "object": "Table", "active": false},
+                   {"do": "wait", "frames": 30},
+                   {"expect": "rotation", "object": "Table", "equals": [0, 180, 0]})",
+                "degrees from (0, 180, 0)");
     ExpectFails(R"({"do": "activate", "object": "Nowhere"})", "Nowhere");
 }
 
