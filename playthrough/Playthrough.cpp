@@ -27,6 +27,23 @@ const char* const kDeviceNodes[] = {"LeftEye",        "RightEye",          "Cent
                                     "Head",           "LeftHand",          "RightHand",
                                     "GameController", "TrackingReference", "HardwareTracker"};
 
+// Features a "feature" step can set, by name, as the input layer reads them.
+const std::map<std::string, DeviceFeatureKind>& DeviceFeatures() {
+    static const std::map<std::string, DeviceFeatureKind> features = {
+        {"PrimaryButton", DeviceFeatureKind::Boolean},
+        {"SecondaryButton", DeviceFeatureKind::Boolean},
+        {"MenuButton", DeviceFeatureKind::Boolean},
+        {"Primary2DAxisClick", DeviceFeatureKind::Boolean},
+        {"TriggerButton", DeviceFeatureKind::Boolean},
+        {"GripButton", DeviceFeatureKind::Boolean},
+        {"IsTracked", DeviceFeatureKind::Boolean},
+        {"Trigger", DeviceFeatureKind::Axis},
+        {"Grip", DeviceFeatureKind::Axis},
+        {"Primary2DAxis", DeviceFeatureKind::TwoAxis},
+    };
+    return features;
+}
+
 std::string Vec3Text(const Vec3& v) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "(%g, %g, %g)", v.x, v.y, v.z);
@@ -60,8 +77,16 @@ const std::map<std::string, StepSpec>& Actions() {
         {"path", {StepKind::Path, {"hand", "through", "offset", "frames"}}},
         {"orbit", {StepKind::Orbit, {"hand", "around", "offset", "axis", "angle", "frames", "turn"}}},
         {"select", {StepKind::Select, {"object", "option"}}},
-        {"action", {StepKind::Action, {"name", "press", "hold", "release", "value", "frames"}}},
         {"pose", {StepKind::Pose, {"frames", "head", "left", "right"}}},
+        {"action",
+         {StepKind::Action,
+          {"name", "object", "component", "field", "press", "hold", "release", "value", "frames"}}},
+
+        {"feature", {StepKind::Feature, {"node", "feature", "value", "frames"}}},
+        {"enable", {StepKind::Enable, {"object", "component", "enabled"}}},
+        {"activate", {StepKind::Activate, {"object", "active"}}},
+        {"set", {StepKind::SetField, {"object", "component", "field", "value"}}},
+        {"destroy", {StepKind::Destroy, {"object", "component"}}},
     };
     return specs;
 }
@@ -82,6 +107,7 @@ const std::map<std::string, StepSpec>& Expectations() {
         {"grabbable", {StepKind::ExpectGrabbable, {"object", "hand", "equals", "within"}}},
         {"traceCount", {StepKind::ExpectTraceCount, {"kind", "object", "contains", "equals"}}},
         {"count", {StepKind::ExpectCount, {"name", "tag", "equals", "within"}}},
+        {"haptic", {StepKind::ExpectHaptic, {"hand", "amplitude", "duration", "tolerance", "within"}}},
     };
     return specs;
 }
@@ -587,9 +613,27 @@ private:
         s.turn = Bool(o, "turn", where, true);
     }
 
-    // {"do": "action", "name": "Fire", "press": true, "frames": 3} and its variants.
+    // {"do": "action", "name": "Fire", "press": true, "frames": 3} and its variants; the action
+    // is named, or it is the one a component's field holds ("object", "component", "field").
     void ActionOf(const json& o, const std::string& where, PlaythroughStep& s) {
-        s.actionName = Required(o, "name", where);
+        if (o.contains("name") && (o.contains("object") || o.contains("component") || o.contains("field"))) {
+            Error(where,
+                  "an action step names the action (\"name\") or the component that owns it (\"object\", "
+                  "\"component\", \"field\"), not both");
+            return;
+        }
+        if (o.contains("object") || o.contains("component") || o.contains("field")) {
+            s.target.object = Required(o, "object", where);
+            s.component = Required(o, "component", where);
+            s.field = String(o, "field", where, "");
+        } else if (!o.contains("name")) {
+            Error(where,
+                  "\"name\" is required (or \"object\" and \"component\": the action a component's field "
+                  "holds)");
+            return;
+        } else {
+            s.actionName = Required(o, "name", where);
+        }
         int modes = 0;
         for (const char* mode : {"press", "hold", "release", "value"}) {
             if (o.contains(mode)) {
@@ -618,6 +662,96 @@ private:
                 Error(At(where, "frames"), "goes with \"press\" or \"value\" only");
             }
         }
+    }
+
+    // "feature": a feature of the device at a tracked node takes a value, for "frames" frames
+    // (then back to rest) or until it is set again.
+    void FeatureStep(const json& o, const std::string& where, PlaythroughStep& s) {
+        const std::string node = Required(o, "node", where);
+        std::vector<std::string> nodes(std::begin(kDeviceNodes), std::end(kDeviceNodes));
+        const auto it = std::find(nodes.begin(), nodes.end(), node);
+        if (it != nodes.end()) {
+            s.deviceNode = static_cast<int>(it - nodes.begin());
+        } else if (!node.empty()) {
+            const std::string near = ClosestName(node, nodes);
+            Error(At(where, "node"), "names no tracked node" +
+                                         (near.empty() ? std::string() : " (did you mean '" + near + "'?)"));
+        }
+        s.feature = Required(o, "feature", where);
+        const DeviceFeatureKind kind = DeviceFeatureKindOf(s.feature);
+        if (kind == DeviceFeatureKind::Unknown && !s.feature.empty()) {
+            std::vector<std::string> names;
+            for (const auto& [name, k] : DeviceFeatures())
+                names.push_back(name);
+            Error(At(where, "feature"), "\"" + s.feature + "\" is not a device feature" +
+                                            DidYouMean(s.feature, names) + " (known: " + JoinNames(names) +
+                                            ")");
+        }
+        if (!o.contains("value")) {
+            Error(where, "\"value\" is required");
+        } else {
+            const json& v = o["value"];
+            s.value = v;
+            if (kind == DeviceFeatureKind::Boolean && !v.is_boolean())
+                Error(At(where, "value"), "must be true or false for the button \"" + s.feature + "\"");
+            else if (kind == DeviceFeatureKind::Axis &&
+                     !(v.is_number() && v.get<double>() >= 0.0 && v.get<double>() <= 1.0))
+                Error(At(where, "value"), "must be a number from 0 to 1 for the axis \"" + s.feature + "\"");
+            else if (kind == DeviceFeatureKind::TwoAxis &&
+                     !(v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() &&
+                       std::abs(v[0].get<double>()) <= 1.0 && std::abs(v[1].get<double>()) <= 1.0))
+                Error(At(where, "value"),
+                      "must be a list of two numbers [x, y], each from -1 to 1, for \"" + s.feature + "\"");
+        }
+        s.frames = Int(o, "frames", where, 0, 1);
+    }
+
+    // "enable", "activate", "set" and "destroy": what a scene author does in the editor.
+    void AuthorStep(const json& o, const std::string& where, PlaythroughStep& s) {
+        s.target.object = Required(o, "object", where);
+        switch (s.kind) {
+            case StepKind::Enable:
+                s.component = Required(o, "component", where);
+                s.flag = Bool(o, "enabled", where, true);
+                break;
+            case StepKind::Activate:
+                s.flag = Bool(o, "active", where, true);
+                break;
+            case StepKind::SetField:
+                s.component = Required(o, "component", where);
+                s.field = Required(o, "field", where);
+                if (!o.contains("value"))
+                    Error(where, "\"value\" is required (JSON as in a scene file)");
+                else
+                    s.value = o["value"];
+                break;
+            case StepKind::Destroy:
+                s.component = String(o, "component", where, "");
+                if (o.contains("component") && s.component.empty())
+                    Error(At(where, "component"), "must name a component type");
+                break;
+            default:
+                break;
+        }
+    }
+
+    // "haptic": an impulse a hand's controller received, matched within "tolerance".
+    void HapticExpectation(const json& o, const std::string& where, PlaythroughStep& s) {
+        HandOf(o, where, s);
+        if (o.contains("amplitude")) {
+            s.amplitude = Number(o, "amplitude", where, 0.0);
+            if (!(*s.amplitude >= 0.0 && *s.amplitude <= 1.0))
+                Error(At(where, "amplitude"), "must be from 0 to 1");
+        }
+        if (o.contains("duration")) {
+            s.duration = Number(o, "duration", where, 0.0);
+            if (!(*s.duration >= 0.0 && *s.duration <= 1e6))
+                Error(At(where, "duration"), "must be a number of seconds of at least 0");
+        }
+        s.tolerance = Number(o, "tolerance", where, 0.01);
+        if (!(s.tolerance >= 0.0))
+            Error(At(where, "tolerance"), "must not be negative");
+        s.within = Int(o, "within", where, -1, 0);
     }
 
     std::optional<PlaythroughStep> Step(const json& o, const std::string& where, const Playthrough& p) {
@@ -910,6 +1044,18 @@ private:
                 else
                     s.equals = o["equals"];
                 break;
+            case StepKind::Feature:
+                FeatureStep(o, where, s);
+                break;
+            case StepKind::Enable:
+            case StepKind::Activate:
+            case StepKind::SetField:
+            case StepKind::Destroy:
+                AuthorStep(o, where, s);
+                break;
+            case StepKind::ExpectHaptic:
+                HapticExpectation(o, where, s);
+                break;
             case StepKind::ExpectNear:
                 if (!o.contains("object"))
                     Error(where, "\"object\" is required");
@@ -941,6 +1087,11 @@ private:
 };
 
 }  // namespace
+
+DeviceFeatureKind DeviceFeatureKindOf(const std::string& name) {
+    const auto it = DeviceFeatures().find(name);
+    return it == DeviceFeatures().end() ? DeviceFeatureKind::Unknown : it->second;
+}
 
 const char* HandName(PlayerHand hand) {
     return hand == PlayerHand::Left ? "left" : "right";
@@ -1033,6 +1184,18 @@ const char* StepKindName(StepKind kind) {
             return "orbit";
         case StepKind::ExpectTraceCount:
             return "expect traceCount";
+        case StepKind::Feature:
+            return "feature";
+        case StepKind::Enable:
+            return "enable";
+        case StepKind::Activate:
+            return "activate";
+        case StepKind::SetField:
+            return "set";
+        case StepKind::Destroy:
+            return "destroy";
+        case StepKind::ExpectHaptic:
+            return "expect haptic";
     }
     return "?";
 }
@@ -1128,7 +1291,10 @@ std::string PlaythroughStep::Describe() const {
                 (tag.empty() ? "" : " tagged '" + tag + "'");
             break;
         case StepKind::Action:
-            d = "action '" + actionName + "' " + actionMode;
+            d = (actionName.empty() ? "action of " + target.object + "/" + component +
+                                          (field.empty() ? "" : "." + field) + " "
+                                    : "action '" + actionName + "' ") +
+                actionMode;
             if (actionMode == "value")
                 d += " " + actionValue.dump();
             if (frames > 0 && actionMode != "hold" && actionMode != "release")
@@ -1199,6 +1365,35 @@ std::string PlaythroughStep::Describe() const {
             std::snprintf(buf, sizeof buf, " by %g degrees about ", angle);
             d = "orbit " + who + " around " + (target.IsSet() ? target.Describe() : std::string("itself")) +
                 buf + Vec3Text(axis) + (turn ? "" : " keeping its rotation") + over;
+            break;
+        }
+        case StepKind::Feature:
+            d = "feature " + feature + " of the device at " + kDeviceNodes[deviceNode] + " = " +
+                value.dump() +
+                (frames > 0 ? " for " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") : "");
+            break;
+        case StepKind::Enable:
+            d = std::string(flag ? "enable " : "disable ") + target.object + "/" + component;
+            break;
+        case StepKind::Activate:
+            d = std::string(flag ? "activate '" : "deactivate '") + target.object + "'";
+            break;
+        case StepKind::SetField:
+            d = "set " + target.object + "/" + component + "." + field + " = " + value.dump();
+            break;
+        case StepKind::Destroy:
+            d = "destroy " +
+                (component.empty() ? "'" + target.object + "'" : target.object + "/" + component);
+            break;
+        case StepKind::ExpectHaptic: {
+            char buf[96] = "";
+            if (amplitude)
+                std::snprintf(buf, sizeof buf, " amplitude %g", *amplitude);
+            if (duration) {
+                const size_t used = std::strlen(buf);
+                std::snprintf(buf + used, sizeof buf - used, " duration %g", *duration);
+            }
+            d = std::string("expect haptic impulse on the ") + HandName(hand) + " hand" + buf;
             break;
         }
         case StepKind::ExpectTraceCount:

@@ -19,6 +19,12 @@ enum class PlayerHand { Left, Right };
 /// interface buttons with a ray and activates held objects.
 enum class ControllerInput { Grip, Trigger, Primary, Secondary };
 
+/// What kind of value a device feature takes in a "feature" step: a button ("PrimaryButton",
+/// "SecondaryButton", "MenuButton", "Primary2DAxisClick", "TriggerButton", "GripButton",
+/// "IsTracked"), an axis from 0 to 1 ("Trigger", "Grip") or the thumbstick ("Primary2DAxis").
+enum class DeviceFeatureKind { Unknown, Boolean, Axis, TwoAxis };
+DeviceFeatureKind DeviceFeatureKindOf(const std::string& name);
+
 const char* HandName(PlayerHand hand);
 const char* InputName(ControllerInput input);
 
@@ -56,6 +62,12 @@ enum class StepKind {
     Select,      ///< the player chooses an option of a dropdown control
     Action,      ///< press, hold or let go of an input action by name, or give it a value
     Pose,        ///< the head and hand devices take recorded raw states, held for `frames`
+    // Devices at tracked nodes and what a scene author does in the editor.
+    Feature,   ///< a boolean, axis or two-axis feature of the device at a node takes a value
+    Enable,    ///< a component is enabled or disabled
+    Activate,  ///< a scene object is activated or deactivated
+    SetField,  ///< a described field is set from scene-file JSON through its codec
+    Destroy,   ///< a scene object (or one component of it) is destroyed at the end of the frame
     // expectations
     ExpectLog,     ///< a line appears, after the previously expected one
     ExpectNoLog,   ///< a line never appears from this step to the end of the run
@@ -72,6 +84,7 @@ enum class StepKind {
     ExpectGrabbable,   ///< whether a hand could grab an object now
     ExpectTraceCount,  ///< so many trace entries of a kind (on an object, containing a text) so far
     ExpectCount,       ///< so many live scene objects have a name and/or a tag
+    ExpectHaptic,      ///< a hand's controller received an impulse of an amplitude and duration
 };
 
 const char* StepKindName(StepKind kind);
@@ -124,8 +137,9 @@ struct PlaythroughStep {
     bool deviceConnected = true;
     /// Select: the option, by position (an integer) or by its text.
     nlohmann::json option;
-    /// Action: the input action's name, what is done to it ("press", "hold", "release" or
-    /// "value") and the value (a number, or [x, y] for a two-axis action).
+    /// Action: the input action's name (or, when empty, the action a component's field
+    /// holds: `target.object`, `component` and `field`, which may be empty), what is done to it ("press",
+    /// "hold", "release" or "value") and the value (a number, or [x, y] for a two-axis action).
     std::string actionName;
     std::string actionMode;
     nlohmann::json actionValue;
@@ -169,6 +183,17 @@ struct PlaythroughStep {
     Vec3 axis{0.0f, 1.0f, 0.0f};
     double angle = 0.0;
     bool turn = true;
+
+    // Devices and scene-author steps.
+    /// Feature: the feature's name ("Primary2DAxis"; the node is `deviceNode`), its value (true,
+    /// 0.4 or [x, y]) and, with `frames` > 0, how long it lasts before going back to rest.
+    std::string feature;
+    nlohmann::json value;
+    /// Enable: the component's new enabled flag; Activate: the object's new active flag.
+    bool flag = true;
+    /// ExpectHaptic: the impulse's amplitude and duration (any when not given).
+    std::optional<double> amplitude;
+    std::optional<double> duration;
 
     bool IsExpectation() const { return kind >= StepKind::ExpectLog; }
     /// One line describing the step: "grab right 'Key A' over 20 frames".

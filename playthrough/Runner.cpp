@@ -20,8 +20,11 @@
 #include "playthrough/InputActions.h"
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
+#include "scenefile/SceneFile.h"
 #include "xr/Input.h"
+#include "xr/InputActionProperty.h"
 #include "xr/Interaction.h"
+#include "xr/TrackedPoseDriver.h"
 
 namespace keyhole {
 
@@ -109,6 +112,7 @@ struct PlaythroughRunner::State : LogSink {
     std::vector<LogLine> log;
     size_t traceFlushed = 0;
     size_t traceCursor = 0;                        // first trace index the next trace expectation may match
+    size_t hapticCursor = 0;                       // first trace index the next haptic expectation may match
     std::map<std::string, std::string> lastState;  // kind and object -> last traced state
     size_t cursor = 0;                             // first log index the next log expectation may match
     bool hasExpected = false;                      // a log expectation has matched
@@ -443,6 +447,15 @@ struct PlaythroughRunner::State : LogSink {
                 return Select(s);
             case StepKind::Action:
                 return DriveAction(s);
+            case StepKind::Feature:
+                return SetFeature(s);
+            case StepKind::Enable:
+            case StepKind::Activate:
+                return EnableOrActivate(s);
+            case StepKind::SetField:
+                return SetField(s);
+            case StepKind::Destroy:
+                return DestroyAction(s);
             default:
                 break;
         }
@@ -583,7 +596,14 @@ struct PlaythroughRunner::State : LogSink {
 
     bool DriveAction(const PlaythroughStep& s) {
         std::string known;
-        InputAction* action = FindInputAction(engine, s.actionName, known);
+        InputAction* action = nullptr;
+        if (s.actionName.empty()) {
+            action = ActionOfComponent(s);
+            if (!action)
+                return false;
+        } else {
+            action = FindInputAction(engine, s.actionName, known);
+        }
         if (!action) {
             Fail(&s,
                  "no input action named '" + s.actionName + "'" +
@@ -591,7 +611,8 @@ struct PlaythroughRunner::State : LogSink {
             return false;
         }
         if (!action->IsEnabled()) {
-            Fail(&s, "input action '" + s.actionName + "' is not enabled: no component uses it now");
+            Fail(&s, "input action '" + (s.actionName.empty() ? action->name : s.actionName) +
+                         "' is not enabled: no component uses it now");
             return false;
         }
         if (s.actionMode == "release") {
@@ -610,6 +631,238 @@ struct PlaythroughRunner::State : LogSink {
         if (!Frames(s.frames))
             return false;
         action->StopSimulating();
+        return Frame();
+    }
+
+    // ---- devices and scene-author steps ----------------------------------------------
+    // The action a component's InputActionProperty field holds; `field` may be left out
+    // when the component has one such field.
+    InputAction* ActionOfComponent(const PlaythroughStep& s) {
+        SceneObject* o = Object(s.target.object);
+        if (!o)
+            return nullptr;
+        Component* c = ComponentOf(*o, s.component);
+        if (!c)
+            return nullptr;
+        const TypeInfo* type = engine.Registry()->TypeOf(*c);
+        const FieldCodec* property = &FieldCodecFor<InputActionProperty>::Get();
+        std::vector<const FieldInfo*> fields;
+        for (const FieldInfo& f : type ? type->fields : std::vector<FieldInfo>{}) {
+            if (f.codec == property && (s.field.empty() || f.name == s.field))
+                fields.push_back(&f);
+        }
+        std::vector<std::string> names;
+        for (const FieldInfo& f : type ? type->fields : std::vector<FieldInfo>{}) {
+            if (f.codec == property)
+                names.push_back(f.name);
+        }
+        const std::string who = "'" + PathOf(*o) + "' " + s.component;
+        if (fields.size() != 1) {
+            const std::string list = names.empty() ? "none" : JoinNames(names);
+            if (!s.field.empty())
+                Fail(&s, who + " has no input action field " + Quoted(s.field) +
+                             " (its input action fields: " + list + ")");
+            else
+                Fail(&s, who + (names.empty()
+                                    ? " has no input action field"
+                                    : " has several input action fields: give \"field\" (" + list + ")"));
+            return nullptr;
+        }
+        InputAction* action = static_cast<InputActionProperty*>(fields.front()->address(c))->Action();
+        if (!action)
+            Fail(&s, who + "." + fields.front()->name + " holds no input action");
+        return action;
+    }
+
+    // A feature of the device at a node takes the step's value in the raw state (latched at
+    // the next input update), for `frames` frames and then back to rest, or until set again.
+    bool SetFeature(const PlaythroughStep& s) {
+        InputSystem& input = InputSystem::Of(engine);
+        const XRNode node = static_cast<XRNode>(s.deviceNode);
+        XRDeviceState& device = input.RawDevice(node);
+        if (!device.connected) {
+            Fail(&s, "no device is connected at the node (a \"device\" step connects one)");
+            return false;
+        }
+        const json& v = s.value;
+        auto apply = [&](bool rest) {
+            const bool on = !rest && v.is_boolean() && v.get<bool>();
+            const float amount = rest || !v.is_number() ? 0.0f : v.get<float>();
+            const std::string& f = s.feature;
+            if (f == XRFeatures::kPrimaryButton)
+                device.primaryButton = on;
+            else if (f == XRFeatures::kSecondaryButton)
+                device.secondaryButton = on;
+            else if (f == XRFeatures::kMenuButton)
+                device.menuButton = on;
+            else if (f == XRFeatures::kPrimary2DAxisClick)
+                device.primary2DAxisClick = on;
+            else if (f == XRFeatures::kTriggerButton)  // the button follows the analog value
+                device.trigger = on ? 1.0f : 0.0f;
+            else if (f == XRFeatures::kGripButton)
+                device.grip = on ? 1.0f : 0.0f;
+            else if (f == "IsTracked")
+                device.tracked = rest || on;
+            else if (f == XRFeatures::kTrigger)
+                device.trigger = amount;
+            else if (f == XRFeatures::kGrip)
+                device.grip = amount;
+            else if (f == XRFeatures::kPrimary2DAxis)
+                device.primary2DAxis = rest ? Vec2(0.0f) : Vec2(v[0].get<float>(), v[1].get<float>());
+        };
+        apply(false);
+        if (s.frames == 0)
+            return true;
+        if (!Frames(s.frames))
+            return false;
+        apply(true);
+        return Frame();
+    }
+
+    bool EnableOrActivate(const PlaythroughStep& s) {
+        SceneObject* o = Object(s.target.object);
+        if (!o)
+            return false;
+        if (s.kind == StepKind::Activate) {
+            CallInto(o, "SetActive", [&] { o->SetActive(s.flag); });
+            return !failed;
+        }
+        Component* c = ComponentOf(*o, s.component);
+        if (!c)
+            return false;
+        CallInto(c, "SetEnabled", [&] { c->SetEnabled(s.flag); });
+        return !failed;
+    }
+
+    // Reads a `set` step's value as a scene file's field value: the same codec, rules and
+    // messages; references are object paths (optionally "path:Type"), assets the scene file's ids.
+    class FieldEdit final : public FieldReadContext {
+    public:
+        explicit FieldEdit(State& state) : state_(state) {}
+        void Problem(const JsonNode&, const std::string& pointer, std::string message) override {
+            problems.push_back((pointer.empty() ? "" : pointer + ": ") + message);
+        }
+        EngineObject* ResolveReference(const JsonNode& n, const std::string& pointer, const std::string& what,
+                                       const FieldInfo& f) override {
+            std::string path = n.text;
+            std::string type;
+            if (const size_t colon = path.rfind(':'); colon != std::string::npos) {
+                type = path.substr(colon + 1);
+                path.resize(colon);
+            }
+            std::string error;
+            SceneObject* o = FindByPath(state_.engine.GetScene(), path, &error);
+            if (!o) {
+                Problem(n, pointer, "reference " + keyhole::Quoted(n.text) + " not found: " + error);
+                return nullptr;
+            }
+            const TypeRegistry* registry = state_.engine.Registry();
+            std::vector<EngineObject*> candidates;
+            if (type.empty() || type == SceneObject::kTypeName)
+                candidates.push_back(o);
+            if (type.empty() || type == Transform::kTypeName)
+                candidates.push_back(&o->GetTransform());
+            for (const auto& c : o->Components()) {
+                if (type.empty() || (registry && registry->IsA(c->TypeName(), type)))
+                    candidates.push_back(c.get());
+            }
+            for (EngineObject* c : candidates) {
+                if (f.refAccepts && f.refAccepts(c))
+                    return c;
+            }
+            Problem(n, pointer,
+                    "reference of the wrong type: " + what + " takes a " + f.targetType + ", but " +
+                        keyhole::Quoted(n.text) + " has none");
+            return nullptr;
+        }
+        std::shared_ptr<Asset> FindAsset(const JsonNode& n, const std::string& pointer,
+                                         const std::string& what) override {
+            std::vector<std::string> ids;
+            if (auto* file = state_.engine.GetSystem<SceneFileState>()) {
+                if (auto asset = file->scene.FindAsset(n.text))
+                    return asset;
+                for (const auto& [id, asset] : file->scene.assets)
+                    ids.push_back(id);
+            }
+            Problem(n, pointer,
+                    "unknown asset id " + keyhole::Quoted(n.text) + " in " + what +
+                        keyhole::DidYouMean(n.text, ids));
+            return nullptr;
+        }
+        void ReadEvent(const FieldInfo& f, void*, const JsonNode& n, const std::string& pointer) override {
+            Problem(n, pointer,
+                    "the listeners of scene event " + keyhole::Quoted(f.name) + " are wiring, not a value");
+        }
+        const ProjectSettings& Settings() const override { return state_.engine.settings; }
+        std::vector<std::string> problems;
+
+    private:
+        State& state_;
+    };
+
+    bool SetField(const PlaythroughStep& s) {
+        SceneObject* o = Object(s.target.object);
+        if (!o)
+            return false;
+        Component* c = ComponentOf(*o, s.component);
+        if (!c)
+            return false;
+        const TypeInfo* type = engine.Registry()->TypeOf(*c);
+        const FieldInfo* f = type ? type->FindField(s.field) : nullptr;
+        std::vector<std::string> names;
+        for (const FieldInfo& fi : type ? type->fields : std::vector<FieldInfo>{}) {
+            if (!fi.readOnly)
+                names.push_back(fi.name);
+        }
+        if (!f) {
+            Fail(&s, "unknown field " + keyhole::Quoted(s.field) + " on " + s.component +
+                         keyhole::DidYouMean(s.field, names));
+            return false;
+        }
+        if (f->readOnly) {
+            Fail(&s, "field " + keyhole::Quoted(s.field) + " of " + s.component +
+                         " is run-time state and cannot be set");
+            return false;
+        }
+        if (f->kind == FieldKind::Event) {
+            Fail(&s, "field " + keyhole::Quoted(s.field) + " of " + s.component +
+                         " is a scene event: its listeners are wiring, not a value");
+            return false;
+        }
+        FieldEdit edit(*this);
+        // The enabled flag is read like any bool, then set as an inspector's check box sets
+        // it, so that the component's OnEnabled or OnDisabled runs.
+        const bool enabledFlag = f->name == "enabled" && f->kind == FieldKind::Bool;
+        bool enabled = c->IsEnabled();
+        const bool ok = ParseField(*f, enabledFlag ? &enabled : f->address(c), s.value.dump(), edit);
+        if (ok && edit.problems.empty() && enabledFlag)
+            CallInto(c, "SetEnabled", [&] { c->SetEnabled(enabled); });
+        if (failed)
+            return false;
+        if (!ok || !edit.problems.empty()) {
+            std::string list;
+            for (const std::string& problem : edit.problems)
+                list += (list.empty() ? "" : "; ") + problem;
+            Fail(&s, "'" + PathOf(*o) + "' " + s.component + ": " +
+                         (list.empty() ? "the value was refused" : list));
+            return false;
+        }
+        return true;
+    }
+
+    // Destroyed like a component's Destroy: at the end of the frame, which is run here.
+    bool DestroyAction(const PlaythroughStep& s) {
+        SceneObject* o = Object(s.target.object);
+        if (!o)
+            return false;
+        if (s.component.empty()) {
+            engine.GetScene().Destroy(*o);
+        } else {
+            Component* c = ComponentOf(*o, s.component);
+            if (!c)
+                return false;
+            engine.GetScene().Destroy(*c);
+        }
         return Frame();
     }
 
@@ -1095,6 +1348,71 @@ struct PlaythroughRunner::State : LogSink {
         return false;
     }
 
+    // Haptic impulses are traced under the device's node ("LeftHand") or the name of the
+    // controller object that sent them; this is the hand's set of names.
+    std::vector<std::string> HapticNamesOf(PlayerHand hand) const {
+        const XRNode node = hand == PlayerHand::Left ? XRNode::LeftHand : XRNode::RightHand;
+        std::vector<std::string> names{hand == PlayerHand::Left ? "LeftHand" : "RightHand"};
+        for (const auto& o : engine.GetScene().Objects()) {
+            if (!o || o->IsTemplate())
+                continue;
+            for (const auto& c : o->Components()) {
+                if (auto* d = dynamic_cast<TrackedPoseDriver*>(c.get()); d && d->trackedNode == node)
+                    names.push_back(o->Name());
+            }
+        }
+        return names;
+    }
+
+    // Whether a trace entry is an impulse to one of `names` that fits the expectation.
+    static bool HapticMatches(const PlaythroughStep& s, const std::vector<std::string>& names,
+                              const TraceEntry& e) {
+        if (e.kind != "haptic" || std::find(names.begin(), names.end(), e.object) == names.end())
+            return false;
+        float amplitude = 0.0f, duration = 0.0f;
+        if (std::sscanf(e.text.c_str(), "impulse amplitude %f duration %f", &amplitude, &duration) != 2)
+            return false;
+        // The trace keeps two decimals; half of the last one is allowed on top of the tolerance.
+        const double slack = s.tolerance + 0.005;
+        return (!s.amplitude || std::fabs(amplitude - *s.amplitude) <= slack) &&
+               (!s.duration || std::fabs(duration - *s.duration) <= slack);
+    }
+
+    // An impulse recorded after the one the previous haptic expectation matched; waits like `trace`.
+    bool ExpectHaptic(const PlaythroughStep& s) {
+        const int within = s.within >= 0 ? s.within : p.within;
+        const int64_t startFrame = engine.time.frameCount;
+        const std::vector<std::string> names = HapticNamesOf(s.hand);
+        const auto& entries = engine.trace.Entries();
+        for (int f = 0;; ++f) {
+            for (size_t i = hapticCursor; i < entries.size(); ++i) {
+                if (HapticMatches(s, names, entries[i])) {
+                    hapticCursor = i + 1;
+                    return true;
+                }
+            }
+            if (f == within)
+                break;
+            if (!Frame())
+                return false;
+        }
+        std::string seen;
+        int shown = 0;
+        for (size_t i = entries.size(); i > hapticCursor && shown < 8; --i) {
+            if (entries[i - 1].kind != "haptic")
+                continue;
+            seen = "    " + Trace::Format(entries[i - 1]) + "\n" + seen;
+            ++shown;
+        }
+        Fail(&s,
+             "no such impulse on the " + std::string(HandName(s.hand)) + " hand (" + JoinNames(names) +
+                 ") within " + std::to_string(within) + " frames (frames " + std::to_string(startFrame) +
+                 " to " + std::to_string(engine.time.frameCount) + ")\n" +
+                 (seen.empty() ? "  no haptic entries since the previous expected impulse\n"
+                               : "  latest haptic entries since the previous expected impulse:\n" + seen));
+        return false;
+    }
+
     bool RunExpectation(const PlaythroughStep& s) {
         switch (s.kind) {
             case StepKind::ExpectLog:
@@ -1127,6 +1445,8 @@ struct PlaythroughRunner::State : LogSink {
                 return ExpectTraceCount(s);
             case StepKind::ExpectCount:
                 return ExpectCount(s);
+            case StepKind::ExpectHaptic:
+                return ExpectHaptic(s);
             default:
                 return true;
         }

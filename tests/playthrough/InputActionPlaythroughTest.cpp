@@ -133,6 +133,24 @@ TEST(InputActionPlaythrough, BadActionStepsFailWithTheReason) {
         {R"({"do": "action", "name": "Fier", "press": true})",
          "no input action named 'Fier' (there are: fire, Jump, Move"},
         {R"({"do": "action", "name": "Idle", "press": true})", "input action 'Idle' is not enabled"},
+        // By the component that owns it.
+        {R"({"do": "action", "object": "Move Probe", "component": "ActionProbe", "field": "acton", "press": true})",
+         "'Move Probe' ActionProbe has no input action field \"acton\" (its input action fields: action)"},
+        {R"({"do": "action", "object": "Idle Probe", "component": "ActionProbe", "press": true})",
+         "input action 'Idle' is not enabled"},
+        {R"js({"do": "action", "object": "Move Probe", "component": "ActionProbe", "value": [0.3, 0.4]},
+            {"expect": "log", "line": "Move Probe: performed Move value 0.50 axis (0.40, 0.30)"})js",
+         "not seen within"},
+        // Device features: the thumbstick of another node drives nothing bound to the left hand's.
+        {R"({"do": "feature", "node": "RightHand", "feature": "Primary2DAxis", "value": [0.7, -0.2]},
+            {"expect": "log", "contains": "Move Probe: performed", "within": 5})",
+         "not seen within 5 frames"},
+        {R"({"do": "feature", "node": "RightHand", "feature": "Trigger", "value": 0.4, "frames": 3},
+            {"expect": "log", "contains": "Fire Probe: performed", "within": 5})",
+         "not seen within 5 frames"},
+        {R"({"do": "device", "node": "LeftHand", "connected": false},
+            {"do": "feature", "node": "LeftHand", "feature": "PrimaryButton", "value": true})",
+         "no device is connected at the node"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
@@ -159,6 +177,9 @@ TEST(InputActionPlaythrough, ActionStepsAreCheckedWhenParsed) {
         {R"({"do": "action", "name": "Move", "value": [1, 2, 3]})", "a number or a list of two numbers"},
         {R"({"do": "action", "name": "Fire", "release": true, "frames": 2})",
          "goes with \"press\" or \"value\""},
+        {R"({"do": "action", "name": "Fire", "object": "Fire Probe", "component": "ActionProbe", "press": true})",
+         "not both"},
+        {R"({"do": "action", "object": "Fire Probe", "press": true})", "\"component\" is required"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
