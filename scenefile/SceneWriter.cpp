@@ -334,6 +334,10 @@ nlohmann::ordered_json SceneWriter::Field(const Component& component, const Fiel
     return impl_->FieldJson(component, field);
 }
 
+nlohmann::ordered_json SceneWriter::ComponentEntry(const Component& component) {
+    return impl_->ComponentJson(component);
+}
+
 std::string WriteScene(const Scene& scene, const LoadedScene& data, const TypeRegistry& registry) {
     SceneWriter writer(scene, data, registry);
     return writer.Document().dump(2) + "\n";

@@ -28,6 +28,8 @@ public:
     nlohmann::ordered_json Document();
     /// One field's value as the writer puts it, whether or not it differs from the default.
     nlohmann::ordered_json Field(const Component& component, const FieldInfo& field);
+    /// One component's entry as Document() writes it ("type" and the fields that differ).
+    nlohmann::ordered_json ComponentEntry(const Component& component);
 
 private:
     struct Impl;
