@@ -277,6 +277,19 @@ Snapshot Take(SceneWriter& writer, const TypeRegistry& registry, const SceneObje
     return s;
 }
 
+// The object ids ("#id" or "#id:Type") that a written value names.
+void CollectIds(const ojson& v, std::vector<std::string>& out) {
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s.size() > 1 && s[0] == '#')
+            out.push_back(
+                s.substr(1, s.find(':') == std::string::npos ? std::string::npos : s.find(':') - 1));
+    } else if (v.is_structured()) {
+        for (const ojson& e : v)
+            CollectIds(e, out);
+    }
+}
+
 struct Change {
     const Component* component;
     const FieldInfo* field;
@@ -404,6 +417,28 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
         }
         if (!added.empty())
             AppendElements(text, *entry.node->Find("components"), added, patches, order);
+    }
+
+    // Objects that a changed value names by an id the writer made up (their path is shared)
+    // get that id in the file.
+    std::vector<std::string> named;
+    for (const Change& ch : changes)
+        CollectIds(ch.after, named);
+    for (const ObjectEntry& entry : objects) {
+        for (const ComponentEntry& ce : entry.components) {
+            if (!ce.node)
+                CollectIds(writer.ComponentEntry(*ce.component), named);
+        }
+    }
+    for (const ObjectEntry& entry : objects) {
+        const std::string id = writer.ObjectId(*entry.object);
+        if (id.empty() || build.data.objectIds.count(entry.object) ||
+            std::find(named.begin(), named.end(), id) == named.end())
+            continue;
+        const std::string indent = entry.node->keyOffsets.empty()
+                                       ? IndentAt(text, entry.node->offset) + "  "
+                                       : IndentAt(text, entry.node->keyOffsets.front());
+        AppendMembers(text, *entry.node, {MemberText("id", id, indent)}, patches, order);
     }
 
     // Assets the steps made (a new video material) go into their sections.

@@ -209,6 +209,24 @@ TEST_F(FixCommandTest, EachEditStepChangesWhatItOwnsAndSettlesAfterOneRun) {
     }
 }
 
+// Objects whose path is shared are named by id; the fix gives them the id it writes.
+TEST_F(FixCommandTest, ObjectsOfASharedPathGetTheIdTheirReferencesUse) {
+    const std::string file = Write("twins.scene.json", R"({"objects": [
+  {"name": "Spawner", "components": [{"type": "SpawnFromList"}]},
+  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject"}]}
+]}
+)");
+    std::string out;
+    EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
+    EXPECT_EQ(ReadText(file), R"({"objects": [
+  {"name": "Spawner", "components": [{"type": "SpawnFromList", "spawnPoint": "#object-1"}], "id": "object-1"},
+  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject", "spawnPosition": "#second"}]}
+]}
+)");
+    EXPECT_EQ(Check(file, false, false, out), kExitOk);
+    EXPECT_EQ(out, file + ": ok\n");
+}
+
 TEST_F(FixCommandTest, ADryRunPrintsTheLineDiffAndWritesNothing) {
     const std::string file = Write("unfixed.scene.json", kUnfixed);
     std::string out;
