@@ -23,11 +23,14 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         Engine& engine = *runtime;
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
+        std::vector<SceneProblem> warnings;
         if (!SetUpProject(engine, options.project, file, projectErrors)) {
             problems.push_back(
                 {file, 0, 0, "", "the project settings could not be read:\n" + projectErrors.str()});
         } else {
             problems = BuildSceneFile(engine, file).problems;
+            if (problems.empty())
+                warnings = CheckAuthoringSteps(engine, file, problems);
         }
         total += problems.size();
         bad += problems.empty() ? 0 : 1;
@@ -40,12 +43,21 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
                 entry["problems"].push_back(
                     {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
             }
+            entry["warnings"] = nlohmann::ordered_json::array();
+            for (const SceneProblem& p : warnings) {
+                entry["warnings"].push_back(
+                    {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
+            }
             report.push_back(std::move(entry));
         } else if (problems.empty()) {
+            for (const SceneProblem& p : warnings)
+                out << FormatWarning(p) << "\n";
             out << file << ": ok\n";
         } else {
             for (const SceneProblem& p : problems)
                 out << FormatProblem(p) << "\n";
+            for (const SceneProblem& p : warnings)
+                out << FormatWarning(p) << "\n";
         }
     }
     if (options.json) {
@@ -68,7 +80,11 @@ void RegisterCheckCommand(CLI::App& app) {
     cmd->add_option("--project", options->project,
                     "Project settings file (default: the project.json nearest to each scene file)");
     cmd->add_flag("--json", options->json, "Print the problems as JSON");
-    cmd->callback([options] { SetExitCode(RunCheck(*options, std::cout, std::cerr)); });
+    std::shared_ptr<FixFlags> fix = AddFixOptions(*cmd);
+    cmd->callback([options, fix] {
+        SetExitCode(fix->fix ? RunFix(*options, *fix, std::cout, std::cerr)
+                             : RunCheck(*options, std::cout, std::cerr));
+    });
 }
 
 }  // namespace keyhole

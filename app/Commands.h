@@ -3,6 +3,7 @@
 // callback does its work and records the process exit code with SetExitCode.
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace keyhole {
 
 class Engine;
 class TypeRegistry;
+struct SceneProblem;
 
 /// Exit codes of the command: success, problems found in the input, wrong usage.
 inline constexpr int kExitOk = 0;
@@ -60,6 +62,23 @@ struct CheckOptions {
 };
 /// Checks scene files; prints every problem (or JSON with --json). Returns the exit code.
 int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
+
+/// `keyhole check --fix [--dry-run]`, in FixCommand.cpp.
+struct FixFlags {
+    bool fix = false;
+    bool dryRun = false;
+};
+/// Adds --fix and --dry-run to the check command.
+std::shared_ptr<FixFlags> AddFixOptions(CLI::App& check);
+/// Adds the needed components and runs the edit-time steps of each file, writing it back
+/// (or, with dryRun, printing the line diff). Returns the exit code.
+int RunFix(const CheckOptions& options, const FixFlags& flags, std::ostream& out, std::ostream& err);
+/// The authoring steps over a file that loads: missing needed components are appended to
+/// `errors`; what the edit-time steps would change is returned as warnings.
+std::vector<SceneProblem> CheckAuthoringSteps(Engine& engine, const std::string& file,
+                                              std::vector<SceneProblem>& errors);
+/// FormatProblem with "warning: " before the message.
+std::string FormatWarning(const SceneProblem& p);
 
 struct SchemaOptions {
     std::string project;

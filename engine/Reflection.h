@@ -12,7 +12,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/Assert.h"
 #include "engine/AssetCodec.h"
+#include "engine/AuthoringInfo.h"
 #include "engine/FieldCodec.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -130,6 +132,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     std::vector<CallbackInfo> callbacks;
+    /// Needed components, edit-time step, reset and guide shapes (engine/Authoring.h).
+    AuthoringInfo authoring;
 
     const FieldInfo* FindField(std::string_view n) const;
     const OperationInfo* FindOperation(std::string_view n) const;
@@ -395,6 +399,7 @@ public:
             info_.callbacks.push_back(
                 {cb.name, [baseAddr](void* o) { return baseAddr(static_cast<B*>(static_cast<T*>(o))); }});
         }
+        info_.authoring.Inherit(b->authoring);
     }
 
     template <class M>
@@ -453,6 +458,35 @@ public:
             }
         };
         info_.operations.push_back(std::move(op));
+    }
+
+    // ---- authoring (engine/Authoring.h); none of it runs in the game -------------------
+
+    /// Declares that the type needs an `R` on its own scene object; the authoring tools add
+    /// an `Add` (R itself unless R is a base) with the type and keep it there.
+    template <class R, class Add = R>
+    void Requires() {
+        static_assert(std::is_base_of_v<Component, Add> && std::is_base_of_v<R, Add>);
+        info_.authoring.requirements.push_back({R::kTypeName, Add::kTypeName});
+    }
+    /// The step the authoring tools run after a setting of the component was edited.
+    void OnEdited(void (T::*fn)(), std::string name = "OnSettingsEdited") {
+        info_.authoring.editStep = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
+        info_.authoring.editStepName = std::move(name);
+    }
+    /// The step the inspector runs when it resets the component (after the fields went back
+    /// to their defaults).
+    void OnReset(void (T::*fn)(), std::string name = "Reset") {
+        info_.authoring.reset = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
+        info_.authoring.resetName = std::move(name);
+    }
+    /// A guide shape drawn while the object is selected; `radiusField` names a number field
+    /// described before this call.
+    void Guide(GuideKind kind, std::string radiusField) {
+        const FieldInfo* f = info_.FindField(radiusField);
+        KEYHOLE_ASSERT(f && f->numberGet, "Guide: the radius must be a described number field");
+        if (f && f->numberGet)
+            info_.authoring.guides.push_back({kind, std::move(radiusField)});
     }
 
 private:

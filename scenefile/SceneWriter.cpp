@@ -334,6 +334,15 @@ nlohmann::ordered_json SceneWriter::Field(const Component& component, const Fiel
     return impl_->FieldJson(component, field);
 }
 
+nlohmann::ordered_json SceneWriter::ComponentEntry(const Component& component) {
+    return impl_->ComponentJson(component);
+}
+
+std::string SceneWriter::ObjectId(const SceneObject& object) const {
+    auto it = impl_->ids.find(&object);
+    return it == impl_->ids.end() ? std::string() : it->second;
+}
+
 std::string WriteScene(const Scene& scene, const LoadedScene& data, const TypeRegistry& registry) {
     SceneWriter writer(scene, data, registry);
     return writer.Document().dump(2) + "\n";

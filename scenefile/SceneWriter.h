@@ -9,6 +9,7 @@
 namespace keyhole {
 
 class Component;
+class SceneObject;
 class Scene;
 class TypeRegistry;
 struct FieldInfo;
@@ -28,6 +29,11 @@ public:
     nlohmann::ordered_json Document();
     /// One field's value as the writer puts it, whether or not it differs from the default.
     nlohmann::ordered_json Field(const Component& component, const FieldInfo& field);
+    /// One component's entry as Document() writes it ("type" and the fields that differ).
+    nlohmann::ordered_json ComponentEntry(const Component& component);
+    /// The id the writer gives the object (from the file, or generated because its path is
+    /// shared); empty when it is written by path.
+    std::string ObjectId(const SceneObject& object) const;
 
 private:
     struct Impl;

@@ -2,6 +2,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Physics.h"
 
 namespace keyhole {
 
@@ -12,6 +13,7 @@ void ApplyPhysics::Describe(TypeBuilder<ApplyPhysics>& type) {
         .ReadOnly();
     type.Operation("EnablePhysics", &ApplyPhysics::EnablePhysics);
     type.Operation("DisablePhysics", &ApplyPhysics::DisablePhysics);
+    type.Requires<RigidBody>();
 }
 
 void ApplyPhysics::OnCreated() {

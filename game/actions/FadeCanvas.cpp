@@ -5,6 +5,7 @@
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/UI.h"
 
 namespace keyhole {
 
@@ -19,6 +20,7 @@ void FadeCanvas::Describe(TypeBuilder<FadeCanvas>& type) {
     type.Operation("StartFadeOut", &FadeCanvas::StartFadeOut);
     type.Operation("QuickFadeIn", &FadeCanvas::QuickFadeIn);
     type.Operation("QuickFadeOut", &FadeCanvas::QuickFadeOut);
+    type.Requires<CanvasGroup>();
 }
 
 void FadeCanvas::OnCreated() {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
+#include "engine/Reflection.h"
 #include "engine/Transform.h"
 #include "engine/physics/Physics.h"
 
@@ -20,6 +21,7 @@ void FadeCanvasOnOverlap::Describe(TypeBuilder<FadeCanvasOnOverlap>& type) {
     type.Field("OnValueChange", &FadeCanvasOnOverlap::OnValueChange)
         .Group("Events")
         .Tooltip("Receives the nearness value (0..1) every frame tick");
+    type.Guide(GuideKind::WireSphere, "checkDistance");
 }
 
 float FadeCanvasOnOverlap::Nearness(float d, float checkDistance) {

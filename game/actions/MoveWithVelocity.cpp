@@ -13,6 +13,13 @@ void MoveWithVelocity::Describe(TypeBuilder<MoveWithVelocity>& type) {
     type.Operation("SetRightVelocity", &MoveWithVelocity::SetRightVelocity);
     type.Operation("SetUpVelocity", &MoveWithVelocity::SetUpVelocity);
     type.Operation("SetForwardVelocity", &MoveWithVelocity::SetForwardVelocity);
+    type.Requires<RigidBody>();
+    type.OnEdited(&MoveWithVelocity::OnSettingsEdited);
+}
+
+void MoveWithVelocity::OnSettingsEdited() {
+    if (!origin)
+        origin = Ref<Transform>(&GetTransform());
 }
 
 void MoveWithVelocity::OnCreated() {

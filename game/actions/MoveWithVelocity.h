@@ -23,6 +23,10 @@ public:
     void SetForwardVelocity(float value);
     const Vec3& InputVelocity() const { return inputVelocity; }
 
+    /// Authoring-tool step when a setting is edited (never run in the game): an empty
+    /// `origin` becomes the component's own transform.
+    void OnSettingsEdited();
+
     /// Finds the object's rigid body; an object without one gets one, as it always needs it.
     void OnCreated() override;
     void OnPhysicsTick() override;

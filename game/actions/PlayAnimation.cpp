@@ -1,5 +1,6 @@
 #include "game/actions/PlayAnimation.h"
 
+#include "engine/Animator.h"
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 
@@ -10,6 +11,7 @@ void PlayAnimation::Describe(TypeBuilder<PlayAnimation>& type) {
     type.Operation("SetBoolTrue", &PlayAnimation::SetBoolTrue);
     type.Operation("SetBoolFalse", &PlayAnimation::SetBoolFalse);
     type.Operation("SetTrigger", &PlayAnimation::SetTrigger);
+    type.Requires<Animator>();
 }
 
 void PlayAnimation::OnCreated() {

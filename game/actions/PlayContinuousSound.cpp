@@ -20,6 +20,7 @@ void PlayContinuousSound::Describe(TypeBuilder<PlayContinuousSound>& type) {
     type.Operation("SetPlay", &PlayContinuousSound::SetPlay);
     type.Operation("IsPlaying", &PlayContinuousSound::IsPlaying);
     type.Operation("SetClip", &PlayContinuousSound::SetClip);
+    type.OnEdited(&PlayContinuousSound::OnSettingsEdited);
 }
 
 void PlayContinuousSound::OnCreated() {

@@ -14,6 +14,7 @@ void PlayQuickSound::Describe(TypeBuilder<PlayQuickSound>& type) {
     type.Field("audioSource", &PlayQuickSound::audioSource).ReadOnly();
     type.Field("defaultPitch", &PlayQuickSound::defaultPitch).ReadOnly();
     type.Operation("Play", &PlayQuickSound::Play);
+    type.OnEdited(&PlayQuickSound::OnSettingsEdited);
 }
 
 void PlayQuickSound::OnCreated() {

@@ -17,6 +17,7 @@ void PlaySoundsFromList::Describe(TypeBuilder<PlaySoundsFromList>& type) {
     type.Operation("PauseClip", &PlaySoundsFromList::PauseClip);
     type.Operation("StopClip", &PlaySoundsFromList::StopClip);
     type.Operation("PlayCurrentClip", &PlaySoundsFromList::PlayCurrentClip);
+    type.OnEdited(&PlaySoundsFromList::OnSettingsEdited);
 }
 
 void PlaySoundsFromList::OnCreated() {

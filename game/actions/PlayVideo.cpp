@@ -21,6 +21,7 @@ void PlayVideo::Describe(TypeBuilder<PlayVideo>& type) {
     type.Operation("PreviousClip", &PlayVideo::PreviousClip);
     type.Operation("RandomClip", &PlayVideo::RandomClip);
     type.Operation("PlayAtIndex", &PlayVideo::PlayAtIndex);
+    type.OnEdited(&PlayVideo::OnSettingsEdited);
 }
 
 void PlayVideo::OnCreated() {
@@ -52,7 +53,9 @@ void PlayVideo::OnStarted() {
 }
 
 void PlayVideo::OnSettingsEdited() {
-    videoMaterial = CreateMaterial(kStandardLitShader, "Video Material");
+    // Only an empty slot is filled: replacing a material the author chose would lose it.
+    if (!videoMaterial)
+        videoMaterial = CreateMaterial(kStandardLitShader, "Video Material");
 }
 
 void PlayVideo::ApplyVideoMaterial(VideoPlayer&) {

@@ -47,8 +47,8 @@ public:
     /// then Play.
     void PlayAtIndex(int32_t value);
 
-    /// Authoring-tool step when a setting is edited (never run in the game): `videoMaterial`
-    /// becomes a new material on the standard lit shader, looked up by name.
+    /// Authoring-tool step when a setting is edited (never run in the game): an empty
+    /// `videoMaterial` becomes a new material on the standard lit shader, looked up by name.
     void OnSettingsEdited();
 
     void OnCreated() override;

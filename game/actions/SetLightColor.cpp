@@ -1,6 +1,7 @@
 #include "game/actions/SetLightColor.h"
 
 #include "engine/Reflection.h"
+#include "engine/Rendering.h"
 #include "game/actions/HueColor.h"
 
 namespace keyhole {
@@ -10,6 +11,7 @@ void SetLightColor::Describe(TypeBuilder<SetLightColor>& type) {
     type.Operation("SetColor", &SetLightColor::SetColor);
     type.Operation("SetHue", &SetLightColor::SetHue);
     type.Operation("ResetColor", &SetLightColor::ResetColor);
+    type.Requires<Light>();
 }
 
 void SetLightColor::OnCreated() {

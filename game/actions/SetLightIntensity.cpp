@@ -1,12 +1,14 @@
 #include "game/actions/SetLightIntensity.h"
 
 #include "engine/Reflection.h"
+#include "engine/Rendering.h"
 
 namespace keyhole {
 
 void SetLightIntensity::Describe(TypeBuilder<SetLightIntensity>& type) {
     type.Field("currentLight", &SetLightIntensity::currentLight).ReadOnly();
     type.Operation("SetIntensity", &SetLightIntensity::SetIntensity);
+    type.Requires<Light>();
 }
 
 void SetLightIntensity::OnCreated() {

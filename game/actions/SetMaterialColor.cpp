@@ -1,6 +1,7 @@
 #include "game/actions/SetMaterialColor.h"
 
 #include "engine/Reflection.h"
+#include "engine/Rendering.h"
 #include "game/actions/HueColor.h"
 
 namespace keyhole {
@@ -10,6 +11,7 @@ void SetMaterialColor::Describe(TypeBuilder<SetMaterialColor>& type) {
         .Tooltip("The material that's used for the color change");
     type.Operation("SetColor", &SetMaterialColor::SetColor);
     type.Operation("SetHue", &SetMaterialColor::SetHue);
+    type.Requires<Renderer>();
 }
 
 void SetMaterialColor::SetColor(Color color) {

@@ -26,6 +26,7 @@ void SpawnFromList::Describe(TypeBuilder<SpawnFromList>& type) {
     type.Operation("SpawnAndReplaceAtDropdownIndex", &SpawnFromList::SpawnAndReplaceAtDropdownIndex);
     type.Operation("SpawnRandom", &SpawnFromList::SpawnRandom);
     type.Operation("SpawnAtIndex", &SpawnFromList::SpawnAtIndex);
+    type.OnEdited(&SpawnFromList::OnSettingsEdited);
 }
 
 int32_t SpawnFromList::ClampIntoList(int32_t value) const {
@@ -51,6 +52,11 @@ void SpawnFromList::ReplaceObject(SceneObject& copy) {
     if (SceneObject* previous = currentObject.TryGet())
         GetScene().Destroy(*previous);
     currentObject = &copy;
+}
+
+void SpawnFromList::OnSettingsEdited() {
+    if (!spawnPoint)
+        spawnPoint = Ref<Transform>(&GetTransform());
 }
 
 void SpawnFromList::Spawn() {

@@ -36,6 +36,10 @@ public:
     /// operation sets a valid cursor); then copies.
     void SpawnAtIndex(int32_t value);
 
+    /// Authoring-tool step when a setting is edited (never run in the game): an empty
+    /// `spawnPoint` becomes the component's own transform.
+    void OnSettingsEdited();
+
     /// The cursor into `originalObjects`.
     int32_t Index() const { return index; }
     /// The copy made by the last replacing operation (empty once destroyed).

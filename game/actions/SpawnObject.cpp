@@ -10,6 +10,12 @@ void SpawnObject::Describe(TypeBuilder<SpawnObject>& type) {
     type.Field("spawnPosition", &SpawnObject::spawnPosition)
         .Tooltip("The transform where the object is spanwed");
     type.Operation("Spawn", &SpawnObject::Spawn);
+    type.OnEdited(&SpawnObject::OnSettingsEdited);
+}
+
+void SpawnObject::OnSettingsEdited() {
+    if (!spawnPosition)
+        spawnPosition = Ref<Transform>(&GetTransform());
 }
 
 void SpawnObject::Spawn() {

@@ -14,6 +14,10 @@ public:
 
     /// Copies `originalObject` at `spawnPosition`; the copy is not remembered.
     void Spawn();
+
+    /// Authoring-tool step when a setting is edited (never run in the game): an empty
+    /// `spawnPosition` becomes the component's own transform.
+    void OnSettingsEdited();
 };
 
 }  // namespace keyhole

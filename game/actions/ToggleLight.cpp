@@ -1,6 +1,7 @@
 #include "game/actions/ToggleLight.h"
 
 #include "engine/Reflection.h"
+#include "engine/Rendering.h"
 
 namespace keyhole {
 
@@ -10,6 +11,8 @@ void ToggleLight::Describe(TypeBuilder<ToggleLight>& type) {
     type.Operation("TurnOn", &ToggleLight::TurnOn);
     type.Operation("TurnOff", &ToggleLight::TurnOff);
     type.Operation("Flip", &ToggleLight::Flip);
+    type.Requires<Light>();
+    type.OnEdited(&ToggleLight::OnSettingsEdited);
 }
 
 void ToggleLight::OnCreated() {
@@ -21,7 +24,12 @@ void ToggleLight::OnStarted() {
 }
 
 void ToggleLight::OnSettingsEdited() {
-    if (Light* light = currentLight.TryGet())
+    // A scene opened for editing has not created its components, so the light may not be
+    // found yet: it is looked up then.
+    Light* light = currentLight.TryGet();
+    if (!light)
+        light = GetComponent<Light>();
+    if (light)
         light->SetEnabled(isOn);
 }
 

@@ -17,8 +17,8 @@ public:
     /// `isOn` <- not `isOn`, and the light follows.
     void Flip();
 
-    /// Authoring-tool step when a setting is edited (never run in the game): a light already
-    /// found and still there follows `isOn`.
+    /// Authoring-tool step when a setting is edited (never run in the game): the light (found
+    /// at creation, else looked up) follows `isOn`.
     void OnSettingsEdited();
 
     void OnCreated() override;

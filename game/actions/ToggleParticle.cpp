@@ -1,5 +1,6 @@
 #include "game/actions/ToggleParticle.h"
 
+#include "engine/ParticleSystem.h"
 #include "engine/Reflection.h"
 #include "game/actions/ExclusiveOwner.h"
 
@@ -12,6 +13,8 @@ void ToggleParticle::Describe(TypeBuilder<ToggleParticle>& type) {
     type.Operation("Stop", &ToggleParticle::Stop);
     type.Operation("PlayWithExclusivity", &ToggleParticle::PlayWithExclusivity);
     type.Operation("StopWithExclusivity", &ToggleParticle::StopWithExclusivity);
+    type.Requires<ParticleSystem>();
+    type.OnEdited(&ToggleParticle::OnSettingsEdited);
 }
 
 void ToggleParticle::OnCreated() {
@@ -19,7 +22,11 @@ void ToggleParticle::OnCreated() {
 }
 
 void ToggleParticle::OnSettingsEdited() {
-    if (ParticleSystem* p = currentParticleSystem.TryGet())
+    // A scene opened for editing has not created its components: look the system up then.
+    ParticleSystem* p = currentParticleSystem.TryGet();
+    if (!p)
+        p = GetComponent<ParticleSystem>();
+    if (p)
         p->playOnAwake = false;
 }
 

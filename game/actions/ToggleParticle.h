@@ -18,8 +18,8 @@ public:
     /// When `owner` is the owner (an empty one matches a free slot): the slot is freed, then Stop.
     void StopWithExclusivity(Component* owner);
 
-    /// Authoring-tool step when a setting is edited (never run in the game): a system already
-    /// found and still there no longer plays when created.
+    /// Authoring-tool step when a setting is edited (never run in the game): the system
+    /// (found at creation, else looked up) no longer plays when created.
     void OnSettingsEdited();
 
     void OnCreated() override;

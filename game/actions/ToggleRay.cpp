@@ -4,6 +4,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "xr/RayInteractor.h"
 
 namespace keyhole {
 
@@ -15,6 +16,7 @@ void ToggleRay::Describe(TypeBuilder<ToggleRay>& type) {
     type.Field("isSwitched", &ToggleRay::isSwitched).ReadOnly();
     type.Operation("ActivateRay", &ToggleRay::ActivateRay);
     type.Operation("DeactivateRay", &ToggleRay::DeactivateRay);
+    type.Requires<RayInteractor>();
 }
 
 void ToggleRay::OnCreated() {

@@ -1,12 +1,19 @@
 #include "game/conditions/OnCollision.h"
 
 #include "engine/Reflection.h"
+#include "engine/physics/Physics.h"
 
 namespace keyhole {
 
 void OnCollision::Describe(TypeBuilder<OnCollision>& type) {
     type.Field("OnEnter", &OnCollision::OnEnter);
     type.Field("OnExit", &OnCollision::OnExit);
+    type.OnEdited(&OnCollision::OnSettingsEdited);
+}
+
+void OnCollision::OnSettingsEdited() {
+    if (Collider* collider = GetComponent<Collider>())
+        collider->isTrigger = false;
 }
 
 void OnCollision::OnCollisionBegan(const Collision& collision) {

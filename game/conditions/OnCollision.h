@@ -18,6 +18,10 @@ public:
     /// Fired when a collision with the object ends.
     CollisionEvent OnExit;
 
+    /// Authoring-tool step when a setting is edited (never run in the game): a collider on
+    /// the object stops being a trigger, so that it collides as a solid.
+    void OnSettingsEdited();
+
     void OnCollisionBegan(const Collision& collision) override;
     void OnCollisionEnded(const Collision& collision) override;
 };

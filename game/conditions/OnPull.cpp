@@ -15,6 +15,7 @@ void OnPull::Describe(TypeBuilder<OnPull>& type) {
     type.Operation("BeginCheck", &OnPull::BeginCheck);
     type.Operation("EndCheck", &OnPull::EndCheck);
     type.Operation("CheckPull", &OnPull::CheckPull);
+    type.Guide(GuideKind::WireSphere, "threshold");
 }
 
 void OnPull::BeginCheck(Interactor* interactor) {

@@ -2,6 +2,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Physics.h"
 
 namespace keyhole {
 
@@ -9,6 +10,12 @@ void OnTrigger::Describe(TypeBuilder<OnTrigger>& type) {
     type.Field("requiredTag", &OnTrigger::requiredTag);
     type.Field("OnEnter", &OnTrigger::OnEnter);
     type.Field("OnExit", &OnTrigger::OnExit);
+    type.OnEdited(&OnTrigger::OnSettingsEdited);
+}
+
+void OnTrigger::OnSettingsEdited() {
+    if (Collider* collider = GetComponent<Collider>())
+        collider->isTrigger = true;
 }
 
 bool OnTrigger::CanTrigger(SceneObject* object) const {

@@ -25,6 +25,10 @@ public:
     /// Whether `object` counts: true when `requiredTag` is empty, else whether its tag equals it.
     bool CanTrigger(SceneObject* object) const;
 
+    /// Authoring-tool step when a setting is edited (never run in the game): a collider on
+    /// the object becomes a trigger.
+    void OnSettingsEdited();
+
     void OnTriggerEntered(Collider& other) override;
     void OnTriggerLeft(Collider& other) override;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Physics.h"
 
 namespace keyhole {
 
@@ -14,6 +15,8 @@ void OnVelocity::Describe(TypeBuilder<OnVelocity>& type) {
     type.Field("hasBegun", &OnVelocity::hasBegun).ReadOnly();
     type.Operation("CheckVelocity", &OnVelocity::CheckVelocity);
     type.Operation("Reset", &OnVelocity::Reset);
+    type.Requires<RigidBody>();
+    type.OnReset(&OnVelocity::Reset);
 }
 
 void OnVelocity::OnCreated() {

@@ -2,12 +2,15 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "xr/DirectInteractor.h"
 
 namespace keyhole {
 
 void HandModelHider::Describe(TypeBuilder<HandModelHider>& type) {
     type.Field("handModel", &HandModelHider::handModel);
     type.Field("interactor", &HandModelHider::interactor).ReadOnly();
+    // Any interactor will do; a hand's direct interactor is what the tools add.
+    type.Requires<Interactor, DirectInteractor>();
 }
 
 void HandModelHider::OnCreated() {

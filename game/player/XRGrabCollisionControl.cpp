@@ -3,12 +3,14 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "xr/GrabInteractable.h"
 
 namespace keyhole {
 
 void XRGrabCollisionControl::Describe(TypeBuilder<XRGrabCollisionControl>& type) {
     type.Field("grab", &XRGrabCollisionControl::grab).ReadOnly();
     type.Field("originalLayer", &XRGrabCollisionControl::originalLayer).ReadOnly();
+    type.Requires<GrabInteractable>();
 }
 
 void XRGrabCollisionControl::OnCreated() {

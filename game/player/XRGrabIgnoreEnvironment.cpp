@@ -5,6 +5,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "game/player/GrabColliders.h"
+#include "xr/GrabInteractable.h"
 #include "xr/Interactors.h"
 
 namespace keyhole {
@@ -13,6 +14,7 @@ void XRGrabIgnoreEnvironment::Describe(TypeBuilder<XRGrabIgnoreEnvironment>& typ
     type.Field("grab", &XRGrabIgnoreEnvironment::grab).ReadOnly();
     type.Field("grabColliders", &XRGrabIgnoreEnvironment::grabColliders).ReadOnly();
     type.Field("environmentColliders", &XRGrabIgnoreEnvironment::environmentColliders).ReadOnly();
+    type.Requires<GrabInteractable>();
 }
 
 void XRGrabIgnoreEnvironment::OnCreated() {

@@ -1,8 +1,10 @@
 #include "game/player/XRGrabNoPush.h"
 
 #include "engine/Engine.h"
+#include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 #include "game/player/GrabColliders.h"
+#include "xr/GrabInteractable.h"
 
 namespace keyhole {
 
@@ -10,6 +12,7 @@ void XRGrabNoPush::Describe(TypeBuilder<XRGrabNoPush>& type) {
     type.Field("environmentLayer", &XRGrabNoPush::environmentLayer);
     type.Field("grab", &XRGrabNoPush::grab).ReadOnly();
     type.Field("colliders", &XRGrabNoPush::colliders).ReadOnly();
+    type.Requires<GrabInteractable>();
 }
 
 std::vector<int> XRGrabNoPush::GetLayersFromMask(LayerMask mask) {

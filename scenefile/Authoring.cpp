@@ -1,0 +1,635 @@
+#include "scenefile/Authoring.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "engine/Authoring.h"
+#include "engine/Json.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "scenefile/SceneBuilder.h"
+#include "scenefile/SceneWriter.h"
+
+namespace keyhole {
+
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+// ---- the text of the file -------------------------------------------------------------
+
+size_t SkipSpaceAndComments(std::string_view t, size_t i) {
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+            while (i < t.size() && t[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            const size_t end = t.find("*/", i + 2);
+            i = end == std::string_view::npos ? t.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// One past the end of the JSON value starting at `i` (the file parsed cleanly before).
+size_t ValueEnd(std::string_view t, size_t i) {
+    if (i >= t.size())
+        return t.size();
+    if (t[i] == '"') {
+        for (++i; i < t.size(); ++i) {
+            if (t[i] == '\\')
+                ++i;
+            else if (t[i] == '"')
+                return i + 1;
+        }
+        return t.size();
+    }
+    if (t[i] == '{' || t[i] == '[') {
+        int depth = 0;
+        while (i < t.size()) {
+            const char c = t[i];
+            if (c == '"') {
+                i = ValueEnd(t, i);
+                continue;
+            }
+            if (c == '/' && i + 1 < t.size() && (t[i + 1] == '/' || t[i + 1] == '*')) {
+                i = SkipSpaceAndComments(t, i);
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return i + 1;
+            }
+            ++i;
+        }
+        return t.size();
+    }
+    while (i < t.size() && std::string_view(",}] \t\r\n/").find(t[i]) == std::string_view::npos)
+        ++i;
+    return i;
+}
+
+// The leading white space of the line holding `offset`.
+std::string IndentAt(std::string_view t, size_t offset) {
+    size_t start = t.rfind('\n', offset == 0 ? 0 : offset - 1);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    size_t end = start;
+    while (end < t.size() && (t[end] == ' ' || t[end] == '\t'))
+        ++end;
+    return std::string(t.substr(start, end - start));
+}
+
+bool SameLine(std::string_view t, size_t a, size_t b) {
+    if (a > b)
+        std::swap(a, b);
+    return t.substr(a, b - a).find('\n') == std::string_view::npos;
+}
+
+// A value as the scene files are written (two-space indents), its later lines at `indent`.
+std::string Format(const ojson& value, const std::string& indent) {
+    std::string text = value.dump(2);
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += indent;
+    }
+    return out;
+}
+
+struct Patch {
+    size_t offset = 0;
+    size_t length = 0;
+    std::string text;
+    size_t order = 0;
+};
+
+std::string ApplyPatches(std::string_view text, std::vector<Patch> patches) {
+    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) {
+        return a.offset != b.offset ? a.offset > b.offset : a.order > b.order;
+    });
+    std::string out(text);
+    for (const Patch& p : patches)
+        out.replace(p.offset, p.length, p.text);
+    return out;
+}
+
+// Appends `members` ("\"name\": value" texts, formatted for the member indent) to an object.
+void AppendMembers(std::string_view t, const JsonNode& object, const std::vector<std::string>& members,
+                   std::vector<Patch>& patches, size_t& order) {
+    if (members.empty())
+        return;
+    const size_t close = ValueEnd(t, object.offset) - 1;
+    if (object.items.empty()) {
+        const std::string outer = IndentAt(t, object.offset);
+        std::string text = "\n";
+        for (size_t i = 0; i < members.size(); ++i)
+            text += outer + "  " + members[i] + (i + 1 < members.size() ? ",\n" : "\n");
+        patches.push_back({object.offset + 1, close - object.offset - 1, text + outer, order++});
+        return;
+    }
+    const size_t after = ValueEnd(t, object.items.back().offset);
+    const bool multiLine = !SameLine(t, object.offset, object.keyOffsets.back());
+    const std::string indent = IndentAt(t, object.keyOffsets.back());
+    std::string text;
+    for (const std::string& m : members)
+        text += multiLine ? ",\n" + indent + m : ", " + m;
+    patches.push_back({after, 0, text, order++});
+}
+
+// Appends element texts to an array.
+void AppendElements(std::string_view t, const JsonNode& array, const std::vector<ojson>& elements,
+                    std::vector<Patch>& patches, size_t& order) {
+    if (elements.empty())
+        return;
+    const size_t close = ValueEnd(t, array.offset) - 1;
+    if (array.items.empty()) {
+        const std::string outer = IndentAt(t, array.offset);
+        std::string text = "\n";
+        for (size_t i = 0; i < elements.size(); ++i)
+            text +=
+                outer + "  " + Format(elements[i], outer + "  ") + (i + 1 < elements.size() ? ",\n" : "\n");
+        patches.push_back({array.offset + 1, close - array.offset - 1, text + outer, order++});
+        return;
+    }
+    const size_t after = ValueEnd(t, array.items.back().offset);
+    const bool multiLine = !SameLine(t, array.offset, array.items.back().offset);
+    const std::string indent = IndentAt(t, array.items.back().offset);
+    std::string text;
+    for (const ojson& e : elements)
+        text += multiLine ? ",\n" + indent + Format(e, indent) : ", " + e.dump();
+    patches.push_back({after, 0, text, order++});
+}
+
+std::string MemberText(const std::string& name, const ojson& value, const std::string& indent) {
+    return ojson(name).dump() + ": " + Format(value, indent);
+}
+
+// ---- the scene and the file side by side ----------------------------------------------
+
+struct ComponentEntry {
+    Component* component = nullptr;
+    const JsonNode* node = nullptr;  // null for components the steps added
+    std::string pointer;
+};
+
+struct ObjectEntry {
+    SceneObject* object = nullptr;
+    const JsonNode* node = nullptr;
+    std::string pointer;
+    std::vector<ComponentEntry> components;
+};
+
+bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, std::vector<ObjectEntry>& out) {
+    if (!n.IsObject())
+        return false;
+    ObjectEntry entry{&o, &n, pointer, {}};
+    const JsonNode* comps = n.Find("components");
+    const size_t count = comps && comps->IsArray() ? comps->items.size() : 0;
+    if (o.Components().size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        entry.components.push_back({o.Components()[i].get(), &comps->items[i],
+                                    PointerChild(PointerChild(pointer, "components"), i)});
+    }
+    out.push_back(std::move(entry));
+    const JsonNode* children = n.Find("children");
+    const auto& kids = o.GetTransform().Children();
+    const size_t childCount = children && children->IsArray() ? children->items.size() : 0;
+    if (kids.size() != childCount)
+        return false;
+    for (size_t i = 0; i < childCount; ++i) {
+        if (!MapObject(kids[i]->Owner(), children->items[i],
+                       PointerChild(PointerChild(pointer, "children"), i), out))
+            return false;
+    }
+    return true;
+}
+
+bool MapScene(Scene& scene, const JsonNode& root, std::vector<ObjectEntry>& out) {
+    std::vector<SceneObject*> roots[2];
+    for (const auto& o : scene.Objects()) {
+        if (o && !o->Parent())
+            roots[o->IsTemplate() ? 1 : 0].push_back(o.get());
+    }
+    const char* lists[2] = {"objects", "templates"};
+    for (int k = 0; k < 2; ++k) {
+        const JsonNode* list = root.Find(lists[k]);
+        const size_t count = list && list->IsArray() ? list->items.size() : 0;
+        if (roots[k].size() != count)
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!MapObject(*roots[k][i], list->items[i], PointerChild(std::string("/") + lists[k], i), out))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The file's member of a field: beside "type", or inside "fields".
+const JsonNode* FieldNode(const JsonNode& component, const std::string& name, std::string& pointerTail) {
+    if (name != "type" && name != "fields") {
+        if (const JsonNode* n = component.Find(name)) {
+            pointerTail = "/" + JsonPointerToken(name);
+            return n;
+        }
+    }
+    if (const JsonNode* nested = component.Find("fields"); nested && nested->IsObject()) {
+        if (const JsonNode* n = nested->Find(name)) {
+            pointerTail = "/fields/" + JsonPointerToken(name);
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+// What a value looks like in a message.
+std::string Shown(const ojson& v) {
+    if (v.is_null())
+        return "empty";
+    std::string s = v.dump();
+    if (s.size() > 80)
+        s = s.substr(0, 77) + "...";
+    return s;
+}
+
+using Snapshot = std::map<const Component*, std::vector<ojson>>;
+
+Snapshot Take(SceneWriter& writer, const TypeRegistry& registry, const SceneObject& o) {
+    Snapshot s;
+    for (const auto& c : o.Components()) {
+        const TypeInfo* type = registry.TypeOf(*c);
+        if (!type)
+            continue;
+        std::vector<ojson>& values = s[c.get()];
+        for (const FieldInfo& f : type->fields)
+            values.push_back(f.readOnly ? ojson() : writer.Field(*c, f));
+    }
+    return s;
+}
+
+// The object ids ("#id" or "#id:Type") that a written value names.
+void CollectIds(const ojson& v, std::vector<std::string>& out) {
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s.size() > 1 && s[0] == '#')
+            out.push_back(
+                s.substr(1, s.find(':') == std::string::npos ? std::string::npos : s.find(':') - 1));
+    } else if (v.is_structured()) {
+        for (const ojson& e : v)
+            CollectIds(e, out);
+    }
+}
+
+struct Change {
+    const Component* component;
+    const FieldInfo* field;
+    ojson before;
+    ojson after;
+    const Component* step;  // whose edit-time step made it
+};
+
+}  // namespace
+
+AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const std::string& file) {
+    AuthoringReport report;
+    SceneBuild build = BuildScene(engine, text, file);
+    if (!build.problems.empty() || !build.scene) {
+        report.errors = std::move(build.problems);
+        return report;
+    }
+    const TypeRegistry& registry = *engine.Registry();
+    JsonNode root;
+    std::vector<JsonProblem> jsonProblems;
+    std::vector<ObjectEntry> objects;
+    if (!ParseJson(text, scenebuild::kSceneLimits, root, jsonProblems) ||
+        !MapScene(*build.scene, root, objects)) {
+        report.errors.push_back({file, 0, 0, "", "the scene's objects could not be matched with the file"});
+        return report;
+    }
+    report.loaded = true;
+    LineMap lines(text);
+    auto at = [&](size_t offset, const std::string& pointer, std::string message) {
+        const LineMap::Position p = lines.At(offset);
+        return SceneProblem{file, p.line, p.column, pointer, std::move(message)};
+    };
+    auto typeNode = [](const ComponentEntry& e) -> const JsonNode& {
+        const JsonNode* t = e.node->Find("type");
+        return t ? *t : *e.node;
+    };
+    auto describe = [](const Component& c) {
+        return std::string(c.TypeName()) + " on '" + c.Owner().Name() + "'";
+    };
+
+    SceneWriter writer(*build.scene, build.data, registry);
+    std::vector<Change> changes;
+    std::vector<Patch> patches;
+    size_t order = 0;
+    for (ObjectEntry& entry : objects) {
+        SceneObject& o = *entry.object;
+        // Needed components first, so that the edit-time steps see them.
+        const size_t fileComponents = entry.components.size();
+        for (size_t i = 0; i < fileComponents; ++i) {
+            const ComponentEntry& ce = entry.components[i];
+            for (const RequirementInfo& r : MissingRequirements(*ce.component)) {
+                std::string message =
+                    describe(*ce.component) + " needs " + WithArticle(r.type) + " on its scene object";
+                message +=
+                    r.addType == r.type ? "; --fix adds one" : "; --fix adds " + WithArticle(r.addType);
+                report.errors.push_back(at(typeNode(ce).offset, ce.pointer + "/type", std::move(message)));
+            }
+            for (Component* added : AddRequiredComponents(*ce.component))
+                entry.components.push_back({added, nullptr, ce.pointer});
+        }
+        for (size_t i = 0; i < entry.components.size(); ++i) {
+            Component& c = *entry.components[i].component;
+            if (!HasEditStep(c))
+                continue;
+            const Snapshot before = Take(writer, registry, o);
+            if (!RunEditStep(c)) {
+                const ComponentEntry& ce = entry.components[i];
+                if (ce.node) {
+                    report.errors.push_back(at(typeNode(ce).offset, ce.pointer + "/type",
+                                               "the edit-time step of " + describe(c) +
+                                                   " failed; the engine's log names the reason"));
+                }
+                continue;
+            }
+            const Snapshot after = Take(writer, registry, o);
+            for (const auto& [component, values] : after) {
+                auto old = before.find(component);
+                const TypeInfo* type = registry.TypeOf(*component);
+                for (size_t f = 0; f < values.size(); ++f) {
+                    if (old == before.end() || old->second[f] == values[f])
+                        continue;
+                    changes.push_back({component, &type->fields[f], old->second[f], values[f], &c});
+                }
+            }
+        }
+    }
+
+    // Warnings and patches for the components that are in the file; the added ones are
+    // written whole, as they stand after the steps.
+    for (ObjectEntry& entry : objects) {
+        std::map<const Component*, std::vector<std::string>> newMembers;
+        for (const Change& ch : changes) {
+            auto ce = std::find_if(entry.components.begin(), entry.components.end(),
+                                   [&](const ComponentEntry& e) { return e.component == ch.component; });
+            if (ce == entry.components.end() || !ce->node)
+                continue;
+            std::string message =
+                "the edit-time step of " + describe(*ch.step) + " sets '" + ch.field->name + "'";
+            if (ch.component != ch.step)
+                message += std::string(" of ") + ch.component->TypeName();
+            message += " to " + Shown(ch.after) + " (was " + Shown(ch.before) + ")";
+            std::string tail;
+            if (const JsonNode* value = FieldNode(*ce->node, ch.field->name, tail)) {
+                report.warnings.push_back(at(value->offset, ce->pointer + tail, std::move(message)));
+                patches.push_back({value->offset, ValueEnd(text, value->offset) - value->offset,
+                                   Format(ch.after, IndentAt(text, value->offset)), order++});
+            } else {
+                report.warnings.push_back(
+                    at(typeNode(*ce).offset, ce->pointer + "/type", std::move(message)));
+                const std::string indent = ce->node->keyOffsets.empty()
+                                               ? IndentAt(text, ce->node->offset) + "  "
+                                               : IndentAt(text, ce->node->keyOffsets.back());
+                newMembers[ch.component].push_back(MemberText(ch.field->name, ch.after, indent));
+            }
+        }
+        for (auto& [component, members] : newMembers) {
+            auto ce = std::find_if(entry.components.begin(), entry.components.end(),
+                                   [&](const ComponentEntry& e) { return e.component == component; });
+            AppendMembers(text, *ce->node, members, patches, order);
+        }
+        std::vector<ojson> added;
+        for (const ComponentEntry& ce : entry.components) {
+            if (!ce.node)
+                added.push_back(writer.ComponentEntry(*ce.component));
+        }
+        if (!added.empty())
+            AppendElements(text, *entry.node->Find("components"), added, patches, order);
+    }
+
+    // Objects that a changed value names by an id the writer made up (their path is shared)
+    // get that id in the file.
+    std::vector<std::string> named;
+    for (const Change& ch : changes)
+        CollectIds(ch.after, named);
+    for (const ObjectEntry& entry : objects) {
+        for (const ComponentEntry& ce : entry.components) {
+            if (!ce.node)
+                CollectIds(writer.ComponentEntry(*ce.component), named);
+        }
+    }
+    for (const ObjectEntry& entry : objects) {
+        const std::string id = writer.ObjectId(*entry.object);
+        if (id.empty() || build.data.objectIds.count(entry.object) ||
+            std::find(named.begin(), named.end(), id) == named.end())
+            continue;
+        const std::string indent = entry.node->keyOffsets.empty()
+                                       ? IndentAt(text, entry.node->offset) + "  "
+                                       : IndentAt(text, entry.node->keyOffsets.front());
+        AppendMembers(text, *entry.node, {MemberText("id", id, indent)}, patches, order);
+    }
+
+    // Assets the steps made (a new video material) go into their sections.
+    const ojson doc = writer.Document();
+    if (doc.contains("assets")) {
+        std::map<std::string, std::vector<ojson>> fresh;
+        for (const auto& [section, list] : doc["assets"].items()) {
+            for (const ojson& asset : list) {
+                const std::string id = asset.value("id", "");
+                if (!build.data.FindAsset(id))
+                    fresh[section].push_back(asset);
+            }
+        }
+        const JsonNode* assets = root.Find("assets");
+        std::vector<std::string> sections;
+        const std::string memberIndent =
+            root.keyOffsets.empty() ? std::string("  ") : IndentAt(text, root.keyOffsets.front());
+        for (auto& [section, list] : fresh) {
+            const JsonNode* existing = assets ? assets->Find(section) : nullptr;
+            if (existing && existing->IsArray()) {
+                AppendElements(text, *existing, list, patches, order);
+            } else if (assets && assets->IsObject()) {
+                const std::string indent = assets->keyOffsets.empty()
+                                               ? memberIndent + "  "
+                                               : IndentAt(text, assets->keyOffsets.back());
+                AppendMembers(text, *assets, {MemberText(section, ojson(list), indent)}, patches, order);
+            } else {
+                sections.push_back(MemberText(section, ojson(list), memberIndent + "  "));
+            }
+        }
+        if (!sections.empty()) {
+            std::string member = "\"assets\": {";
+            for (size_t i = 0; i < sections.size(); ++i)
+                member += "\n" + memberIndent + "  " + sections[i] + (i + 1 < sections.size() ? "," : "");
+            member += "\n" + memberIndent + "}";
+            // After "name" (or "$schema"), where the writer puts it.
+            size_t after = std::string::npos;
+            for (size_t i = 0; i < root.keys.size(); ++i) {
+                if (root.keys[i] == "name" || root.keys[i] == "$schema")
+                    after = ValueEnd(text, root.items[i].offset);
+            }
+            if (after == std::string::npos)
+                patches.push_back({root.offset + 1, 0, "\n" + memberIndent + member + ",", order++});
+            else
+                patches.push_back({after, 0, ",\n" + memberIndent + member, order++});
+        }
+    }
+
+    report.fixedText = ApplyPatches(text, std::move(patches));
+    report.changed = report.fixedText != text;
+    return report;
+}
+
+AuthoringReport RunAuthoringStepsOnFile(Engine& engine, const std::filesystem::path& path,
+                                        std::string& text) {
+    const std::string file = path.string();
+    AuthoringReport report;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || !std::filesystem::is_regular_file(path, ec)) {
+        report.errors.push_back(
+            {file, 0, 0, "", "cannot read the file: it does not exist or is not a regular file"});
+        return report;
+    }
+    if (size > kMaxSceneFileBytes) {
+        report.errors.push_back({file, 0, 0, "",
+                                 "file is " + std::to_string(size) + " bytes, more than the limit of " +
+                                     std::to_string(kMaxSceneFileBytes) + " bytes"});
+        return report;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        report.errors.push_back({file, 0, 0, "", "cannot open the file"});
+        return report;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return RunAuthoringSteps(engine, text, file);
+}
+
+// ---- line diff ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string_view> SplitLines(std::string_view t) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    while (start < t.size()) {
+        size_t end = t.find('\n', start);
+        if (end == std::string_view::npos)
+            end = t.size();
+        out.push_back(t.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string LineDiff(std::string_view before, std::string_view after, const std::string& beforeName,
+                     const std::string& afterName) {
+    if (before == after)
+        return "";
+    const std::vector<std::string_view> a = SplitLines(before);
+    const std::vector<std::string_view> b = SplitLines(after);
+    // Common prefix and suffix first, then a longest common subsequence of the middle.
+    size_t pre = 0;
+    while (pre < a.size() && pre < b.size() && a[pre] == b[pre])
+        ++pre;
+    size_t suf = 0;
+    while (suf < a.size() - pre && suf < b.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf])
+        ++suf;
+    const size_t n = a.size() - pre - suf;
+    const size_t m = b.size() - pre - suf;
+    // ' ', '-' or '+' with the line, for the whole files.
+    std::vector<std::pair<char, std::string_view>> ops;
+    for (size_t i = 0; i < pre; ++i)
+        ops.push_back({' ', a[i]});
+    if (n * m <= 4'000'000) {
+        std::vector<std::vector<uint32_t>> lcs(n + 1, std::vector<uint32_t>(m + 1, 0));
+        for (size_t i = n; i-- > 0;) {
+            for (size_t j = m; j-- > 0;) {
+                lcs[i][j] =
+                    a[pre + i] == b[pre + j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+            }
+        }
+        size_t i = 0;
+        size_t j = 0;
+        while (i < n || j < m) {
+            if (i < n && j < m && a[pre + i] == b[pre + j]) {
+                ops.push_back({' ', a[pre + i]});
+                ++i;
+                ++j;
+            } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
+                ops.push_back({'-', a[pre + i++]});
+            } else {
+                ops.push_back({'+', b[pre + j++]});
+            }
+        }
+    } else {
+        // Too large to align: the middle as removed, then added.
+        for (size_t i = 0; i < n; ++i)
+            ops.push_back({'-', a[pre + i]});
+        for (size_t j = 0; j < m; ++j)
+            ops.push_back({'+', b[pre + j]});
+    }
+    for (size_t i = a.size() - suf; i < a.size(); ++i)
+        ops.push_back({' ', a[i]});
+
+    constexpr size_t kContext = 3;
+    std::string out = "--- " + beforeName + "\n+++ " + afterName + "\n";
+    size_t k = 0;
+    while (k < ops.size()) {
+        if (ops[k].first == ' ') {
+            ++k;
+            continue;
+        }
+        // A hunk: from kContext lines before this change to kContext lines after the last
+        // change that is at most 2 * kContext unchanged lines away from the previous one.
+        size_t start = k >= kContext ? k - kContext : 0;
+        size_t end = k;
+        size_t last = k;
+        while (end < ops.size()) {
+            if (ops[end].first != ' ')
+                last = end;
+            else if (end - last > 2 * kContext)
+                break;
+            ++end;
+        }
+        end = std::min(ops.size(), last + 1 + kContext);
+        size_t lineA = 1;
+        size_t lineB = 1;
+        for (size_t q = 0; q < start; ++q) {
+            lineA += ops[q].first != '+';
+            lineB += ops[q].first != '-';
+        }
+        size_t countA = 0;
+        size_t countB = 0;
+        for (size_t q = start; q < end; ++q) {
+            countA += ops[q].first != '+';
+            countB += ops[q].first != '-';
+        }
+        out += "@@ -" + std::to_string(countA ? lineA : lineA - 1) + "," + std::to_string(countA) + " +" +
+               std::to_string(countB ? lineB : lineB - 1) + "," + std::to_string(countB) + " @@\n";
+        for (size_t q = start; q < end; ++q) {
+            out += ops[q].first;
+            out += ops[q].second;
+            out += "\n";
+        }
+        k = end;
+    }
+    return out;
+}
+
+}  // namespace keyhole

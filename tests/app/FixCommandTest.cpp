@@ -1,0 +1,333 @@
+// `keyhole check` over the authoring steps and `keyhole check --fix`: needed components
+// reported and added, edit-time steps reported and applied, the file written back with its
+// comments, and a game that never runs any of it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Commands.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "engine/physics/Physics.h"
+#include "game/actions/SpawnFromList.h"
+#include "game/conditions/OnVelocity.h"
+#include "runtime/Runtime.h"
+#include "scenefile/Authoring.h"
+#include "scenefile/SceneFile.h"
+
+namespace keyhole {
+namespace {
+
+const std::filesystem::path kSource = KEYHOLE_SOURCE_DIR;
+
+std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An OnVelocity without its rigid body and a SpawnFromList without a spawn point.
+constexpr const char* kUnfixed = R"({
+  // Authoring fixture: the crate and the spawner lack what the tools give them.
+  "name": "unfixed",
+  "objects": [
+    {
+      "name": "Crate",
+      "components": [
+        {
+          "type": "OnVelocity",
+          "beginThreshold": 2 // faster than the default
+        }
+      ]
+    },
+    /* The spawner copies into itself. */
+    {
+      "name": "Spawner",
+      "components": [
+        {
+          "type": "SpawnFromList",
+          "attachToSpawnPoint": true
+        }
+      ]
+    }
+  ]
+}
+)";
+
+constexpr const char* kFixed = R"({
+  // Authoring fixture: the crate and the spawner lack what the tools give them.
+  "name": "unfixed",
+  "objects": [
+    {
+      "name": "Crate",
+      "components": [
+        {
+          "type": "OnVelocity",
+          "beginThreshold": 2 // faster than the default
+        },
+        {
+          "type": "RigidBody"
+        }
+      ]
+    },
+    /* The spawner copies into itself. */
+    {
+      "name": "Spawner",
+      "components": [
+        {
+          "type": "SpawnFromList",
+          "attachToSpawnPoint": true,
+          "spawnPoint": "Spawner"
+        }
+      ]
+    }
+  ]
+}
+)";
+
+class FixCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dir = std::filesystem::temp_directory_path() /
+              ("keyhole-fix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    }
+    int Check(const std::string& file, bool fix, bool dryRun, std::string& out) {
+        std::ostringstream o, e;
+        CheckOptions options{{file}, "", false, ""};
+        const int code = fix ? RunFix(options, FixFlags{true, dryRun}, o, e) : RunCheck(options, o, e);
+        out = o.str() + e.str();
+        return code;
+    }
+    int Keyhole(const std::string& args, std::string* out) {
+        const std::string outFile = (dir / "stdout.txt").string();
+        const std::string cmd = std::string(KEYHOLE_EXE) + " " + args + " >" + outFile + " 2>&1";
+        const int status = std::system(cmd.c_str());
+        *out = ReadText(outFile);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(FixCommandTest, FixingAddsTheRigidBodyAndTheSpawnPointAndKeepsTheComments) {
+    const std::string file = Write("unfixed.scene.json", kUnfixed);
+    std::string out;
+    EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
+    EXPECT_EQ(out, file + ": fixed (2 changes)\n");
+    EXPECT_EQ(ReadText(file), kFixed);
+    // A fixed file has nothing left to fix, and the check finds it clean.
+    EXPECT_EQ(Check(file, true, false, out), kExitOk);
+    EXPECT_EQ(out, file + ": nothing to fix\n");
+    EXPECT_EQ(ReadText(file), kFixed);
+    EXPECT_EQ(Check(file, false, false, out), kExitOk);
+    EXPECT_EQ(out, file + ": ok\n");
+}
+
+TEST_F(FixCommandTest, CheckReportsTheMissingComponentAsAnErrorAndTheStepsAsWarnings) {
+    const std::string file = Write("unfixed.scene.json", kUnfixed);
+    std::string out;
+    EXPECT_EQ(Check(file, false, false, out), kExitProblems);
+    EXPECT_NE(
+        out.find(file + ":9:19: OnVelocity on 'Crate' needs a RigidBody on its scene object; --fix adds one "
+                        "(at /objects/0/components/0/type)"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find(file +
+                 ":19:19: warning: the edit-time step of SpawnFromList on 'Spawner' sets 'spawnPoint' to "
+                 "\"Spawner\" (was empty) (at /objects/1/components/0/type)"),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(ReadText(file), kUnfixed);  // checking never writes
+
+    // Warnings alone leave the check passing; they are located at the value when it is there.
+    const std::string warned = Write("warned.scene.json", R"({"objects": [
+  {"name": "Speaker", "components": [
+    {"type": "AudioSource", "loop": false},
+    {"type": "PlayContinuousSound"}]}]})");
+    EXPECT_EQ(Check(warned, false, false, out), kExitOk) << out;
+    EXPECT_NE(
+        out.find(warned +
+                 ":3:37: warning: the edit-time step of PlayContinuousSound on 'Speaker' sets 'loop' of "
+                 "AudioSource to true (was false) (at /objects/0/components/0/loop)"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("sets 'playOnAwake' of AudioSource to false (was true) (at /objects/0/components/0/type)"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find(warned + ": ok\n"), std::string::npos);
+}
+
+TEST_F(FixCommandTest, EachEditStepChangesWhatItOwnsAndSettlesAfterOneRun) {
+    struct Case {
+        const char* components;   // the "components" list of one object named "Thing"
+        const char* fixedMember;  // a text the fixed file holds
+    };
+    const Case cases[] = {
+        {R"([{"type": "BoxCollider", "isTrigger": true}, {"type": "OnCollision"}])", R"("isTrigger": false)"},
+        {R"([{"type": "BoxCollider"}, {"type": "OnTrigger"}])", R"("isTrigger": true)"},
+        {R"([{"type": "AudioSource"}, {"type": "PlayQuickSound"}])", R"("playOnAwake": false)"},
+        {R"([{"type": "AudioSource"}, {"type": "PlaySoundsFromList", "shouldLoop": true}])",
+         R"("loop": true)"},
+        {R"([{"type": "SpawnObject"}])", R"("spawnPosition": "Thing")"},
+        {R"([{"type": "MoveWithVelocity"}])", R"("origin": "Thing")"},
+        {R"([{"type": "Light"}, {"type": "ToggleLight"}])", R"("enabled": false)"},
+        {R"([{"type": "ParticleSystem"}, {"type": "ToggleParticle"}])", R"("playOnAwake": false)"},
+        {R"([{"type": "VideoPlayer"}, {"type": "Renderer"}, {"type": "PlayVideo"}])",
+         R"("videoMaterial": "Video Material")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.components);
+        const std::string file =
+            Write("case.scene.json",
+                  std::string(R"({"objects": [{"name": "Thing", "components": )") + c.components + "}]}");
+        std::string out;
+        ASSERT_EQ(Check(file, true, false, out), kExitOk) << out;
+        const std::string fixed = ReadText(file);
+        EXPECT_NE(fixed.find(c.fixedMember), std::string::npos) << fixed;
+        EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
+        EXPECT_EQ(ReadText(file), fixed);
+        EXPECT_EQ(Check(file, false, false, out), kExitOk) << out;
+    }
+}
+
+// Objects whose path is shared are named by id; the fix gives them the id it writes.
+TEST_F(FixCommandTest, ObjectsOfASharedPathGetTheIdTheirReferencesUse) {
+    const std::string file = Write("twins.scene.json", R"({"objects": [
+  {"name": "Spawner", "components": [{"type": "SpawnFromList"}]},
+  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject"}]}
+]}
+)");
+    std::string out;
+    EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
+    EXPECT_EQ(ReadText(file), R"({"objects": [
+  {"name": "Spawner", "components": [{"type": "SpawnFromList", "spawnPoint": "#object-1"}], "id": "object-1"},
+  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject", "spawnPosition": "#second"}]}
+]}
+)");
+    EXPECT_EQ(Check(file, false, false, out), kExitOk);
+    EXPECT_EQ(out, file + ": ok\n");
+}
+
+TEST_F(FixCommandTest, ADryRunPrintsTheLineDiffAndWritesNothing) {
+    const std::string file = Write("unfixed.scene.json", kUnfixed);
+    std::string out;
+    EXPECT_EQ(Keyhole("check --fix --dry-run " + file, &out), kExitOk) << out;
+    EXPECT_EQ(out, "--- " + file + "\n+++ " + file + " (fixed)\n" +
+                       R"(@@ -8,6 +8,9 @@
+         {
+           "type": "OnVelocity",
+           "beginThreshold": 2 // faster than the default
++        },
++        {
++          "type": "RigidBody"
+         }
+       ]
+     },
+@@ -17,7 +20,8 @@
+       "components": [
+         {
+           "type": "SpawnFromList",
+-          "attachToSpawnPoint": true
++          "attachToSpawnPoint": true,
++          "spawnPoint": "Spawner"
+         }
+       ]
+     }
+)");
+    EXPECT_EQ(ReadText(file), kUnfixed);
+    EXPECT_EQ(Keyhole("check --dry-run " + file, &out), kExitUsage) << out;
+}
+
+TEST_F(FixCommandTest, AFileWithProblemsIsNotTouched) {
+    const std::string text = R"({"objects": [{"name": "Crate", "components": [{"type": "OnVelocty"}]}]})";
+    const std::string file = Write("broken.scene.json", text);
+    std::string out;
+    EXPECT_EQ(Check(file, true, false, out), kExitProblems);
+    EXPECT_NE(out.find("unknown component type 'OnVelocty'"), std::string::npos) << out;
+    EXPECT_NE(out.find(file + ": not fixed, the file has problems"), std::string::npos) << out;
+    EXPECT_EQ(ReadText(file), text);
+    EXPECT_EQ(Check((dir / "missing.scene.json").string(), true, false, out), kExitProblems);
+    EXPECT_NE(out.find("cannot read the file"), std::string::npos) << out;
+}
+
+TEST_F(FixCommandTest, TheBundledScenesNeedNoComponentsAdded) {
+    for (const auto& e : std::filesystem::directory_iterator(kSource / "scenes")) {
+        if (!e.path().string().ends_with(".scene.json"))
+            continue;
+        SCOPED_TRACE(e.path().string());
+        TypeRegistry registry;
+        BuildTypeRegistry(registry);
+        std::unique_ptr<Engine> engine = MakeRuntime({.registry = &registry});
+        std::ostringstream err;
+        ASSERT_TRUE(SetUpProject(*engine, "", e.path(), err)) << err.str();
+        std::string text;
+        const AuthoringReport report = RunAuthoringStepsOnFile(*engine, e.path(), text);
+        EXPECT_TRUE(report.loaded);
+        for (const SceneProblem& p : report.errors)
+            ADD_FAILURE() << FormatProblem(p);
+    }
+}
+
+// Loading and playing a scene runs none of the authoring steps: the spawn point stays empty,
+// the audio source keeps its flags and no rigid body is added for the velocity condition.
+TEST_F(FixCommandTest, PlayingASceneRunsNoAuthoringStep) {
+    TypeRegistry registry;
+    BuildTypeRegistry(registry);
+    std::unique_ptr<Engine> engine = MakeRuntime({.registry = &registry});
+    std::ostringstream err;
+    ASSERT_TRUE(SetUpProject(*engine, kSource / "scenes/project.json", dir, err)) << err.str();
+    SceneBuild build = BuildScene(*engine, std::string(R"({"objects": [
+      {"name": "Crate", "components": [{"type": "OnVelocity"}]},
+      {"name": "Spawner", "components": [{"type": "SpawnFromList"}]},
+      {"name": "Speaker", "components": [{"type": "AudioSource"}, {"type": "PlayContinuousSound"}]},
+      {"name": "Zone", "components": [{"type": "BoxCollider"}, {"type": "OnCollision"}, {"type": "OnTrigger"}]}
+    ]})"),
+                                  "play.scene.json");
+    ASSERT_TRUE(build.Ok());
+    Scene& scene = InstallScene(*engine, build);
+    for (int i = 0; i < 10; ++i)
+        engine->Step(0.02f);
+    auto find = [&](const std::string& name) -> SceneObject* {
+        for (const auto& o : scene.Objects()) {
+            if (o && o->Name() == name)
+                return o.get();
+        }
+        return nullptr;
+    };
+    SceneObject* crate = find("Crate");
+    SceneObject* spawner = find("Spawner");
+    SceneObject* speaker = find("Speaker");
+    SceneObject* zone = find("Zone");
+    ASSERT_TRUE(crate && spawner && speaker && zone);
+    EXPECT_EQ(crate->GetComponent<RigidBody>(), nullptr);
+    EXPECT_FALSE(spawner->GetComponent<SpawnFromList>()->spawnPoint);
+    EXPECT_TRUE(speaker->GetComponent<AudioSource>()->playOnAwake);
+    EXPECT_FALSE(speaker->GetComponent<AudioSource>()->loop);
+    EXPECT_FALSE(zone->GetComponent<BoxCollider>()->isTrigger);
+    // The steps themselves would have changed each of these.
+    std::string text = R"({"objects": [{"name": "Spawner", "components": [{"type": "SpawnFromList"}]}]})";
+    std::unique_ptr<Engine> tool = MakeRuntime({.registry = &registry});
+    EXPECT_TRUE(RunAuthoringSteps(*tool, text, "play.scene.json").changed);
+}
+
+}  // namespace
+}  // namespace keyhole
