@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/Authoring.h"
 #include "engine/Reflection.h"
 #include "sim/FieldAdapter.h"
 #include "sim/SimSession.h"
@@ -101,8 +102,9 @@ void FieldEditor(Component& c, const FieldInfo& f) {
         ImGui::EndDisabled();
     if (!f.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", f.tooltip.c_str());
-    if (changed)
-        WriteFieldValue(c, f, v);
+    // An edit runs the component's edit-time step, as an authoring tool does.
+    if (changed && WriteFieldValue(c, f, v) && HasEditStep(c))
+        RunEditStep(c);
     ImGui::PopID();
 }
 
@@ -188,9 +190,23 @@ void SimPanels::Inspector() {
                 }
                 FieldEditor(*c, f);
             }
+            if (ImGui::SmallButton("Reset"))
+                Reset(*c);
+            ImGui::SameLine();
+            if (ImGui::SmallButton("Remove")) {
+                std::string why;
+                if (CanRemove(*c, &why)) {
+                    engine_.GetScene().Destroy(*c);
+                    notice_.clear();
+                } else {
+                    notice_ = why;
+                }
+            }
         }
         ImGui::PopID();
     }
+    if (!notice_.empty())
+        ImGui::TextColored(ImVec4(1.0f, 0.7f, 0.3f, 1.0f), "%s", notice_.c_str());
     ImGui::End();
 }
 

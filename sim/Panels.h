@@ -33,6 +33,8 @@ public:
     void Draw(const FrameTimes& times, const ViewStats& stats, const std::string& controlsHelp);
     /// Shows `object` in the inspector.
     void Select(SceneObject* object) { selected_ = Ref<SceneObject>(object); }
+    /// The object the inspector shows, or nullptr.
+    SceneObject* Selected() const { return selected_.TryGet(); }
     /// A single-frame step was asked for (and is consumed by this call).
     bool TakeStepRequest();
 
@@ -46,6 +48,8 @@ private:
     Engine& engine_;
     SimSession* session_;
     Ref<SceneObject> selected_;
+    /// The last refusal of the inspector ("cannot remove RigidBody from 'Crate': …").
+    std::string notice_;
     std::deque<LogLine> lines_;
     bool showInfo_ = true, showWarning_ = true, showError_ = true;
     char traceFilter_[64] = {};

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/Authoring.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Rendering.h"
 #include "engine/TrailRenderer.h"
@@ -336,6 +337,18 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
                 origin + Vec3(std::cos(a) * r, 0.02f * static_cast<float>(i % 16), std::sin(a) * r);
             add(UnitMesh::Sphere, Trs(p, kQuatIdentity, Vec3(0.012f)), Color{1.0f, 0.95f, 0.8f, 1.0f},
                 Vec3(0.9f, 0.85f, 0.6f));
+        }
+    }
+
+    // Guide shapes of the selected object's components (a pull's threshold, an overlap's
+    // check distance), as faint spheres.
+    if (options.selected) {
+        for (const auto& c : options.selected->Components()) {
+            for (const GuideShape& g : GuideShapes(*c)) {
+                if (g.radius > 0.0f)
+                    add(UnitMesh::Sphere, Trs(g.center, kQuatIdentity, Vec3(g.radius * 2.0f)),
+                        Color{1.0f, 0.9f, 0.2f, 0.15f}, Vec3(0.3f, 0.27f, 0.05f));
+            }
         }
     }
 

@@ -14,6 +14,8 @@
 
 namespace keyhole {
 
+class SceneObject;
+
 /// A text to draw at a point of the view (pixels from the top left).
 struct ViewLabel {
     Vec2 at{0.0f};
@@ -29,6 +31,8 @@ struct ViewOptions {
     bool interaction = true;
     /// The hand the mouse holds, drawn brighter (-1 none, 0 left, 1 right).
     int activeHand = -1;
+    /// The object selected in the inspector: its components' guide shapes are drawn.
+    const SceneObject* selected = nullptr;
 };
 
 /// What the last frame drew.

@@ -208,6 +208,7 @@ struct Simulator::Impl {
         vo.interaction = options.interaction;
         if (HandControls* c = session->Controls())
             vo.activeHand = c->ActiveHand() == Hand::Left ? 0 : 1;
+        vo.selected = panels ? panels->Selected() : nullptr;
         view.Draw(session->GetEngine(), Camera(), w, h, vo);
 
         ImGui_ImplOpenGL3_NewFrame();
