@@ -72,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShippedPlaythrough, ::testing::ValuesIn(Shipped
 
 TEST(ShippedPlaythroughs, IncludeTheRoomsDetours) {
     const std::vector<std::string> files = ShippedPlaythroughFiles();
-    for (const char* name : {"solve.json", "wrong_key.json", "broken_fuse.json", "non_fuse.json",
-                             "wrong_plug.json", "power_cut.json"})
+    for (const char* name :
+         {"solve.json", "wrong_key.json", "broken_fuse.json", "non_fuse.json", "wrong_plug.json",
+          "power_cut.json", "battery_empty.json", "teleport_holding_fuse.json", "reload_midway.json"})
         EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
 }
 
