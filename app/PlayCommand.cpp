@@ -56,6 +56,7 @@ int RunPlay(const PlayOptions& o) {
         request.playthroughFile = request.scenesFolder / "playthroughs" / kDefaultPlaythrough;
     }
     request.options.trace = o.trace;
+    request.options.notes = true;  // the steps' notes tell the story between the log lines
     request.options.frameLimit = o.frames;
     request.options.out = o.quiet ? nullptr : &std::cout;
     std::unique_ptr<AudioRecorder> audio;
@@ -99,10 +100,10 @@ int RunPlay(const PlayOptions& o) {
 
 void RegisterPlayCommand(CLI::App& app) {
     auto options = std::make_shared<PlayOptions>();
-    CLI::App* play = app.add_subcommand(
-        "play",
-        "Run a scene headless at a fixed frame time and print its log. With no arguments, plays "
-        "escape_room with scenes/playthroughs/solve.json to the open door.");
+    CLI::App* play = app.add_subcommand("play",
+                                        "Run a scene headless at a fixed frame time and print its log and "
+                                        "the notes of its steps. With no arguments, plays "
+                                        "escape_room with scenes/playthroughs/solve.json to the open door.");
     play->add_option(
         "scene", options->scene,
         "Scene file path, or logical scene name in the scenes folder (default: the playthrough's "

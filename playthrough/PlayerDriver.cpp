@@ -28,24 +28,34 @@ Hand ToHand(PlayerHand h) {
 struct PlayerDriver::Impl {
     explicit Impl(Engine& e) : engine(e), player(e) { FindHands(); }
 
-    // The hands' tracked objects of the scene loaded now.
-    void FindHands() {
-        hands[0] = hands[1] = Ref<TrackedPoseDriver>();
+    Engine& engine;
+    mutable Player player;  // reading device state needs the non-const input system
+    // The hands' tracked objects, found once: looking them up is a walk over the scene. A
+    // hand that was found and is gone (the scene was loaded again) is looked up once more.
+    mutable Ref<TrackedPoseDriver> hands[2];
+    mutable bool found[2] = {false, false};
+
+    static int Index(PlayerHand h) { return h == PlayerHand::Left ? 0 : 1; }
+    void FindHands() const {
+        hands[0] = {};
+        hands[1] = {};
         for (TrackedPoseDriver* d : engine.GetScene().FindComponents<TrackedPoseDriver>(true)) {
             for (PlayerHand h : {PlayerHand::Left, PlayerHand::Right}) {
                 if (d->trackedNode == Player::NodeOf(ToHand(h)) && !hands[Index(h)])
                     hands[Index(h)] = d;
             }
         }
+        found[0] = hands[0].TryGet() != nullptr;
+        found[1] = hands[1].TryGet() != nullptr;
     }
-
-    Engine& engine;
-    mutable Player player;  // reading device state needs the non-const input system
-    // The hands' tracked objects, found once: looking them up is a walk over the scene.
-    Ref<TrackedPoseDriver> hands[2];
-
-    static int Index(PlayerHand h) { return h == PlayerHand::Left ? 0 : 1; }
-    TrackedPoseDriver* DriverOf(PlayerHand h) const { return hands[Index(h)].TryGet(); }
+    TrackedPoseDriver* DriverOf(PlayerHand h) const {
+        TrackedPoseDriver* d = hands[Index(h)].TryGet();
+        if (!d && found[Index(h)]) {
+            FindHands();
+            d = hands[Index(h)].TryGet();
+        }
+        return d;
+    }
 
     // Sets the hand's device position for a world position, through the space of its
     // tracked object's parent (what Player::MoveHand does, without looking the hand up).

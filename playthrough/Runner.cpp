@@ -1497,6 +1497,8 @@ struct PlaythroughRunner::State : LogSink {
             if (opt.trace)
                 Emit(Stamp(engine.time.frameCount, engine.time.time) + "STEP " + s.where + " " +
                      s.Describe());
+            else if (opt.notes && !s.note.empty())
+                Emit(Stamp(engine.time.frameCount, engine.time.time) + "NOTE " + s.note);
             const bool ok = s.IsExpectation() ? RunExpectation(s) : RunAction(s);
             if (!ok || failed)
                 break;

@@ -17,6 +17,9 @@ namespace keyhole {
 struct RunOptions {
     /// Also write trace entries and step lines.
     bool trace = false;
+    /// Also write the note of every step that has one, as a NOTE line when the step begins
+    /// (with `trace` the STEP lines carry the notes already).
+    bool notes = false;
     /// Where the output goes, line by line as it happens; null keeps it in the result only.
     std::ostream* out = nullptr;
     /// Frame budget; 0 uses the playthrough's maxFrames.

@@ -51,26 +51,50 @@ protected:
     std::filesystem::path dir;
 };
 
-// The solve run: the first fuse goes in at frame 368 of 1/72 s, so its insert sound starts at
-// 368 / 72 = 5.111 s in the file; two runs write the same bytes.
+/// The frame of the first traced line containing `text` ("[frame 610 t=8.472] ..."), or -1.
+long FrameOf(const std::string& output, const std::string& text) {
+    const size_t at = output.find(text);
+    if (at == std::string::npos)
+        return -1;
+    const size_t line = output.rfind("[frame ", at);
+    return line == std::string::npos ? -1 : std::stol(output.substr(line + 7));
+}
+
+/// The frame count of a passed run ("PASSED solve.json: 130 steps, …, 1205 frames, …"), or -1.
+long FramesOf(const std::string& output) {
+    const size_t at = output.find(" frames, ");
+    if (at == std::string::npos)
+        return -1;
+    const size_t start = output.rfind(", ", at);
+    return start == std::string::npos ? -1 : std::stol(output.substr(start + 2));
+}
+
+// The solve run: the first fuse's insert sound starts in the file at its frame of 1/72 s
+// (frame F starts at F / 72 s); the file runs to the end of the last frame; two runs write
+// the same bytes.
 TEST_F(PlayAudio, TheSolveRunIsWrittenOnTheSimulatedClock) {
     const auto a = dir / "a.wav", b = dir / "b.wav";
-    const CommandRun first = Keyhole("play --audio '" + a.string() + "'");
+    const CommandRun first = Keyhole("play --trace --audio '" + a.string() + "'");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(first.output.find("audio:"), std::string::npos) << first.output;
-    const CommandRun second = Keyhole("play --audio '" + b.string() + "'");
+    const CommandRun second = Keyhole("play --trace --audio '" + b.string() + "'");
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(Bytes(a), Bytes(b));
 
+    const long fuseFrame = FrameOf(first.output, "one-shot 'fuse_insert'");
+    const long frames = FramesOf(first.output);
+    ASSERT_GT(fuseFrame, 0) << first.output;
+    ASSERT_GT(frames, fuseFrame);
     const keyhole::testing::Recording r = keyhole::testing::ReadWav(a);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.rate, 48000);
     EXPECT_EQ(r.channels, 2);
-    // 857 frames, and the file runs to the end of the last one.
-    EXPECT_EQ(r.left.size(), static_cast<size_t>(std::llround(858.0 / 72.0 * 48000.0)));
-    const size_t fuse = r.Onset(r.At(3.0), 30.0f / 32768.0f);
-    EXPECT_NEAR(static_cast<double>(fuse) / 48000.0, 5.1111, 0.0005);
-    EXPECT_GT(r.PeakAbs(5.12, 5.2), 0.05);
+    EXPECT_EQ(r.left.size(), static_cast<size_t>(std::llround((frames + 1) / 72.0 * 48000.0)));
+    const double expected = static_cast<double>(fuseFrame) / 72.0;
+    // Nothing else sounds in the 2 ms before the fuse; its onset is where its frame starts.
+    const size_t fuse = r.Onset(r.At(expected - 0.002), 30.0f / 32768.0f);
+    EXPECT_NEAR(static_cast<double>(fuse) / 48000.0, expected, 0.0005);
+    EXPECT_GT(r.PeakAbs(expected + 0.01, expected + 0.09), 0.05);
 }
 
 // A sound file missing from the scenes folder: the engine refuses to play it with one error
@@ -97,10 +121,17 @@ TEST_F(PlayAudio, AMissingSoundFileGivesOneErrorLineAndSilence) {
     EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("audio:"), std::string::npos) << "the mixer never sees the refused clip:\n"
                                                           << r.output;
+    const long fuseFrame =
+        FrameOf(r.output, "ERROR AudioSource on 'Puzzle Feedback': cannot play sound clip 'fuse_insert'");
+    const CommandRun traced = Keyhole("play --trace");
+    const long powerFrame = FrameOf(traced.output, "one-shot 'fuse_box_power_on'");
+    ASSERT_GT(fuseFrame, 0) << r.output;
+    ASSERT_GT(powerFrame, fuseFrame) << traced.output;
     const keyhole::testing::Recording rec = keyhole::testing::ReadWav(out);
     ASSERT_TRUE(rec.ok);
-    EXPECT_EQ(rec.PeakAbs(5.10, 5.30), 0.0);    // the first fuse's insert sound is missing
-    EXPECT_GT(rec.PeakAbs(7.5278, 7.9), 0.05);  // the power-on sound is not
+    const double fuse = static_cast<double>(fuseFrame) / 72.0, power = static_cast<double>(powerFrame) / 72.0;
+    EXPECT_EQ(rec.PeakAbs(fuse, fuse + 0.2), 0.0);     // the first fuse's insert sound is missing
+    EXPECT_GT(rec.PeakAbs(power, power + 0.4), 0.05);  // the power-on sound is not
 }
 
 TEST_F(PlayAudio, AnUnwritableAudioFileStopsBeforeTheRun) {

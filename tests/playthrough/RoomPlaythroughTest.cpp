@@ -72,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShippedPlaythrough, ::testing::ValuesIn(Shipped
 
 TEST(ShippedPlaythroughs, IncludeTheRoomsDetours) {
     const std::vector<std::string> files = ShippedPlaythroughFiles();
-    for (const char* name : {"solve.json", "wrong_key.json", "broken_fuse.json", "non_fuse.json",
-                             "wrong_plug.json", "power_cut.json"})
+    for (const char* name :
+         {"solve.json", "wrong_key.json", "broken_fuse.json", "non_fuse.json", "wrong_plug.json",
+          "power_cut.json", "battery_empty.json", "teleport_holding_fuse.json", "reload_midway.json"})
         EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
 }
 
@@ -90,6 +91,30 @@ TEST(RoomPlaythrough, SolveEndsWithTheDoorOpen) {
     EXPECT_LT(unlock, called);
     EXPECT_LT(called, raised);
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
+// What `keyhole play` prints for the bundled room is a short story: the room's own log lines
+// and the notes of the solve's steps, nothing that repeats every frame (the frame-rate label
+// writes interface text, never the log).
+TEST(RoomPlaythrough, ThePlainSolveOutputIsAShortStory) {
+    PlayRequest request;
+    request.scenesFolder = Scenes();
+    request.scene = "escape_room";
+    request.playthroughFile = Scenes() / "playthroughs" / "solve.json";
+    request.options.notes = true;
+    const PlayOutcome o = Play(request);
+    ASSERT_EQ(o.exitCode, 0) << Problems(o) << o.run.failure;
+    EXPECT_LT(o.run.output.size(), 60u) << o.run.OutputText();
+    int notes = 0;
+    for (const std::string& line : o.run.output) {
+        const bool note = line.find("] NOTE ") != std::string::npos;
+        notes += note ? 1 : 0;
+        EXPECT_TRUE(note || line.find("] INFO ") != std::string::npos) << line;
+        EXPECT_EQ(line.find("FPS"), std::string::npos) << line;
+    }
+    EXPECT_GE(notes, 10) << o.run.OutputText();
+    EXPECT_NE(o.run.OutputText().find("NOTE The door handle can be grabbed: the door opens."),
+              std::string::npos);
 }
 
 TEST(RoomPlaythrough, TheSameSolveGivesTheSameOutputByteForByte) {

@@ -479,3 +479,42 @@ TEST_F(RunnerTest, FixedFrameTimeFollowsTheFrameRate) {
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+// With `notes` the output tells the story: the log lines and the notes of the steps, each at
+// the frame its step began; without it (and with `trace`, whose STEP lines carry the notes)
+// there are no NOTE lines.
+TEST(RunnerNotes, NotesComeBetweenTheLogLinesOnlyWhenAskedFor) {
+    TypeRegistry registry;
+    RegisterEngineTypes(registry);
+    registry.Register<Chatter>();
+    PlaythroughParse parsed = ParsePlaythrough(
+        R"({"settleFrames": 0, "steps": [{"do": "wait", "frames": 2, "note": "first"},)"
+        R"( {"do": "wait", "frames": 3}, {"expect": "log", "line": "alpha", "note": "then"}]})",
+        "notes.json");
+    ASSERT_TRUE(parsed.Ok());
+    auto run = [&](bool notes, bool trace) {
+        std::unique_ptr<Engine> engine = MakeRuntime({.registry = &registry});
+        engine->GetScene().CreateObject("Speaker").AddComponent<Chatter>()->lines = {{4, "alpha"}};
+        RunOptions options;
+        options.notes = notes;
+        options.trace = trace;
+        PlaythroughRunner runner(*engine, *parsed.playthrough, options);
+        const RunResult r = runner.Run();
+        EXPECT_TRUE(r.passed) << r.failure;
+        return r.output;
+    };
+    const std::vector<std::string> told = run(true, false);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0], "[frame 0 t=0.000] NOTE first");
+    EXPECT_NE(told[1].find("INFO alpha"), std::string::npos) << told[1];
+    EXPECT_NE(told[2].find("NOTE then"), std::string::npos) << told[2];
+    EXPECT_EQ(run(false, false).size(), 1u);
+    for (const std::string& line : run(true, true))
+        EXPECT_EQ(line.find("NOTE "), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace keyhole
