@@ -1,17 +1,20 @@
 // Builds a small room from text with the installed keyhole libraries, plays a script
 // against it and reports whether the script held.
 #include <iostream>
+#include <memory>
 
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
+#include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
 
 int main() {
     keyhole::TypeRegistry registry;
     keyhole::RegisterAllTypes(registry);
-    keyhole::Engine engine(&registry);
+    std::unique_ptr<keyhole::Engine> runtime = keyhole::MakeRuntime({.registry = &registry});
+    keyhole::Engine& engine = *runtime;
 
     const char* scene = R"({"objects": [
         {"name": "Drawer", "components": [{"type": "VRLockableDrawer", "requiredKeyID": "K-1"}]},
