@@ -7,6 +7,12 @@
 
 namespace keyhole {
 
+namespace {
+// What a type without a description has; a conditional over these stays a reference (no copy).
+const std::vector<FieldInfo> kNoFields;
+const std::vector<CallbackInfo> kNoCallbacks;
+}  // namespace
+
 InputAction* FindInputAction(Engine& engine, const std::string& name, std::string& known) {
     std::vector<std::string> names;
     if (auto* state = engine.GetSystem<SceneFileState>()) {
@@ -26,7 +32,7 @@ InputAction* FindInputAction(Engine& engine, const std::string& name, std::strin
             continue;
         for (const auto& c : o->Components()) {
             const TypeInfo* type = registry->TypeOf(*c);
-            for (const FieldInfo& f : type ? type->fields : std::vector<FieldInfo>{}) {
+            for (const FieldInfo& f : type ? type->fields : kNoFields) {
                 if (f.codec != property)
                     continue;
                 const auto& p = *static_cast<const InputActionProperty*>(f.address(c.get()));

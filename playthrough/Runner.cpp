@@ -29,6 +29,12 @@
 namespace keyhole {
 
 namespace {
+// What a type without a description has; a conditional over these stays a reference (no copy).
+const std::vector<FieldInfo> kNoFields;
+const std::vector<CallbackInfo> kNoCallbacks;
+}  // namespace
+
+namespace {
 
 using nlohmann::json;
 
@@ -647,12 +653,12 @@ struct PlaythroughRunner::State : LogSink {
         const TypeInfo* type = engine.Registry()->TypeOf(*c);
         const FieldCodec* property = &FieldCodecFor<InputActionProperty>::Get();
         std::vector<const FieldInfo*> fields;
-        for (const FieldInfo& f : type ? type->fields : std::vector<FieldInfo>{}) {
+        for (const FieldInfo& f : type ? type->fields : kNoFields) {
             if (f.codec == property && (s.field.empty() || f.name == s.field))
                 fields.push_back(&f);
         }
         std::vector<std::string> names;
-        for (const FieldInfo& f : type ? type->fields : std::vector<FieldInfo>{}) {
+        for (const FieldInfo& f : type ? type->fields : kNoFields) {
             if (f.codec == property)
                 names.push_back(f.name);
         }
@@ -810,7 +816,7 @@ struct PlaythroughRunner::State : LogSink {
         const TypeInfo* type = engine.Registry()->TypeOf(*c);
         const FieldInfo* f = type ? type->FindField(s.field) : nullptr;
         std::vector<std::string> names;
-        for (const FieldInfo& fi : type ? type->fields : std::vector<FieldInfo>{}) {
+        for (const FieldInfo& fi : type ? type->fields : kNoFields) {
             if (!fi.readOnly)
                 names.push_back(fi.name);
         }
@@ -1467,7 +1473,7 @@ struct PlaythroughRunner::State : LogSink {
                 continue;
             for (const auto& c : o->Components()) {
                 const TypeInfo* type = registry->TypeOf(*c);
-                for (const CallbackInfo& cb : type ? type->callbacks : std::vector<CallbackInfo>{}) {
+                for (const CallbackInfo& cb : type ? type->callbacks : kNoCallbacks) {
                     const std::string line = "[playthrough] " + o->Name() + ": " + cb.name + " raised";
                     const char* operation = operationNames.insert("playthrough " + cb.name).first->c_str();
                     cb.address(c.get())->Subscribe([e, line] { e->log.Info(line); }, c.get(), operation);
