@@ -6,10 +6,13 @@
 #include <new>
 #include <vector>
 
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
-#include "engine/Events.h"
 #include "engine/Reflection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 // Counting allocator: every operator new in the process goes through here. GCC pairs the
 // inlined malloc/free of these replacements with new/delete calls and warns; they do match.

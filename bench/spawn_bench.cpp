@@ -18,7 +18,12 @@
 #include "game/actions/SpawnObject.h"
 #include "game/actions/TranslateObject.h"
 #include "xr/GrabInteractable.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 namespace {

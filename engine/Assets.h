@@ -6,8 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/EmptyReference.h"
+#include "engine/EngineObject.h"
 #include "engine/Math.h"
-#include "engine/Object.h"
+#include "engine/ObjectTable.h"
+#include "engine/Ref.h"
 
 namespace keyhole {
 

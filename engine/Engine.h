@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/EngineSystem.h"
-#include "engine/Events.h"
 #include "engine/Log.h"
 #include "engine/ProjectSettings.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "engine/Time.h"
 #include "engine/Trace.h"
 

@@ -4,13 +4,16 @@
 #include <sstream>
 
 #include "engine/Assets.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/Engine.h"
-#include "engine/Events.h"
 #include "engine/FieldCodec.h"
 #include "engine/Json.h"
 #include "engine/JsonValues.h"
 #include "engine/Reflection.h"
+#include "engine/SceneEvent.h"
 #include "engine/SceneObject.h"
+#include "engine/Signal.h"
 #include "engine/Transform.h"
 
 namespace keyhole {

@@ -15,9 +15,12 @@
 #include "engine/Assert.h"
 #include "engine/AssetCodec.h"
 #include "engine/AuthoringInfo.h"
+#include "engine/EmptyReference.h"
+#include "engine/EngineObject.h"
 #include "engine/FieldCodec.h"
 #include "engine/Math.h"
-#include "engine/Object.h"
+#include "engine/ObjectTable.h"
+#include "engine/Ref.h"
 #include "engine/Value.h"
 
 namespace keyhole {

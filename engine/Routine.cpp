@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "engine/Assert.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/Engine.h"
-#include "engine/Events.h"
 #include "engine/Reflection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

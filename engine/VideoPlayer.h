@@ -2,8 +2,11 @@
 // A video player that shows one clip at a time. Every visible change is recorded in the
 // engine's trace (kind "video").
 #include "engine/Assets.h"
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

@@ -4,10 +4,15 @@
 
 #include "playthrough/SceneQuery.h"
 #include "xr/DirectInteractor.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
 #include "xr/Player.h"
 #include "xr/RigOrigin.h"
 #include "xr/Teleport.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

@@ -8,7 +8,9 @@
 
 #include "engine/Engine.h"
 #include "playthrough/Playthrough.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

@@ -11,10 +11,12 @@
 #include <set>
 #include <sstream>
 
+#include "engine/Json.h"
 #include "engine/Reflection.h"
-#include "scenefile/Json.h"
 #include "scenefile/SceneFile.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

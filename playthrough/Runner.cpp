@@ -21,10 +21,16 @@
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
 #include "scenefile/SceneFile.h"
-#include "xr/Input.h"
 #include "xr/InputActionProperty.h"
-#include "xr/Interaction.h"
+#include "xr/InputSystem.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
 #include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

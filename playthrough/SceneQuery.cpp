@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "engine/Assets.h"
-#include "engine/Events.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/FieldCodec.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

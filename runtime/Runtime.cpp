@@ -5,7 +5,12 @@
 #include "engine/SceneManager.h"
 #include "engine/physics/Physics.h"
 #include "xr/InputSystem.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

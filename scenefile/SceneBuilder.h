@@ -12,11 +12,14 @@
 
 #include "engine/ArgumentCodec.h"
 #include "engine/AssetCodec.h"
-#include "engine/Events.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/FieldCodec.h"
 #include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "scenefile/SceneFile.h"
 
 namespace keyhole::scenebuild {

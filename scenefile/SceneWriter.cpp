@@ -4,11 +4,14 @@
 
 #include "engine/ArgumentCodec.h"
 #include "engine/AssetCodec.h"
-#include "engine/Events.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/FieldCodec.h"
 #include "engine/JsonValues.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

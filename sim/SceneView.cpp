@@ -13,10 +13,20 @@
 #include "engine/UI.h"
 #include "engine/physics/Physics.h"
 #include "sim/Shaders.h"
-#include "xr/Input.h"
-#include "xr/Interaction.h"
-#include "xr/Interactors.h"
+#include "xr/ControllerInteractor.h"
+#include "xr/DirectInteractor.h"
+#include "xr/InputSystem.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/RayInteractor.h"
+#include "xr/SocketInteractor.h"
 #include "xr/Teleport.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

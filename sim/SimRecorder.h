@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "playthrough/Playthrough.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

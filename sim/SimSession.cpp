@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "sim/SimEngine.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
 #include "xr/RigOrigin.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

@@ -2,7 +2,9 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

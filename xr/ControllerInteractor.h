@@ -1,6 +1,11 @@
 #pragma once
 // The base of the input-driven interactors (hands and rays).
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "engine/Assets.h"
+#include "engine/CallInto.h"
 #include "engine/Component.h"
+#include "engine/Connection.h"
 #include "engine/Engine.h"
-#include "engine/Events.h"
 #include "engine/Math.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

@@ -2,9 +2,12 @@
 // The base of everything interactors can hover and select.
 #include <vector>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "engine/Math.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "engine/physics/Physics.h"
 #include "xr/InteractionEvents.h"
 #include "xr/InteractionLayerMask.h"

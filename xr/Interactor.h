@@ -2,8 +2,11 @@
 // The base of hands, rays and sockets.
 #include <vector>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "xr/InteractionEvents.h"
 #include "xr/InteractionLayerMask.h"
 

@@ -4,7 +4,12 @@
 #include <utility>
 
 #include "engine/SceneObject.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

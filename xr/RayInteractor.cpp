@@ -6,7 +6,9 @@
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

@@ -2,8 +2,13 @@
 // Teleportation: a provider that moves the rig, and anchors and areas that the ray selects.
 #include <vector>
 
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
 #include "xr/RigOrigin.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

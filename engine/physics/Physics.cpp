@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/Events.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
 #include "engine/SceneObject.h"
+#include "engine/Signal.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace keyhole {

@@ -1,10 +1,13 @@
 #pragma once
 #include <vector>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

@@ -6,7 +6,12 @@
 #include "engine/Routine.h"
 #include "engine/Scene.h"
 #include "game/actions/FadeCanvas.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

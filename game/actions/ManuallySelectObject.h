@@ -1,7 +1,15 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/Interaction.h"
-#include "xr/Interactors.h"
+#include "xr/ControllerInteractor.h"
+#include "xr/DirectInteractor.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/RayInteractor.h"
+#include "xr/SocketInteractor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 

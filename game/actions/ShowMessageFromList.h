@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "engine/UI.h"
 
 namespace keyhole {

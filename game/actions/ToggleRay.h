@@ -1,6 +1,9 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/Interactors.h"
+#include "xr/ControllerInteractor.h"
+#include "xr/DirectInteractor.h"
+#include "xr/RayInteractor.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole {
 

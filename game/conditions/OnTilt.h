@@ -1,6 +1,9 @@
 #pragma once
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 

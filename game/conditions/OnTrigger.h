@@ -1,8 +1,11 @@
 #pragma once
 #include <string>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "engine/physics/Physics.h"
 
 namespace keyhole {

@@ -1,9 +1,12 @@
 #pragma once
 #include <vector>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "engine/Routine.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "game/keys/LockableObject.h"
 #include "xr/SocketInteractor.h"
 #include "xr/SocketWatcher.h"

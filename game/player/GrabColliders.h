@@ -2,7 +2,10 @@
 // What the grab physics adjustments gather at creation: the colliders of an object's subtree.
 #include <vector>
 
-#include "engine/Object.h"
+#include "engine/EmptyReference.h"
+#include "engine/EngineObject.h"
+#include "engine/ObjectTable.h"
+#include "engine/Ref.h"
 #include "engine/physics/Physics.h"
 
 namespace keyhole {

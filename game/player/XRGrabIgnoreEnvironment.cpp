@@ -5,8 +5,11 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "game/player/GrabColliders.h"
+#include "xr/ControllerInteractor.h"
+#include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
-#include "xr/Interactors.h"
+#include "xr/RayInteractor.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole {
 

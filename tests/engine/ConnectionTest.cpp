@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/CallInto.h"
 #include "engine/Connection.h"
-#include "engine/Events.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "tests/support/Recorder.h"
 
 namespace keyhole {

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "engine/Assert.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/Engine.h"
-#include "engine/Events.h"
 #include "engine/Log.h"
+#include "engine/SceneEvent.h"
 #include "engine/SceneObject.h"
+#include "engine/Signal.h"
 
 namespace keyhole {
 namespace {

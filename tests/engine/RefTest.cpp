@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
 #include "engine/Engine.h"
-#include "engine/Events.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "tests/support/Recorder.h"
 
 namespace keyhole {

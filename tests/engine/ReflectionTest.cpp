@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "engine/Assets.h"
-#include "engine/Events.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "tests/support/Recorder.h"
 
 namespace keyhole {

@@ -17,9 +17,14 @@
 #include "runtime/Runtime.h"
 #include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
 #include "xr/RayInteractor.h"
 #include "xr/SocketInteractor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole::testing {
 

@@ -8,10 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Events.h"
+#include "engine/Connection.h"
 #include "engine/Reflection.h"
 #include "engine/Routine.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "game/AllTypes.h"
 #include "game/props/turntable/RotatingObject.h"
 #include "playthrough/Runner.h"

@@ -13,7 +13,12 @@
 #include "scenefile/SceneFile.h"
 #include "scenefile/SceneWriter.h"
 #include "xr/InputActionProperty.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 namespace {

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "engine/Assets.h"
+#include "engine/CallInto.h"
 #include "engine/Component.h"
+#include "engine/Connection.h"
 #include "engine/EngineTypes.h"
-#include "engine/Events.h"
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 
 namespace keyhole::test {
 

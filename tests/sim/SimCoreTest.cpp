@@ -11,7 +11,9 @@
 #include "sim/FieldAdapter.h"
 #include "sim/Png.h"
 #include "sim/SimSession.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 namespace {

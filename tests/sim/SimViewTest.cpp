@@ -14,7 +14,9 @@
 #include "playthrough/Runner.h"
 #include "sim/SimSession.h"
 #include "sim/Simulator.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 namespace {

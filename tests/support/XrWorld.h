@@ -14,7 +14,11 @@
 #include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
 #include "xr/InputSystem.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
 #include "xr/Player.h"
 #include "xr/RayInteractor.h"
 #include "xr/RigOrigin.h"
@@ -22,6 +26,7 @@
 #include "xr/Teleport.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole::test {
 

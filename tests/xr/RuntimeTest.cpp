@@ -13,7 +13,12 @@
 #include "runtime/Runtime.h"
 #include "xr/GrabInteractable.h"
 #include "xr/InputSystem.h"
-#include "xr/Interaction.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
+#include "xr/InteractionLayerMask.h"
+#include "xr/InteractionManager.h"
+#include "xr/Interactor.h"
+#include "xr/XrTypes.h"
 
 namespace keyhole {
 namespace {

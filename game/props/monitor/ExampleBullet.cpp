@@ -3,7 +3,9 @@
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 #include "engine/physics/Physics.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole {
 

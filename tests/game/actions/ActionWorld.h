@@ -3,7 +3,10 @@
 // scene event would (failures logged, not thrown), counting live copies, and a tag project.
 #include <string>
 
-#include "engine/Events.h"
+#include "engine/CallInto.h"
+#include "engine/Connection.h"
+#include "engine/SceneEvent.h"
+#include "engine/Signal.h"
 #include "tests/game/GameWorld.h"
 
 namespace keyhole::testing {

@@ -17,7 +17,9 @@
 #include "game/actions/ToggleRay.h"
 #include "game/actions/VibrateController.h"
 #include "tests/game/GameWorld.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole::testing {
 namespace {

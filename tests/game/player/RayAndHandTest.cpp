@@ -8,8 +8,10 @@
 #include "game/player/RayModeManager.h"
 #include "game/player/RayToggle.h"
 #include "tests/game/GameWorld.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
 #include "xr/Player.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole::testing {
 namespace {

@@ -11,7 +11,9 @@
 #include "game/props/flashlight/ElectricTorchOnOff.h"
 #include "game/props/flashlight/EmissionMaterialGlassTorchFadeOut.h"
 #include "tests/game/GameWorld.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole::testing {
 namespace {

@@ -9,7 +9,9 @@
 #include "game/props/monitor/ExplodableMonitor.h"
 #include "game/props/turntable/RotatingObject.h"
 #include "tests/game/GameWorld.h"
-#include "xr/Input.h"
+#include "xr/InputSystem.h"
+#include "xr/TrackedPoseDriver.h"
+#include "xr/XRController.h"
 
 namespace keyhole::testing {
 namespace {
