@@ -50,6 +50,9 @@ std::string NearestCommand(const CLI::App& app, const std::string& given);
 /// else a logical name in the scenes folder (`scenesDir`, else $KEYHOLE_SCENES, else the
 /// bundled scenes). A name that fits nothing is returned as given, so the loader reports it.
 std::string SceneArgument(const std::string& given, const std::string& scenesDir);
+/// When `given` names neither a file nor a scene of the scenes folder: a sentence saying so
+/// and where it looked (as `play` says it); else empty.
+std::string SceneNotFound(const std::string& given, const std::string& scenesDir);
 
 struct CheckOptions {
     std::vector<std::string> files;
@@ -57,8 +60,11 @@ struct CheckOptions {
     bool json = false;
     /// Scenes folder for files given by logical name.
     std::string scenes;
+    /// Warnings (rooms that load but cannot work) fail the check too.
+    bool strict = false;
 };
-/// Checks scene files; prints every problem (or JSON with --json). Returns the exit code.
+/// Checks scene files; prints every problem and warning (or JSON with --json). Returns the
+/// exit code: problems fail it, warnings only with `strict`.
 int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
 struct SchemaOptions {

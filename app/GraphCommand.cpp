@@ -17,6 +17,10 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
     std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
     Engine& engine = *runtime;
     const std::string file = SceneArgument(options.file, options.scenes);
+    if (const std::string missing = SceneNotFound(file, options.scenes); !missing.empty()) {
+        err << file << ": " << missing << "\n";
+        return kExitProblems;
+    }
     if (!SetUpProject(engine, options.project, file, err))
         return kExitProblems;
     SceneBuild build = BuildSceneFile(engine, file);

@@ -72,6 +72,9 @@ struct FieldInfo {
     ValueKind eventArg = ValueKind::None;
     /// Private state shown for diagnosis but not loaded from scene data.
     bool readOnly = false;
+    /// A reference (or asset, or every entry of a list of them) the component cannot work
+    /// without: `keyhole check` warns when a scene leaves it empty.
+    bool required = false;
     /// Reads, writes, describes and shows the value (for lists: the whole list).
     const FieldCodec* codec = nullptr;
     /// For lists: the codec of the elements.
@@ -351,6 +354,11 @@ public:
     /// Shown for diagnosis, never loaded from scene data (private state).
     FieldHints& ReadOnly() {
         type_.fields[index_].readOnly = true;
+        return *this;
+    }
+    /// The component cannot work while this reference (or any entry of this list) is empty.
+    FieldHints& Required() {
+        type_.fields[index_].required = true;
         return *this;
     }
 

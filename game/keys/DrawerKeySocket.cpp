@@ -8,7 +8,7 @@ namespace keyhole {
 
 void DrawerKeySocket::Describe(TypeBuilder<DrawerKeySocket>& type) {
     type.Field("drawer", &DrawerKeySocket::drawer).Group("References");
-    type.Field("socket", &DrawerKeySocket::socket).Group("References");
+    type.Field("socket", &DrawerKeySocket::socket).Group("References").Required();
     type.Field("unlocked", &DrawerKeySocket::unlocked).ReadOnly();
 }
 

@@ -9,7 +9,7 @@
 namespace keyhole {
 
 void KeySocketUnlockerMulti::Describe(TypeBuilder<KeySocketUnlockerMulti>& type) {
-    type.Field("socket", &KeySocketUnlockerMulti::socket).Group("References");
+    type.Field("socket", &KeySocketUnlockerMulti::socket).Group("References").Required();
     type.Field("lockables", &KeySocketUnlockerMulti::lockables).Group("References");
     type.Field("followLockable", &KeySocketUnlockerMulti::followLockable)
         .Group("References")

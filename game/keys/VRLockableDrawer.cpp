@@ -8,7 +8,7 @@ namespace keyhole {
 void VRLockableDrawer::Describe(TypeBuilder<VRLockableDrawer>& type) {
     type.Field("requiredKeyID", &VRLockableDrawer::requiredKeyID).Group("Lock Settings");
     type.Field("isLocked", &VRLockableDrawer::isLocked).Group("Lock Settings");
-    type.Field("handleGrab", &VRLockableDrawer::handleGrab).Group("References");
+    type.Field("handleGrab", &VRLockableDrawer::handleGrab).Group("References").Required();
     type.Operation("Unlock", &VRLockableDrawer::Unlock);
 }
 

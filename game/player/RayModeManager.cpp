@@ -6,7 +6,7 @@
 namespace keyhole {
 
 void RayModeManager::Describe(TypeBuilder<RayModeManager>& type) {
-    type.Field("leftHandRay", &RayModeManager::leftHandRay);
+    type.Field("leftHandRay", &RayModeManager::leftHandRay).Required();
     type.Operation("EnableRay", &RayModeManager::EnableRay);
     type.Operation("DisableRay", &RayModeManager::DisableRay);
 }

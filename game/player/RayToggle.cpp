@@ -5,7 +5,7 @@
 namespace keyhole {
 
 void RayToggle::Describe(TypeBuilder<RayToggle>& type) {
-    type.Field("ray", &RayToggle::ray);
+    type.Field("ray", &RayToggle::ray).Required();
     type.Operation("RayOn", &RayToggle::RayOn);
     type.Operation("RayOff", &RayToggle::RayOff);
 }

@@ -5,7 +5,7 @@
 namespace keyhole {
 
 void DoorLock::Describe(TypeBuilder<DoorLock>& type) {
-    type.Field("doorHandle", &DoorLock::doorHandle);
+    type.Field("doorHandle", &DoorLock::doorHandle).Required();
     type.Operation("UnlockDoor", &DoorLock::UnlockDoor);
 }
 

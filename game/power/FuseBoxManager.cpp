@@ -5,7 +5,7 @@
 namespace keyhole {
 
 void FuseBoxManager::Describe(TypeBuilder<FuseBoxManager>& type) {
-    type.Field("fuseSlots", &FuseBoxManager::fuseSlots).Group("Fuse Slots");
+    type.Field("fuseSlots", &FuseBoxManager::fuseSlots).Group("Fuse Slots").Required();
     type.Field("requiredWorkingFuses", &FuseBoxManager::requiredWorkingFuses).Group("Requirements");
     type.Field("isPowered", &FuseBoxManager::isPowered).Group("State");
     type.Field("lastState", &FuseBoxManager::lastState).ReadOnly();

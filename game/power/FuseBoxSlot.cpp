@@ -7,7 +7,7 @@
 namespace keyhole {
 
 void FuseBoxSlot::Describe(TypeBuilder<FuseBoxSlot>& type) {
-    type.Field("socket", &FuseBoxSlot::socket).Group("XR Socket");
+    type.Field("socket", &FuseBoxSlot::socket).Group("XR Socket").Required();
     type.Field("isPowered", &FuseBoxSlot::isPowered).Group("State");
 }
 

@@ -6,8 +6,8 @@ namespace keyhole {
 
 void PlugPuzzleManager::Describe(TypeBuilder<PlugPuzzleManager>& type) {
     type.Field("electricPanel", &PlugPuzzleManager::electricPanel).Group("Power Dependency");
-    type.Field("slots", &PlugPuzzleManager::slots).Group("Plug Puzzle");
-    type.Field("doorLock", &PlugPuzzleManager::doorLock).Group("Plug Puzzle");
+    type.Field("slots", &PlugPuzzleManager::slots).Group("Plug Puzzle").Required();
+    type.Field("doorLock", &PlugPuzzleManager::doorLock).Group("Plug Puzzle").Required();
     type.Field("unlocked", &PlugPuzzleManager::unlocked).ReadOnly();
 }
 

@@ -7,7 +7,7 @@
 namespace keyhole {
 
 void SocketPuzzleSlot::Describe(TypeBuilder<SocketPuzzleSlot>& type) {
-    type.Field("socket", &SocketPuzzleSlot::socket).Group("XR Socket");
+    type.Field("socket", &SocketPuzzleSlot::socket).Group("XR Socket").Required();
     type.Field("correctPlugID", &SocketPuzzleSlot::correctPlugID).Group("Correct Plug");
     type.Field("isCorrect", &SocketPuzzleSlot::isCorrect).Group("State");
 }
