@@ -80,6 +80,8 @@ struct GraphOptions {
     std::string output;
     /// Scenes folder for a file given by logical name.
     std::string scenes;
+    /// Only what connects to this object (WiringGraphOptions::focus).
+    std::string focus;
 };
 /// Prints (or writes) a scene's wiring as a Graphviz dot graph. Returns the exit code.
 int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err);
