@@ -70,9 +70,26 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 struct SchemaOptions {
     std::string project;
     std::string output;
+    /// The schema of playthrough files instead of scene files.
+    bool playthrough = false;
+    /// Scenes folder whose project.json is used when none is near the working folder.
+    std::string scenes;
 };
-/// Prints (or writes to `output`) the JSON Schema of scene files. Returns the exit code.
+/// Prints (or writes to `output`) the JSON Schema of scene files (or playthroughs); says on
+/// `err` which project settings it used. Returns the exit code.
 int RunSchema(const SchemaOptions& options, std::ostream& out, std::ostream& err);
+
+struct DocsOptions {
+    std::string project;
+    std::string output;
+    std::string scenes;
+};
+/// Prints (or writes) the component reference generated from the registry. Returns the exit code.
+int RunDocs(const DocsOptions& options, std::ostream& out, std::ostream& err);
+
+/// The project file the schema and docs use: `given`, else the nearest project.json from the
+/// working folder up, else the scenes folder's; empty when none. `note` says which, for stderr.
+std::filesystem::path ProjectForTools(const std::string& given, const std::string& scenes, std::string& note);
 
 struct GraphOptions {
     std::string file;
@@ -88,6 +105,8 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err);
 
 void RegisterCheckCommand(CLI::App& app);
 void RegisterSchemaCommand(CLI::App& app);
+/// `keyhole docs`, in SchemaCommand.cpp.
+void RegisterDocsCommand(CLI::App& app);
 void RegisterGraphCommand(CLI::App& app);
 /// `keyhole play`, in PlayCommand.cpp.
 void RegisterPlayCommand(CLI::App& app);

@@ -126,6 +126,8 @@ struct CallbackInfo {
 struct TypeInfo {
     std::string name;
     std::string base;  ///< described base type, empty when none
+    /// What the type is for, in one plain sentence (the schema's and docs' description).
+    std::string purpose;
     bool isComponent = false;
     /// Adds a new component of this type to the object, without lifecycle calls.
     std::function<Component*(SceneObject&)> create;
@@ -431,6 +433,9 @@ public:
         info_.fields.push_back(std::move(f));
         return FieldHints(info_, info_.fields.size() - 1);
     }
+
+    /// What the type is for, in one plain sentence; every registered type gives one.
+    void Purpose(std::string sentence) { info_.purpose = std::move(sentence); }
 
     /// Describes a code callback (a `Callback` member raised by the component).
     void Callback(std::string name, Signal<> T::*member) {

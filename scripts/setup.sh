@@ -8,7 +8,7 @@ packages=(
     libbullet-dev libglm-dev nlohmann-json3-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
-    python3 graphviz
+    python3 python3-jsonschema graphviz
 )
 if [ "${KEYHOLE_EXTRA_PACKAGES:-}" != "" ]; then
     # shellcheck disable=SC2206

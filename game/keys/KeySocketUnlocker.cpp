@@ -27,6 +27,7 @@ VRKey* InsertedKey(const SelectEnterEventArgs& args) {
 }
 
 void KeySocketUnlocker::Describe(TypeBuilder<KeySocketUnlocker>& type) {
+    type.Purpose("A key socket that opens one lockable.");
     type.Field("socket", &KeySocketUnlocker::socket).Group("References").Required();
     type.Field("lockable", &KeySocketUnlocker::lockable).Group("References").Required();
     type.Field("destroyKeyAfterUnlock", &KeySocketUnlocker::destroyKeyAfterUnlock).Group("Behavior");

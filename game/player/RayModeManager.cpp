@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void RayModeManager::Describe(TypeBuilder<RayModeManager>& type) {
+    type.Purpose("Shows and hides the whole object of the left hand's ray.");
     type.Field("leftHandRay", &RayModeManager::leftHandRay).Required();
     type.Operation("EnableRay", &RayModeManager::EnableRay);
     type.Operation("DisableRay", &RayModeManager::DisableRay);

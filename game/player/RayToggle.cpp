@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void RayToggle::Describe(TypeBuilder<RayToggle>& type) {
+    type.Purpose("Switches a ray interactor component on and off, leaving its object active.");
     type.Field("ray", &RayToggle::ray).Required();
     type.Operation("RayOn", &RayToggle::RayOn);
     type.Operation("RayOff", &RayToggle::RayOff);
