@@ -45,7 +45,10 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
         std::vector<SceneProblem> warnings;
-        if (const std::string missing = SceneNotFound(file, options.scenes); !missing.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec) && IsPlaythroughFile(file)) {
+            CheckPlaythroughFile(file, options, problems, warnings);
+        } else if (const std::string missing = SceneNotFound(file, options.scenes); !missing.empty()) {
             problems.push_back({file, 0, 0, "", missing});
         } else if (!SetUpProject(engine, options.project, file, projectErrors)) {
             problems.push_back(
@@ -100,8 +103,10 @@ void RegisterCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* cmd =
         app.add_subcommand("check", "Check scene files and list every problem and warning with its location");
-    cmd->add_option("files", options->files,
-                    "Scene files to check (paths, or logical names in the scenes folder)")
+    cmd->add_option(
+           "files", options->files,
+           "Scene files to check (paths, or logical names in the scenes folder), or playthrough files "
+           "(checked against the scene they name)")
         ->required();
     cmd->add_option(
         "--scenes", options->scenes,

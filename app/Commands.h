@@ -54,6 +54,7 @@ std::string SceneArgument(const std::string& given, const std::string& scenesDir
 /// and where it looked (as `play` says it); else empty.
 std::string SceneNotFound(const std::string& given, const std::string& scenesDir);
 
+struct SceneProblem;
 struct CheckOptions {
     std::vector<std::string> files;
     std::string project;
@@ -63,6 +64,14 @@ struct CheckOptions {
     /// Warnings (rooms that load but cannot work) fail the check too.
     bool strict = false;
 };
+/// True for a playthrough file: not "*.scene.json", and under a "playthroughs" folder or an
+/// object with "steps" (and no "objects").
+bool IsPlaythroughFile(const std::filesystem::path& file);
+/// Checks a playthrough as `keyhole check` does (in CheckPlaythrough.cpp): the parser's
+/// problems, then the object paths against the scene it names, located in the file.
+void CheckPlaythroughFile(const std::string& file, const CheckOptions& options,
+                          std::vector<SceneProblem>& problems, std::vector<SceneProblem>& warnings);
+
 /// Checks scene files; prints every problem and warning (or JSON with --json). Returns the
 /// exit code: problems fail it, warnings only with `strict`.
 int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
