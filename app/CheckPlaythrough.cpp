@@ -179,7 +179,6 @@ void CheckPlaythroughFile(const std::string& file, const CheckOptions& options,
         out.problems.push_back(split(e));
     for (const std::string& w : check.warnings)
         out.warnings.push_back(split(w));
-    FinishScene(build);
 }
 
 }  // namespace keyhole
