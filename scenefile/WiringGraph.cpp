@@ -90,9 +90,10 @@ public:
         const std::unordered_set<const EngineObject*> shown = Shown();
         std::ostringstream out;
         out << "digraph \"" << Escape(scene_.Name()) << "\" {\n";
-        // Edge labels sit beside their edges (xlabel), so they never cover a cluster's title.
-        out << "  rankdir=LR;\n  forcelabels=true;\n  compound=true;\n"
-               "  graph [fontname=\"Helvetica\", fontsize=12, labeljust=l];\n"
+        // Edge labels are laid out with the graph (plain labels, not xlabels placed afterwards),
+        // so dot keeps them off nodes and off the clusters' titles; titles sit top left.
+        out << "  rankdir=LR;\n"
+               "  graph [fontname=\"Helvetica\", fontsize=12, labeljust=l, labelloc=t];\n"
                "  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n"
                "  edge [fontname=\"Helvetica\", fontsize=10];\n";
         // Objects nested by parent: a cluster per object that has nodes or holds objects that do.
@@ -114,8 +115,8 @@ public:
         for (const Edge& e : edges_) {
             if (!shown.count(e.from) || !shown.count(e.to))
                 continue;
-            out << "  " << nodes_[e.from] << " -> " << nodes_[e.to] << " [xlabel=\"" << Escape(e.label)
-                << "\"" << e.style << "];\n";
+            out << "  " << nodes_[e.from] << " -> " << nodes_[e.to] << " [label=\"" << Escape(e.label) << "\""
+                << e.style << "];\n";
         }
         out << "}\n";
         return out.str();

@@ -18,7 +18,8 @@ struct WiringGraphOptions {
 /// objects (titled with the object's name; templates in grey); a solid edge from a component
 /// to the target of each scene-event listener ("onClick → UnlockDoor"), a dashed edge for
 /// each set reference field ("lock"), and a dashed green edge from each key to each lock it
-/// fits and from each plug to each socket it fits (`key "CAB-1"`). Edge labels are xlabels.
+/// fits and from each plug to each socket it fits (`key "CAB-1"`). Edge labels are laid out
+/// with the graph, so they keep off nodes and cluster titles.
 std::string WriteWiringGraph(const Scene& scene, const TypeRegistry& registry);
 /// The same with options; a focus that names no object gives "" and the reason in `problem`.
 std::string WriteWiringGraph(const Scene& scene, const TypeRegistry& registry,

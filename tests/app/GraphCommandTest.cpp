@@ -59,8 +59,8 @@ std::string Room(const std::string& keyID, const std::string& plugID) {
 
 TEST_F(GraphCommandTest, KeysAndPlugsAreDrawnToWhatTheyFit) {
     const std::string fits = Graph(Room("CAB-1", "P1"));
-    EXPECT_NE(fits.find(R"([xlabel="key \"CAB-1\"", style=dashed, color=)"), std::string::npos) << fits;
-    EXPECT_NE(fits.find(R"([xlabel="plug \"P1\"", style=dashed, color=)"), std::string::npos) << fits;
+    EXPECT_NE(fits.find(R"([label="key \"CAB-1\"", style=dashed, color=)"), std::string::npos) << fits;
+    EXPECT_NE(fits.find(R"([label="plug \"P1\"", style=dashed, color=)"), std::string::npos) << fits;
     // The key socket's cluster sits inside the cabinet's.
     const size_t cabinet = fits.find("label=\"Cabinet\";");
     const size_t socket = fits.find("label=\"Key Socket\";");
