@@ -107,4 +107,13 @@ std::string SceneArgument(const std::string& given, const std::string& scenesDir
     return found.empty() ? given : found.string();
 }
 
+std::string SceneNotFound(const std::string& given, const std::string& scenesDir) {
+    std::error_code ec;
+    if (given.empty() || std::filesystem::exists(given, ec))
+        return {};
+    std::string problem;
+    const std::filesystem::path found = ResolveScene(given, DefaultScenesFolder(scenesDir), {}, problem);
+    return found.empty() ? problem : std::string();
+}
+
 }  // namespace keyhole

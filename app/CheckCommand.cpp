@@ -7,9 +7,22 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "runtime/Runtime.h"
+#include "scenefile/RoomChecks.h"
 #include "scenefile/SceneFile.h"
 
 namespace keyhole {
+
+namespace {
+
+nlohmann::ordered_json ProblemsJson(const std::vector<SceneProblem>& problems) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const SceneProblem& p : problems)
+        list.push_back(
+            {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
+    return list;
+}
+
+}  // namespace
 
 int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
     TypeRegistry registry;
@@ -17,6 +30,8 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     nlohmann::ordered_json report = nlohmann::ordered_json::array();
     size_t total = 0;
     size_t bad = 0;
+    size_t totalWarnings = 0;
+    size_t warned = 0;
     for (const std::string& given : options.files) {
         const std::string file = SceneArgument(given, options.scenes);
         std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
@@ -24,62 +39,82 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
         std::vector<SceneProblem> warnings;
-        if (!SetUpProject(engine, options.project, file, projectErrors)) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec) && IsPlaythroughFile(file)) {
+            CheckPlaythroughFile(file, options, problems, warnings);
+        } else if (const std::string missing = SceneNotFound(file, options.scenes); !missing.empty()) {
+            problems.push_back({file, 0, 0, "", missing});
+        } else if (!SetUpProject(engine, options.project, file, projectErrors)) {
             problems.push_back(
                 {file, 0, 0, "", "the project settings could not be read:\n" + projectErrors.str()});
         } else {
-            problems = BuildSceneFile(engine, file).problems;
-            if (problems.empty())
-                warnings = CheckAuthoringSteps(engine, file, problems);
+            SceneBuild build = BuildSceneFile(engine, file);
+            problems = build.problems;
+            if (build.Ok()) {
+                warnings = CheckRoom(*build.scene, build.data, registry, engine.settings);
+                // What the authoring steps would add or change (needed components are errors).
+                std::vector<SceneProblem> authoring = CheckAuthoringSteps(engine, file, problems);
+                warnings.insert(warnings.end(), authoring.begin(), authoring.end());
+            }
         }
         total += problems.size();
         bad += problems.empty() ? 0 : 1;
+        totalWarnings += warnings.size();
+        warned += warnings.empty() ? 0 : 1;
         if (options.json) {
             nlohmann::ordered_json entry;
             entry["file"] = file;
-            entry["ok"] = problems.empty();
-            entry["problems"] = nlohmann::ordered_json::array();
-            for (const SceneProblem& p : problems) {
-                entry["problems"].push_back(
-                    {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
-            }
-            entry["warnings"] = nlohmann::ordered_json::array();
-            for (const SceneProblem& p : warnings) {
-                entry["warnings"].push_back(
-                    {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
-            }
+            entry["ok"] = problems.empty() && (!options.strict || warnings.empty());
+            entry["problems"] = ProblemsJson(problems);
+            entry["warnings"] = ProblemsJson(warnings);
             report.push_back(std::move(entry));
-        } else if (problems.empty()) {
-            for (const SceneProblem& p : warnings)
-                out << FormatWarning(p) << "\n";
-            out << file << ": ok\n";
-        } else {
-            for (const SceneProblem& p : problems)
-                out << FormatProblem(p) << "\n";
-            for (const SceneProblem& p : warnings)
-                out << FormatWarning(p) << "\n";
+            continue;
         }
+        for (const SceneProblem& p : problems)
+            out << FormatProblem(p) << "\n";
+        for (const SceneProblem& w : warnings)
+            out << FormatWarning(w) << "\n";
+        if (problems.empty())
+            out << file << ": ok"
+                << (warnings.empty() ? ""
+                                     : " (" + std::to_string(warnings.size()) +
+                                           (warnings.size() == 1 ? " warning)" : " warnings)"))
+                << "\n";
     }
+    const bool failed = bad > 0 || (options.strict && warned > 0);
     if (options.json) {
-        out << nlohmann::ordered_json{{"files", report}, {"problems", total}}.dump(2) << "\n";
-    } else if (bad > 0) {
-        err << bad << " of " << options.files.size() << " file(s) have problems (" << total << " in all)\n";
+        out << nlohmann::ordered_json{{"files", report}, {"problems", total}, {"warnings", totalWarnings}}
+                   .dump(2)
+            << "\n";
+    } else {
+        if (bad > 0)
+            err << bad << " of " << options.files.size() << " file(s) have problems (" << total
+                << " in all)\n";
+        if (warned > 0)
+            err << warned << " of " << options.files.size() << " file(s) have warnings (" << totalWarnings
+                << " in all)" << (options.strict ? "; --strict counts them as problems" : "") << "\n";
     }
-    return bad > 0 ? kExitProblems : kExitOk;
+    return failed ? kExitProblems : kExitOk;
 }
 
 void RegisterCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
-    CLI::App* cmd = app.add_subcommand("check", "Check scene files and list every problem with its location");
-    cmd->add_option("files", options->files,
-                    "Scene files to check (paths, or logical names in the scenes folder)")
+    CLI::App* cmd =
+        app.add_subcommand("check", "Check scene files and list every problem and warning with its location");
+    cmd->add_option(
+           "files", options->files,
+           "Scene files to check (paths, or logical names in the scenes folder), or playthrough files "
+           "(checked against the scene they name)")
         ->required();
     cmd->add_option(
         "--scenes", options->scenes,
         "Scenes folder for scenes given by name (default: $KEYHOLE_SCENES, else the source tree's scenes)");
     cmd->add_option("--project", options->project,
                     "Project settings file (default: the project.json nearest to each scene file)");
-    cmd->add_flag("--json", options->json, "Print the problems as JSON");
+    cmd->add_flag("--json", options->json, "Print the problems and warnings as JSON");
+    cmd->add_flag(
+        "--strict", options->strict,
+        "Fail (exit 1) on warnings too: rooms that load but cannot work, such as a lock no key fits");
     std::shared_ptr<FixFlags> fix = AddFixOptions(*cmd);
     cmd->callback([options, fix] {
         SetExitCode(fix->fix ? RunFix(*options, *fix, std::cout, std::cerr)

@@ -52,15 +52,30 @@ std::string NearestCommand(const CLI::App& app, const std::string& given);
 /// else a logical name in the scenes folder (`scenesDir`, else $KEYHOLE_SCENES, else the
 /// bundled scenes). A name that fits nothing is returned as given, so the loader reports it.
 std::string SceneArgument(const std::string& given, const std::string& scenesDir);
+/// When `given` names neither a file nor a scene of the scenes folder: a sentence saying so
+/// and where it looked (as `play` says it); else empty.
+std::string SceneNotFound(const std::string& given, const std::string& scenesDir);
 
+struct SceneProblem;
 struct CheckOptions {
     std::vector<std::string> files;
     std::string project;
     bool json = false;
     /// Scenes folder for files given by logical name.
     std::string scenes;
+    /// Warnings (rooms that load but cannot work) fail the check too.
+    bool strict = false;
 };
-/// Checks scene files; prints every problem (or JSON with --json). Returns the exit code.
+/// True for a playthrough file: not "*.scene.json", and under a "playthroughs" folder or an
+/// object with "steps" (and no "objects").
+bool IsPlaythroughFile(const std::filesystem::path& file);
+/// Checks a playthrough as `keyhole check` does (in CheckPlaythrough.cpp): the parser's
+/// problems, then the object paths against the scene it names, located in the file.
+void CheckPlaythroughFile(const std::string& file, const CheckOptions& options,
+                          std::vector<SceneProblem>& problems, std::vector<SceneProblem>& warnings);
+
+/// Checks scene files; prints every problem and warning (or JSON with --json). Returns the
+/// exit code: problems fail it, warnings only with `strict`.
 int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
 /// `keyhole check --fix [--dry-run]`, in FixCommand.cpp.
@@ -83,9 +98,26 @@ std::string FormatWarning(const SceneProblem& p);
 struct SchemaOptions {
     std::string project;
     std::string output;
+    /// The schema of playthrough files instead of scene files.
+    bool playthrough = false;
+    /// Scenes folder whose project.json is used when none is near the working folder.
+    std::string scenes;
 };
-/// Prints (or writes to `output`) the JSON Schema of scene files. Returns the exit code.
+/// Prints (or writes to `output`) the JSON Schema of scene files (or playthroughs); says on
+/// `err` which project settings it used. Returns the exit code.
 int RunSchema(const SchemaOptions& options, std::ostream& out, std::ostream& err);
+
+struct DocsOptions {
+    std::string project;
+    std::string output;
+    std::string scenes;
+};
+/// Prints (or writes) the component reference generated from the registry. Returns the exit code.
+int RunDocs(const DocsOptions& options, std::ostream& out, std::ostream& err);
+
+/// The project file the schema and docs use: `given`, else the nearest project.json from the
+/// working folder up, else the scenes folder's; empty when none. `note` says which, for stderr.
+std::filesystem::path ProjectForTools(const std::string& given, const std::string& scenes, std::string& note);
 
 struct GraphOptions {
     std::string file;
@@ -93,12 +125,16 @@ struct GraphOptions {
     std::string output;
     /// Scenes folder for a file given by logical name.
     std::string scenes;
+    /// Only what connects to this object (WiringGraphOptions::focus).
+    std::string focus;
 };
 /// Prints (or writes) a scene's wiring as a Graphviz dot graph. Returns the exit code.
 int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err);
 
 void RegisterCheckCommand(CLI::App& app);
 void RegisterSchemaCommand(CLI::App& app);
+/// `keyhole docs`, in SchemaCommand.cpp.
+void RegisterDocsCommand(CLI::App& app);
 void RegisterGraphCommand(CLI::App& app);
 /// `keyhole play`, in PlayCommand.cpp.
 void RegisterPlayCommand(CLI::App& app);

@@ -17,6 +17,10 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
     std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
     Engine& engine = *runtime;
     const std::string file = SceneArgument(options.file, options.scenes);
+    if (const std::string missing = SceneNotFound(file, options.scenes); !missing.empty()) {
+        err << file << ": " << missing << "\n";
+        return kExitProblems;
+    }
     if (!SetUpProject(engine, options.project, file, err))
         return kExitProblems;
     SceneBuild build = BuildSceneFile(engine, file);
@@ -25,14 +29,20 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
             err << FormatProblem(p) << "\n";
         return kExitProblems;
     }
-    const std::string text = WriteWiringGraph(*build.scene, registry);
+    std::string problem;
+    const std::string text = WriteWiringGraph(*build.scene, registry, {.focus = options.focus}, &problem);
+    if (!problem.empty()) {
+        err << "keyhole graph: --focus: " << problem << "\n";
+        return kExitUsage;
+    }
     return EmitText(text, options.output, "graph", out, err);
 }
 
 void RegisterGraphCommand(CLI::App& app) {
     auto options = std::make_shared<GraphOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "graph", "Print a scene's wiring (scene events and references) as a Graphviz dot graph");
+        "graph",
+        "Print a scene's wiring (scene events, references, keys and plugs that fit) as a Graphviz dot graph");
     cmd->add_option("file", options->file, "Scene file (a path, or a logical name in the scenes folder)")
         ->required();
     cmd->add_option(
@@ -40,6 +50,9 @@ void RegisterGraphCommand(CLI::App& app) {
         "Scenes folder for a scene given by name (default: $KEYHOLE_SCENES, else the source tree's scenes)");
     cmd->add_option("--project", options->project,
                     "Project settings file (default: the nearest project.json)");
+    cmd->add_option("--focus", options->focus,
+                    "Draw only what connects to this object (its path, or a name only one object has) "
+                    "and the objects below it");
     cmd->add_option("-o,--output", options->output, "Write the graph to this file instead of printing it");
     cmd->callback([options] { SetExitCode(RunGraph(*options, std::cout, std::cerr)); });
 }

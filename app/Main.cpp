@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
                          "Print the version and exit");
     keyhole::RegisterCheckCommand(app);
     keyhole::RegisterSchemaCommand(app);
+    keyhole::RegisterDocsCommand(app);
     keyhole::RegisterGraphCommand(app);
     // Added by the playthrough layer (PlayCommand.cpp, TestCommand.cpp).
     keyhole::RegisterPlayCommand(app);

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void Animator::Describe(TypeBuilder<Animator>& type) {
+    type.Purpose("An animation controller's named boolean and trigger parameters.");
     type.Field("boolParameters", &Animator::boolParameters).Tooltip("Boolean parameters, false at start");
     type.Field("triggerParameters", &Animator::triggerParameters)
         .Tooltip("Trigger parameters, unset at start");

@@ -14,6 +14,8 @@ std::string ClipName(const AudioClipRef& c) {
 }  // namespace
 
 void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
+    type.Purpose(
+        "Plays sound clips on its object: one clip with volume, pitch and loop, and one-shots over it.");
     type.Field("clip", &AudioSource::clip);
     type.Field("volume", &AudioSource::volume).Range(0, 1);
     type.Field("pitch", &AudioSource::pitch).Range(-3, 3);

@@ -24,9 +24,13 @@ void RegisterEngineTypes(TypeRegistry& registry) {
         static_cast<SceneObject*>(self)->SetActive(a.b);
     };
     so.operations.push_back(std::move(setActive));
-    registry.RegisterPlain(Transform::kTypeName, [](const EngineObject* o) {
-        return dynamic_cast<const Transform*>(o) != nullptr;
-    });
+    so.purpose =
+        "An object of the scene: a name, a tag, a layer, an active flag, a transform, components and "
+        "children.";
+    registry
+        .RegisterPlain(Transform::kTypeName,
+                       [](const EngineObject* o) { return dynamic_cast<const Transform*>(o) != nullptr; })
+        .purpose = "An object's position, rotation and scale, and its place among its parent's children.";
     registry.Register<Renderer>();
     registry.Register<Light>();
     registry.Register<AudioSource>();

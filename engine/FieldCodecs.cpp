@@ -415,7 +415,7 @@ public:
         return cx.Reference(f, *static_cast<const RefBase*>(slot));
     }
     ojson Schema(const FieldInfo& f) const override {
-        return {{"type", {"string", "null"}}, {"x-targetType", f.targetType}};
+        return {{"type", {"string", "null"}}, {"$comment", "reference to " + f.targetType}};
     }
     json Inspect(const FieldInfo&, const void* slot) const override {
         // Every Ref<T> is a RefBase with no state of its own.
@@ -462,7 +462,7 @@ public:
         return cx.AssetId(a);
     }
     ojson Schema(const FieldInfo& f) const override {
-        return {{"type", {"string", "null"}}, {"x-assetType", f.targetType}};
+        return {{"type", {"string", "null"}}, {"$comment", "asset id of " + f.targetType}};
     }
     json Inspect(const FieldInfo& f, const void* slot) const override {
         std::shared_ptr<Asset> a = f.assetGet(Mutable(slot));
@@ -560,7 +560,7 @@ public:
     ojson Schema(const FieldInfo& f) const override {
         return {{"type", "array"},
                 {"items", {{"$ref", "#/definitions/listener"}}},
-                {"x-eventArgument", ValueKindName(f.eventArg)}};
+                {"$comment", std::string("scene event passing ") + ValueKindName(f.eventArg)}};
     }
     /// The number of persistent listeners.
     json Inspect(const FieldInfo&, const void* slot) const override {

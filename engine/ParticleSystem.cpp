@@ -10,6 +10,9 @@
 namespace keyhole {
 
 void ParticleSystem::Describe(TypeBuilder<ParticleSystem>& type) {
+    type.Purpose(
+        "Emits particles at a constant rate while it plays, each living startLifetime seconds of scaled "
+        "time.");
     type.Field("playOnAwake", &ParticleSystem::playOnAwake)
         .Tooltip("Start emitting when the system is created");
     type.Field("rateOverTime", &ParticleSystem::rateOverTime_)

@@ -77,6 +77,9 @@ struct FieldInfo {
     ValueKind eventArg = ValueKind::None;
     /// Private state shown for diagnosis but not loaded from scene data.
     bool readOnly = false;
+    /// A reference (or asset, or every entry of a list of them) the component cannot work
+    /// without: `keyhole check` warns when a scene leaves it empty.
+    bool required = false;
     /// Reads, writes, describes and shows the value (for lists: the whole list).
     const FieldCodec* codec = nullptr;
     /// For lists: the codec of the elements.
@@ -128,6 +131,8 @@ struct CallbackInfo {
 struct TypeInfo {
     std::string name;
     std::string base;  ///< described base type, empty when none
+    /// What the type is for, in one plain sentence (the schema's and docs' description).
+    std::string purpose;
     bool isComponent = false;
     /// Adds a new component of this type to the object, without lifecycle calls.
     std::function<Component*(SceneObject&)> create;
@@ -360,6 +365,11 @@ public:
         type_.fields[index_].readOnly = true;
         return *this;
     }
+    /// The component cannot work while this reference (or any entry of this list) is empty.
+    FieldHints& Required() {
+        type_.fields[index_].required = true;
+        return *this;
+    }
 
 private:
     TypeInfo& type_;
@@ -431,6 +441,9 @@ public:
         info_.fields.push_back(std::move(f));
         return FieldHints(info_, info_.fields.size() - 1);
     }
+
+    /// What the type is for, in one plain sentence; every registered type gives one.
+    void Purpose(std::string sentence) { info_.purpose = std::move(sentence); }
 
     /// Describes a code callback (a `Callback` member raised by the component).
     void Callback(std::string name, Signal<> T::*member) {

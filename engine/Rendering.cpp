@@ -43,6 +43,7 @@ MaterialRef CreateMaterial(std::string_view shaderName, std::string name) {
 }
 
 void Renderer::Describe(TypeBuilder<Renderer>& type) {
+    type.Purpose("Draws its object with a list of materials.");
     type.Field("materials", &Renderer::materials_).Tooltip("Materials in draw order");
     type.Field("mesh", &Renderer::mesh)
         .Enum({"Collider", "Box", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"})
@@ -129,6 +130,7 @@ void Renderer::OnDisabled() {
 }
 
 void Light::Describe(TypeBuilder<Light>& type) {
+    type.Purpose("A light with a colour, an intensity and an optional cookie texture.");
     type.Field("type", &Light::type).Enum({"Spot", "Directional", "Point", "Area"});
     type.Field("color", &Light::color_);
     type.Field("intensity", &Light::intensity_).Range(0, 8);

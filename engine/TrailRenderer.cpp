@@ -16,6 +16,7 @@ std::string ColorText(const Color& c) {
 }  // namespace
 
 void TrailRenderer::Describe(TypeBuilder<TrailRenderer>& type) {
+    type.Purpose("Draws a fading ribbon through the positions its object passed.");
     type.Field("time", &TrailRenderer::time).Tooltip("Seconds a point stays in the trail");
     type.Field("minVertexDistance", &TrailRenderer::minVertexDistance)
         .Tooltip("Distance the object moves before a new point is added");

@@ -9,6 +9,9 @@
 namespace keyhole {
 
 void Canvas::Describe(TypeBuilder<Canvas>& type) {
+    type.Purpose(
+        "The root of an interface: while it is disabled its subtree is not drawn and its buttons cannot be "
+        "pointed at or clicked.");
     type.Field("renderMode", &Canvas::renderMode)
         .Enum({"ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace"});
     type.Field("sortingOrder", &Canvas::sortingOrder);
@@ -30,6 +33,7 @@ void Canvas::OnDisabled() {
 }
 
 void CanvasGroup::Describe(TypeBuilder<CanvasGroup>& type) {
+    type.Purpose("Sets the opacity and interactivity of an interface subtree.");
     type.Field("alpha", &CanvasGroup::alpha_).Range(0, 1);
     type.Field("interactable", &CanvasGroup::interactable);
     type.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
@@ -59,6 +63,7 @@ bool BlockedByGroup(const Transform& control) {
 }  // namespace
 
 void Button::Describe(TypeBuilder<Button>& type) {
+    type.Purpose("A clickable interface control that raises onClick.");
     type.Field("onClick", &Button::onClick);
     type.Field("interactable", &Button::interactable);
     type.Field("size", &Button::size);
@@ -87,6 +92,7 @@ void Button::Click() {
 }
 
 void Dropdown::Describe(TypeBuilder<Dropdown>& type) {
+    type.Purpose("A dropdown control: a list of option texts and the selected position.");
     type.Field("options", &Dropdown::options_).Tooltip("Option texts, in list order");
     type.Field("value", &Dropdown::value_).Tooltip("Position of the selected option");
     type.Field("interactable", &Dropdown::interactable);
@@ -147,6 +153,7 @@ bool Dropdown::Choose(int option) {
 }
 
 void TextLabel::Describe(TypeBuilder<TextLabel>& type) {
+    type.Purpose("Shows a line of interface text.");
     type.Field("text", &TextLabel::text_);
     type.Field("color", &TextLabel::color_);
     type.Field("fontSize", &TextLabel::fontSize);

@@ -15,6 +15,7 @@ std::string ClipName(const VideoClipRef& c) {
 }  // namespace
 
 void VideoPlayer::Describe(TypeBuilder<VideoPlayer>& type) {
+    type.Purpose("Plays a video clip.");
     type.Field("clip", &VideoPlayer::clip_).Tooltip("The clip that is played");
     type.Field("playOnAwake", &VideoPlayer::playOnAwake).Tooltip("Play the clip when the player is created");
     type.Field("isLooping", &VideoPlayer::isLooping).Tooltip("Start over at the end of the clip");

@@ -114,6 +114,13 @@ const std::map<std::string, StepSpec>& Expectations() {
     return specs;
 }
 
+const std::set<std::string>& TopSettings() {
+    static const std::set<std::string> top = {"$schema",      "name",        "description", "scene",
+                                              "frameRate",    "seed",        "maxFrames",   "within",
+                                              "settleFrames", "allowErrors", "steps"};
+    return top;
+}
+
 std::string Choices(const std::map<std::string, StepSpec>& specs) {
     std::string out;
     for (const auto& [name, spec] : specs) {
@@ -275,9 +282,7 @@ public:
             return std::nullopt;
         }
         Playthrough p;
-        static const std::set<std::string> top = {"$schema",      "name",        "description", "scene",
-                                                  "frameRate",    "seed",        "maxFrames",   "within",
-                                                  "settleFrames", "allowErrors", "steps"};
+        const std::set<std::string>& top = TopSettings();
         for (const auto& [key, value] : root.items()) {
             if (!top.count(key))
                 Error(key, "unknown setting" +
@@ -1452,6 +1457,19 @@ PlaythroughParse LoadPlaythrough(const std::string& path) {
     std::stringstream buf;
     buf << in.rdbuf();
     return ParsePlaythrough(buf.str(), path);
+}
+
+std::vector<StepWord> StepVocabulary() {
+    std::vector<StepWord> out;
+    for (const auto* specs : {&Actions(), &Expectations()}) {
+        for (const auto& [word, spec] : *specs)
+            out.push_back({word, specs == &Expectations(), {spec.keys.begin(), spec.keys.end()}});
+    }
+    return out;
+}
+
+std::vector<std::string> PlaythroughSettings() {
+    return {TopSettings().begin(), TopSettings().end()};
 }
 
 }  // namespace keyhole

@@ -229,6 +229,18 @@ struct PlaythroughParse {
     bool Ok() const { return playthrough.has_value(); }
 };
 
+/// One word of the step vocabulary: an action (`"do"`) or an expectation (`"expect"`) and
+/// the keys it takes besides "do"/"expect" and "note".
+struct StepWord {
+    std::string word;
+    bool expectation = false;
+    std::vector<std::string> keys;
+};
+/// Every action, then every expectation, as the parser knows them (the schema follows them).
+std::vector<StepWord> StepVocabulary();
+/// The top-level settings of a playthrough file.
+std::vector<std::string> PlaythroughSettings();
+
 /// Parses a playthrough from JSON text (comments allowed); `file` names it in messages.
 PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& file);
 /// Reads and parses a playthrough file.

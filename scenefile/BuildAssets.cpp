@@ -28,6 +28,7 @@ bool Builder::ReadAssetId(const JsonNode& n, const std::string& pointer, std::st
         return false;
     }
     assetOffsets_[id] = idNode->offset;
+    data_.assetPlaces[id] = Place(n, pointer);
     return true;
 }
 

@@ -44,6 +44,8 @@ void Builder::FillComponent(ComponentRecord& rec) {
         }
         entries.push_back({&key, n.keyOffsets[i], &n.items[i], Child(rec.pointer, key)});
     }
+    ComponentPlace& place = data_.componentPlaces[rec.component];
+    place.at = Place(n, rec.pointer);
     std::vector<std::string> seen;
     for (const Entry& e : entries) {
         const std::string& key = *e.key;
@@ -63,6 +65,7 @@ void Builder::FillComponent(ComponentRecord& rec) {
             continue;
         }
         seen.push_back(key);
+        place.fields[key] = Place(*e.value, e.pointer);
         void* slot = f->address(rec.component);
         CodecOf(*f).Read(*f, slot, *e.value, e.pointer, "field " + Quoted(key), *this);
     }

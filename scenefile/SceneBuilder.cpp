@@ -35,10 +35,15 @@ SceneBuild Builder::Run() {
         name = std::filesystem::path(name).stem().string();
     }
     if (const JsonNode* n = root.Find("name")) {
-        if (n->IsString()) {
-            name = n->text;
-        } else {
+        if (!n->IsString()) {
             Add(*n, "/name", std::string("'name' expects a string, got ") + n->Describe());
+        } else if (!IsValidSceneName(n->text)) {
+            // The scene manager reloads the active scene by this name: it must be one.
+            std::string error;
+            SceneNamePath({}, n->text, error);
+            Add(*n, "/name", error);
+        } else {
+            name = n->text;
         }
     }
     if (const JsonNode* n = root.Find("$schema")) {
@@ -88,6 +93,11 @@ SceneBuild Builder::Run() {
 void Builder::AddAt(size_t offset, const std::string& pointer, std::string message) {
     const LineMap::Position pos = lines_.At(offset);
     problems_.push_back({file_, pos.line, pos.column, pointer, std::move(message)});
+}
+
+FilePlace Builder::Place(const JsonNode& n, const std::string& pointer) const {
+    const LineMap::Position pos = lines_.At(n.offset);
+    return {pointer, pos.line, pos.column};
 }
 
 void Builder::Add(const JsonNode& n, const std::string& pointer, std::string message) {

@@ -60,6 +60,8 @@ private:
 
     void AddAt(size_t offset, const std::string& pointer, std::string message);
     void Add(const JsonNode& n, const std::string& pointer, std::string message);
+    // The place of a node, for the checks that run on a built scene.
+    FilePlace Place(const JsonNode& n, const std::string& pointer) const;
 
     // Reports members not in `allowed`; `what` names them ("member", "field").
     void CheckMembers(const JsonNode& obj, const std::string& pointer,

@@ -18,6 +18,7 @@ namespace keyhole {
 class TypeRegistry;
 class Scene;
 class SceneObject;
+class Component;
 
 /// Largest scene or project file, in bytes.
 inline constexpr size_t kMaxSceneFileBytes = 4u * 1024u * 1024u;
@@ -54,6 +55,19 @@ struct InputActionData {
     std::vector<std::string> bindings;
 };
 
+/// Where something is written in a scene file.
+struct FilePlace {
+    std::string pointer;
+    size_t line = 0;  ///< 1-based; 0 when unknown
+    size_t column = 0;
+};
+
+/// Where a component is written, and each field the file sets on it (by field name).
+struct ComponentPlace {
+    FilePlace at;
+    std::map<std::string, FilePlace, std::less<>> fields;
+};
+
 /// What a scene file holds besides its objects.
 struct LoadedScene {
     std::string name;
@@ -67,6 +81,10 @@ struct LoadedScene {
     std::map<const SceneObject*, std::string> objectIds;
     /// Template roots in file order.
     std::vector<const SceneObject*> templates;
+    /// Where each component of the file is written (for checks that report a place).
+    std::map<const Component*, ComponentPlace> componentPlaces;
+    /// Where each asset is written, by id.
+    std::map<std::string, FilePlace, std::less<>> assetPlaces;
 
     /// Asset with this id, or nullptr.
     std::shared_ptr<Asset> FindAsset(std::string_view id) const;

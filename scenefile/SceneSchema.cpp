@@ -8,6 +8,7 @@
 #include "engine/FieldCodec.h"
 #include "engine/Json.h"
 #include "engine/Reflection.h"
+#include "scenefile/TypeDocs.h"
 
 namespace keyhole {
 
@@ -31,27 +32,33 @@ ojson Names(const std::vector<std::string>& names) {
     return {{"type", "string"}, {"enum", names}};
 }
 
-ojson FieldSchema(const FieldInfo& f) {
+// Editor hints stay within standard keywords (title, description, default, $comment), so
+// validators in strict mode accept the schema.
+ojson FieldSchema(const TypeInfo& type, const FieldInfo& f, TypeDefaults& defaults) {
     const FieldCodec& codec = CodecOf(f);
     ojson s = codec.Schema(f);
     if (s.contains("$ref"))
         s = {{"allOf", {s}}};
-    s["x-kind"] = codec.Name();
+    std::string description = FieldDescription(f);
     if (!f.group.empty())
-        s["x-group"] = f.group;
-    if (!f.tooltip.empty())
-        s["description"] = f.tooltip;
+        description += " Group: " + f.group + ".";
+    s["description"] = description;
+    s["$comment"] = "kind: " + FieldKindText(f);
+    ojson def = defaults.Of(type, f);
+    if (!def.is_null() || f.kind == FieldKind::Ref || f.kind == FieldKind::Asset ||
+        f.kind == FieldKind::Value)
+        s["default"] = std::move(def);
     return s;
 }
 
-ojson ComponentSchema(const TypeInfo& type) {
+ojson ComponentSchema(const TypeInfo& type, TypeDefaults& defaults) {
     ojson props = ojson::object();
     ojson nested = ojson::object();
     props["type"] = {{"const", type.name}};
     for (const FieldInfo& f : type.fields) {
         if (f.readOnly)
             continue;
-        ojson fs = FieldSchema(f);
+        ojson fs = FieldSchema(type, f, defaults);
         nested[f.name] = fs;
         if (f.name != "type" && f.name != "fields")
             props[f.name] = std::move(fs);
@@ -61,15 +68,25 @@ ojson ComponentSchema(const TypeInfo& type) {
         {"description", "Fields whose names clash with \"type\" or \"fields\" (any field may go here)"},
         {"additionalProperties", false},
         {"properties", nested}};
-    ojson s = {{"type", "object"},
+    std::string description = type.purpose;
+    if (!type.operations.empty()) {
+        description += " Operations:";
+        for (size_t i = 0; i < type.operations.size(); ++i)
+            description += (i ? ", " : " ") + OperationText(type.operations[i]);
+        description += ".";
+    }
+    if (!type.callbacks.empty()) {
+        description += " Code callbacks:";
+        for (size_t i = 0; i < type.callbacks.size(); ++i)
+            description += (i ? ", " : " ") + type.callbacks[i].name;
+        description += ".";
+    }
+    ojson s = {{"title", type.name},
+               {"description", description},
+               {"type", "object"},
                {"additionalProperties", false},
                {"required", ojson::array({"type"})},
                {"properties", props}};
-    std::vector<std::string> ops;
-    for (const auto& op : type.operations)
-        ops.push_back(op.name);
-    if (!ops.empty())
-        s["x-operations"] = ops;
     return s;
 }
 
@@ -105,7 +122,14 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
            {{"type", "string"}, {"description", "Path of the object, or 'path:Type' for a component"}}},
           {"operation",
            {{"type", "string"}, {"enum", std::vector<std::string>(operations.begin(), operations.end())}}},
-          {"argument", {{"type", {"boolean", "number", "string", "array", "null"}}}},
+          {"argument",
+           {{"description", "A fixed argument of the operation's kind"},
+            {"anyOf",
+             {{{"type", "boolean"}},
+              {{"type", "number"}},
+              {{"type", "string"}},
+              {{"type", "array"}},
+              {{"type", "null"}}}}}},
           {"dynamic", {{"type", "boolean"}, {"description", "Pass the event's own argument"}}}}}};
     defs["transform"] = {
         {"type", "object"},
@@ -113,10 +137,11 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
         {"properties", {{"position", Vector()}, {"rotation", Rotation()}, {"scale", Vector()}}}};
 
     ojson cases = ojson::array();
+    TypeDefaults defaults(registry, settings);
     for (const TypeInfo* t : registry.Types()) {
         if (!t->isComponent)
             continue;
-        defs["component." + t->name] = ComponentSchema(*t);
+        defs["component." + t->name] = ComponentSchema(*t, defaults);
         cases.push_back(
             {{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", ojson::array({"type"})}}},
              {"then", SchemaRef("component." + t->name)}});

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/ArgumentCodec.h"
@@ -61,9 +62,25 @@ std::string ArgumentText(const PersistentListener& l) {
     return text.empty() ? "" : "(" + text + ")";
 }
 
+// A key and a lock, or a plug and a socket, that fit: the two carry the same identifier.
+struct Fit {
+    const char* fromType;
+    const char* fromField;
+    const char* toType;
+    const char* toField;
+    const char* what;
+};
+
+constexpr Fit kFits[] = {
+    {"VRKey", "keyID", "LockableObject", "requiredKeyID", "key"},
+    {"VRKey", "keyID", "VRLockableDrawer", "requiredKeyID", "key"},
+    {"PlugID", "plugID", "SocketPuzzleSlot", "correctPlugID", "plug"},
+};
+
 class GraphWriter {
 public:
-    GraphWriter(const Scene& scene, const TypeRegistry& registry) : scene_(scene), registry_(registry) {}
+    GraphWriter(const Scene& scene, const TypeRegistry& registry, const WiringGraphOptions& options)
+        : scene_(scene), registry_(registry), options_(options) {}
 
     std::string Run() {
         for (const auto& o : scene_.Objects()) {
@@ -72,49 +89,141 @@ public:
             for (const auto& c : o->Components())
                 Visit(*c);
         }
+        AddFits();
+        const std::unordered_set<const EngineObject*> shown = Shown();
         std::ostringstream out;
         out << "digraph \"" << Escape(scene_.Name()) << "\" {\n";
-        out << "  rankdir=LR;\n  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n"
+        // Edge labels are laid out with the graph (plain labels, not xlabels placed afterwards),
+        // so dot keeps them off nodes and off the clusters' titles; titles sit top left.
+        out << "  rankdir=LR;\n"
+               "  graph [fontname=\"Helvetica\", fontsize=12, labeljust=l, labelloc=t];\n"
+               "  node [shape=box, style=rounded, fontname=\"Helvetica\"];\n"
                "  edge [fontname=\"Helvetica\", fontsize=10];\n";
-        // Nodes grouped by object, one cluster per object.
-        std::vector<const SceneObject*> order;
+        // Objects nested by parent: a cluster per object that has nodes or holds objects that do.
         std::unordered_map<const SceneObject*, std::vector<const EngineObject*>> byObject;
+        std::unordered_set<const SceneObject*> needed;
         for (const EngineObject* n : nodeOrder_) {
+            if (!shown.count(n))
+                continue;
             const SceneObject* o = OwnerOf(n);
-            if (!byObject.count(o))
-                order.push_back(o);
             byObject[o].push_back(n);
+            for (const SceneObject* a = o; a && needed.insert(a).second; a = a->Parent()) {
+            }
         }
         size_t cluster = 0;
-        for (const SceneObject* o : order) {
-            out << "  subgraph cluster_" << cluster++ << " {\n";
-            out << "    label=\"" << Escape(PathOf(*o)) << "\";\n";
-            if (IsInTemplate(*o))
-                out << "    style=filled; color=lightgrey;\n";
-            for (const EngineObject* n : byObject[o]) {
-                std::string label = n == o ? "(object)" : n->TypeName();
-                // Code callbacks have no wiring in the file: they are listed on their component.
-                if (const TypeInfo* t = n == o ? nullptr : registry_.Find(n->TypeName())) {
-                    for (const CallbackInfo& cb : t->callbacks)
-                        label += "\n" + cb.name + " (code callback)";
-                }
-                out << "    " << nodes_[n] << " [label=\"" << Escape(label) << "\"];\n";
-            }
-            out << "  }\n";
+        for (const auto& o : scene_.Objects()) {
+            if (o && !o->Parent() && needed.count(o.get()))
+                WriteCluster(*o, byObject, needed, 1, cluster, out);
         }
-        for (const std::string& e : edges_)
-            out << "  " << e << "\n";
+        for (const Edge& e : edges_) {
+            if (!shown.count(e.from) || !shown.count(e.to))
+                continue;
+            out << "  " << nodes_[e.from] << " -> " << nodes_[e.to] << " [label=\"" << Escape(e.label) << "\""
+                << e.style << "];\n";
+        }
         out << "}\n";
         return out.str();
     }
 
+    /// Empty when the focus names an object of the scene, else a sentence saying it does not.
+    std::string FocusProblem() const {
+        if (options_.focus.empty() || FocusObject())
+            return {};
+        std::vector<std::string> paths;
+        for (const auto& o : scene_.Objects()) {
+            if (o)
+                paths.push_back(PathOf(*o));
+        }
+        std::string near = ClosestName(options_.focus, paths);
+        return "no object '" + options_.focus + "' in the scene" +
+               (near.empty() ? std::string() : " (did you mean '" + near + "'?)");
+    }
+
 private:
+    struct Edge {
+        const EngineObject* from;
+        const EngineObject* to;
+        std::string label;
+        std::string style;
+    };
+
     static bool IsInTemplate(const SceneObject& o) {
         for (const SceneObject* a = &o; a; a = a->Parent()) {
             if (a->IsTemplate())
                 return true;
         }
         return false;
+    }
+
+    // The object --focus names: by path, else by a name only one object has.
+    const SceneObject* FocusObject() const {
+        const SceneObject* byName = nullptr;
+        size_t named = 0;
+        for (const auto& o : scene_.Objects()) {
+            if (!o)
+                continue;
+            if (PathOf(*o) == options_.focus)
+                return o.get();
+            if (o->Name() == options_.focus) {
+                byName = o.get();
+                ++named;
+            }
+        }
+        return named == 1 ? byName : nullptr;
+    }
+
+    // The nodes drawn: all of them, or with a focus, the focus object's (and its
+    // descendants') and those joined to them by an edge.
+    std::unordered_set<const EngineObject*> Shown() const {
+        std::unordered_set<const EngineObject*> out;
+        const SceneObject* focus = options_.focus.empty() ? nullptr : FocusObject();
+        if (!focus) {
+            out.insert(nodeOrder_.begin(), nodeOrder_.end());
+            return out;
+        }
+        auto inFocus = [focus](const EngineObject* n) {
+            for (const SceneObject* a = OwnerOf(n); a; a = a->Parent()) {
+                if (a == focus)
+                    return true;
+            }
+            return false;
+        };
+        for (const EngineObject* n : nodeOrder_) {
+            if (inFocus(n))
+                out.insert(n);
+        }
+        for (const Edge& e : edges_) {
+            if (inFocus(e.from) || inFocus(e.to)) {
+                out.insert(e.from);
+                out.insert(e.to);
+            }
+        }
+        return out;
+    }
+
+    void WriteCluster(const SceneObject& o,
+                      std::unordered_map<const SceneObject*, std::vector<const EngineObject*>>& byObject,
+                      const std::unordered_set<const SceneObject*>& needed, int depth, size_t& cluster,
+                      std::ostringstream& out) {
+        const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+        out << indent << "subgraph cluster_" << cluster++ << " {\n";
+        out << indent << "  label=\"" << Escape(o.Name()) << "\";\n";
+        if (IsInTemplate(o))
+            out << indent << "  style=filled; color=lightgrey;\n";
+        for (const EngineObject* n : byObject[&o]) {
+            std::string label = n == &o ? "(object)" : n->TypeName();
+            // Code callbacks have no wiring in the file: they are listed on their component.
+            if (const TypeInfo* t = n == &o ? nullptr : registry_.Find(n->TypeName())) {
+                for (const CallbackInfo& cb : t->callbacks)
+                    label += "\n" + cb.name + " (code callback)";
+            }
+            out << indent << "  " << nodes_[n] << " [label=\"" << Escape(label) << "\"];\n";
+        }
+        for (const Transform* child : o.GetTransform().Children()) {
+            if (needed.count(&child->Owner()))
+                WriteCluster(child->Owner(), byObject, needed, depth + 1, cluster, out);
+        }
+        out << indent << "}\n";
     }
 
     const std::string& Node(const EngineObject* o) {
@@ -125,14 +234,48 @@ private:
         return nodes_[o] = "n" + std::to_string(nodes_.size() + 1);
     }
 
-    void Edge(const EngineObject* from, const EngineObject* to, const std::string& label, bool dashed) {
+    void AddEdge(const EngineObject* from, const EngineObject* to, const std::string& label,
+                 std::string style) {
         // Transforms are drawn as their objects.
         if (auto* tr = dynamic_cast<const Transform*>(to))
             to = &tr->Owner();
-        const std::string a = Node(from);
-        const std::string b = Node(to);
-        edges_.push_back(a + " -> " + b + " [label=\"" + Escape(label) + "\"" +
-                         (dashed ? ", style=dashed" : "") + "];");
+        Node(from);
+        Node(to);
+        edges_.push_back({from, to, label, std::move(style)});
+    }
+
+    std::string StringField(const Component& c, const char* name) const {
+        const TypeInfo* type = registry_.TypeOf(c);
+        const FieldInfo* f = type ? type->FindField(name) : nullptr;
+        if (!f || f->kind != FieldKind::String)
+            return {};
+        return *static_cast<const std::string*>(f->address(const_cast<Component*>(&c)));
+    }
+
+    // A dashed, coloured edge from each key (plug) to each lock (socket) it fits, labelled
+    // with the identifier they share.
+    void AddFits() {
+        for (const Fit& fit : kFits) {
+            std::vector<const Component*> from, to;
+            for (const auto& o : scene_.Objects()) {
+                if (!o)
+                    continue;
+                for (const auto& c : o->Components()) {
+                    if (registry_.IsA(c->TypeName(), fit.fromType))
+                        from.push_back(c.get());
+                    if (c->TypeName() == std::string_view(fit.toType))
+                        to.push_back(c.get());
+                }
+            }
+            for (const Component* a : from) {
+                for (const Component* b : to) {
+                    const std::string id = StringField(*a, fit.fromField);
+                    if (id == StringField(*b, fit.toField))
+                        AddEdge(a, b, std::string(fit.what) + " \"" + id + "\"",
+                                ", style=dashed, color=\"#2e7d32\", fontcolor=\"#2e7d32\", penwidth=1.5");
+                }
+            }
+        }
     }
 
     void Visit(const Component& c) {
@@ -150,13 +293,13 @@ private:
                     const EngineObject* t = l.target.TryGetBase();
                     if (!t || !l.operation)
                         continue;
-                    Edge(&c, t, f.name + " → " + l.operation->name + ArgumentText(l), false);
+                    AddEdge(&c, t, f.name + " → " + l.operation->name + ArgumentText(l), "");
                 }
             } else {
                 CodecOf(f).VisitReferences(f, slot, f.name,
                                            [&](const RefBase& ref, const std::string& label) {
                                                if (const EngineObject* t = ref.TryGetBase())
-                                                   Edge(&c, t, label, true);
+                                                   AddEdge(&c, t, label, ", style=dashed");
                                            });
             }
         }
@@ -164,15 +307,27 @@ private:
 
     const Scene& scene_;
     const TypeRegistry& registry_;
+    const WiringGraphOptions& options_;
     std::unordered_map<const EngineObject*, std::string> nodes_;
     std::vector<const EngineObject*> nodeOrder_;
-    std::vector<std::string> edges_;
+    std::vector<Edge> edges_;
 };
 
 }  // namespace
 
 std::string WriteWiringGraph(const Scene& scene, const TypeRegistry& registry) {
-    return GraphWriter(scene, registry).Run();
+    return WriteWiringGraph(scene, registry, WiringGraphOptions{});
+}
+
+std::string WriteWiringGraph(const Scene& scene, const TypeRegistry& registry,
+                             const WiringGraphOptions& options, std::string* problem) {
+    GraphWriter writer(scene, registry, options);
+    const std::string focusProblem = writer.FocusProblem();
+    if (problem)
+        *problem = focusProblem;
+    if (!focusProblem.empty())
+        return {};
+    return writer.Run();
 }
 
 }  // namespace keyhole

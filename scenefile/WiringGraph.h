@@ -7,10 +7,22 @@ namespace keyhole {
 class Scene;
 class TypeRegistry;
 
-/// Dot text of a digraph: a node for each component (labelled with its object's path and
-/// type) or object that takes part in wiring; a solid edge from a component to the target
-/// of each scene-event listener ("onClick → UnlockDoor"), and a dashed edge for each set
-/// reference field ("lock"). Templates are drawn too, in a grey cluster.
+struct WiringGraphOptions {
+    /// An object's path (or a name only one object has): draw only what connects to it and
+    /// to the objects below it. Empty: the whole scene.
+    std::string focus;
+};
+
+/// Dot text of a digraph: a node for each component (labelled with its type and the code
+/// callbacks it offers) or object that takes part in wiring, inside clusters nested like the
+/// objects (titled with the object's name; templates in grey); a solid edge from a component
+/// to the target of each scene-event listener ("onClick → UnlockDoor"), a dashed edge for
+/// each set reference field ("lock"), and a dashed green edge from each key to each lock it
+/// fits and from each plug to each socket it fits (`key "CAB-1"`). Edge labels are laid out
+/// with the graph, so they keep off nodes and cluster titles.
 std::string WriteWiringGraph(const Scene& scene, const TypeRegistry& registry);
+/// The same with options; a focus that names no object gives "" and the reason in `problem`.
+std::string WriteWiringGraph(const Scene& scene, const TypeRegistry& registry,
+                             const WiringGraphOptions& options, std::string* problem = nullptr);
 
 }  // namespace keyhole

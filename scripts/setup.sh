@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev
     clang libclang-rt-14-dev clang-format
-    python3
+    python3 python3-jsonschema graphviz
     # the desktop simulator (keyhole sim) and its headless tests: SDL2, Dear ImGui with its
     # backend sources, a GL loader, and Xvfb with Mesa's software OpenGL
     libsdl2-dev libimgui-dev libstb-dev libepoxy-dev

@@ -9,6 +9,8 @@
 namespace keyhole {
 
 void ControllerInteractor::Describe(TypeBuilder<ControllerInteractor>& type) {
+    type.Purpose(
+        "The base of interactors driven by a controller's select and activate input (hands and rays).");
     type.Base<Interactor>();
     type.Field("selectActionTrigger", &ControllerInteractor::selectActionTrigger)
         .Group("Selection")

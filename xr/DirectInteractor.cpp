@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void DirectInteractor::Describe(TypeBuilder<DirectInteractor>& type) {
+    type.Purpose("A hand that touches interactables whose colliders overlap its trigger.");
     type.Base<ControllerInteractor>();
     type.Field("touchRadius", &DirectInteractor::touchRadius)
         .Group("Touch")

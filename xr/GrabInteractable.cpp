@@ -9,6 +9,7 @@
 namespace keyhole {
 
 void GrabInteractable::Describe(TypeBuilder<GrabInteractable>& type) {
+    type.Purpose("An object that hands and sockets pick up.");
     type.Base<Interactable>();
     type.Field("movementType", &GrabInteractable::movementType)
         .Group("Grab")

@@ -159,7 +159,7 @@ public:
         ojson own = {
             {"type", "object"}, {"additionalProperties", false}, {"properties", TypeAndBindingsSchemas()}};
         own["properties"]["name"] = {{"type", "string"}, {"minLength", 1}};
-        return {{"anyOf", {{{"type", {"string", "null"}}, {"x-assetType", InputAction::kTypeName}}, own}}};
+        return {{"anyOf", {{{"type", {"string", "null"}}, {"$comment", "asset id of InputAction"}}, own}}};
     }
     json Inspect(const FieldInfo&, const void* slot) const override {
         const auto& p = *static_cast<const InputActionProperty*>(slot);

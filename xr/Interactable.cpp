@@ -23,6 +23,7 @@ void GatherColliders(SceneObject& o, bool root, std::vector<Ref<Collider>>& out)
 }  // namespace
 
 void Interactable::Describe(TypeBuilder<Interactable>& type) {
+    type.Purpose("The base of everything that can be hovered and selected.");
     type.Field("interactionLayers", &Interactable::interactionLayers)
         .Group("Interaction")
         .Tooltip("Interaction layers as a bit mask (bit i = layer i; -1 = every layer)");

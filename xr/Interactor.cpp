@@ -18,6 +18,7 @@ bool Contains(const std::vector<T*>& v, const T* x) {
 }  // namespace
 
 void Interactor::Describe(TypeBuilder<Interactor>& type) {
+    type.Purpose("The base of hands, rays and sockets.");
     type.Field("interactionLayers", &Interactor::interactionLayers)
         .Group("Interaction")
         .Tooltip("Interaction layers as a bit mask (bit i = layer i; -1 = every layer)");

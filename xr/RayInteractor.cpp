@@ -13,6 +13,8 @@
 namespace keyhole {
 
 void RayInteractor::Describe(TypeBuilder<RayInteractor>& type) {
+    type.Purpose(
+        "Casts a pointing ray from its attach point that hovers interactables and clicks interface buttons.");
     type.Base<ControllerInteractor>();
     type.Field("maxRaycastDistance", &RayInteractor::maxRaycastDistance)
         .Group("Raycast")

@@ -6,6 +6,8 @@
 namespace keyhole {
 
 void RigOrigin::Describe(TypeBuilder<RigOrigin>& type) {
+    type.Purpose(
+        "The player's rig: the tracking space's origin on the floor, with the camera (the head) below it.");
     type.Field("camera", &RigOrigin::camera).Group("Rig").Tooltip("The head; a descendant of the rig");
     type.Field("cameraYOffset", &RigOrigin::cameraYOffset)
         .Group("Rig")

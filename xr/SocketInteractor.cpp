@@ -8,6 +8,7 @@
 namespace keyhole {
 
 void SocketInteractor::Describe(TypeBuilder<SocketInteractor>& type) {
+    type.Purpose("Holds one interactable at its attach point.");
     type.Base<Interactor>();
     type.Field("startingSelectedInteractable", &SocketInteractor::startingSelectedInteractable)
         .Group("Socket")

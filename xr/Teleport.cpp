@@ -15,6 +15,7 @@ const std::vector<std::string> kMatchNames{"WorldSpaceUp", "TargetUp", "TargetUp
 // TeleportationProvider
 
 void TeleportationProvider::Describe(TypeBuilder<TeleportationProvider>& type) {
+    type.Purpose("Carries out teleport requests by moving the player's rig.");
     type.Field("system", &TeleportationProvider::system)
         .Group("Teleport")
         .Tooltip("The rig that teleports; empty means the one on this object or in the scene");
@@ -74,6 +75,7 @@ void TeleportationProvider::OnLateTick() {
 // BaseTeleportationInteractable
 
 void BaseTeleportationInteractable::Describe(TypeBuilder<BaseTeleportationInteractable>& type) {
+    type.Purpose("The base of teleport anchors and areas.");
     type.Base<Interactable>();
     type.Field("teleportationProvider", &BaseTeleportationInteractable::teleportationProvider)
         .Group("Teleport")
@@ -140,6 +142,7 @@ void BaseTeleportationInteractable::OnDeactivated(const DeactivateEventArgs& arg
 // Anchor and area
 
 void TeleportationAnchor::Describe(TypeBuilder<TeleportationAnchor>& type) {
+    type.Purpose("A fixed teleport destination.");
     type.Base<BaseTeleportationInteractable>();
     type.Field("teleportAnchorTransform", &TeleportationAnchor::teleportAnchorTransform)
         .Group("Teleport")
@@ -160,6 +163,7 @@ bool TeleportationAnchor::GenerateTeleportRequest(Interactor&, TeleportRequest& 
 }
 
 void TeleportationArea::Describe(TypeBuilder<TeleportationArea>& type) {
+    type.Purpose("A surface the player can teleport onto where the ray hits it.");
     type.Base<BaseTeleportationInteractable>();
 }
 

@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void TrackedPoseDriver::Describe(TypeBuilder<TrackedPoseDriver>& type) {
+    type.Purpose("Moves its object to the pose of a tracked device after every input update.");
     type.Field("trackedNode", &TrackedPoseDriver::trackedNode)
         .Enum({"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
                "TrackingReference", "HardwareTracker"})

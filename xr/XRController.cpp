@@ -8,6 +8,9 @@
 namespace keyhole {
 
 void XRController::Describe(TypeBuilder<XRController>& type) {
+    type.Purpose(
+        "A hand controller: its pose follows the hand device and its grip and trigger drive the hand's "
+        "interactors.");
     type.Base<TrackedPoseDriver>();
     type.Field("selectUsage", &XRController::selectUsage).Tooltip("Boolean device feature that selects");
     type.Field("activateUsage", &XRController::activateUsage)

@@ -252,22 +252,26 @@ void Collider::OnDestroyed() {
 }
 
 void Collider::Describe(TypeBuilder<Collider>& type) {
+    type.Purpose("The base of colliders: a shape in the object's frame, solid or a trigger.");
     type.Field("isTrigger", &Collider::isTrigger)
         .Tooltip("A trigger reports enter and leave and never pushes");
     type.Field("center", &Collider::center).Tooltip("Centre of the shape in the object's frame");
 }
 
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& type) {
+    type.Purpose("A box-shaped collider or trigger volume.");
     type.Base<Collider>();
     type.Field("size", &BoxCollider::size).Tooltip("Edge lengths in the object's frame");
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {
+    type.Purpose("A sphere-shaped collider or trigger volume.");
     type.Base<Collider>();
     type.Field("radius", &SphereCollider::radius);
 }
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
+    type.Purpose("A capsule-shaped collider or trigger volume.");
     type.Base<Collider>();
     type.Field("radius", &CapsuleCollider::radius);
     type.Field("height", &CapsuleCollider::height).Tooltip("Total length including both caps");

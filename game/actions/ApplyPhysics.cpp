@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void ApplyPhysics::Describe(TypeBuilder<ApplyPhysics>& type) {
+    type.Purpose("Hands its object's rigid body over to physics and takes it back.");
     type.Field("rigidBody", &ApplyPhysics::rigidBody).ReadOnly();
     type.Field("originalMode", &ApplyPhysics::originalMode)
         .Enum({"Discrete", "Continuous", "ContinuousDynamic", "ContinuousSpeculative"})

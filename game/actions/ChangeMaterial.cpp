@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void ChangeMaterial::Describe(TypeBuilder<ChangeMaterial>& type) {
+    type.Purpose("Switches the renderer of its object between its first material and otherMaterial.");
     type.Field("otherMaterial", &ChangeMaterial::otherMaterial).Tooltip("The material that's switched to.");
     type.Field("usingOther", &ChangeMaterial::usingOther).ReadOnly();
     type.Field("meshRenderer", &ChangeMaterial::meshRenderer).ReadOnly();

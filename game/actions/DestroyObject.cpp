@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void DestroyObject::Describe(TypeBuilder<DestroyObject>& type) {
+    type.Purpose("Destroys its own object, children included, lifeTime seconds after it starts.");
     type.Field("lifeTime", &DestroyObject::lifeTime).Tooltip("Time before destroying in seconds");
 }
 

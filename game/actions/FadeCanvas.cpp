@@ -10,6 +10,8 @@
 namespace keyhole {
 
 void FadeCanvas::Describe(TypeBuilder<FadeCanvas>& type) {
+    type.Purpose(
+        "Fades the canvas group on its object in (hiding the view) or out (revealing it) over time.");
     type.Field("defaultDuration", &FadeCanvas::defaultDuration)
         .Group("Fade")
         .Tooltip("Seconds that StartFadeIn and StartFadeOut take");

@@ -11,6 +11,8 @@
 namespace keyhole {
 
 void FadeCanvasOnOverlap::Describe(TypeBuilder<FadeCanvasOnOverlap>& type) {
+    type.Purpose(
+        "Fires OnValueChange with a value from 0 to 1 that rises as colliders of overlapMask come near.");
     type.Field("checkDistance", &FadeCanvasOnOverlap::checkDistance)
         .Group("Overlap")
         .Range(0.0, 1000.0)

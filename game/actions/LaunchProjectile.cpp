@@ -7,6 +7,8 @@
 namespace keyhole {
 
 void LaunchProjectile::Describe(TypeBuilder<LaunchProjectile>& type) {
+    type.Purpose(
+        "Copies a projectile template at a start point and pushes it along the point's forward axis.");
     type.Field("projectileTemplate", &LaunchProjectile::projectileTemplate)
         .Tooltip("The projectile that's created");
     type.Field("startPoint", &LaunchProjectile::startPoint).Tooltip("The point that the project is created");

@@ -19,6 +19,7 @@ SceneManager* ManagerFor(const Component& c) {
 }  // namespace
 
 void LoadScene::Describe(TypeBuilder<LoadScene>& type) {
+    type.Purpose("Loads a scene by its logical name, or the active scene again, at the end of the frame.");
     type.Operation("LoadSceneUsingName", &LoadScene::LoadSceneUsingName);
     type.Operation("ReloadCurrentScene", &LoadScene::ReloadCurrentScene);
 }

@@ -7,6 +7,8 @@
 namespace keyhole {
 
 void LookAtPlayer::Describe(TypeBuilder<LookAtPlayer>& type) {
+    type.Purpose(
+        "Turns its object every frame so that it faces away from the player's camera on the chosen axes.");
     type.Field("lookX", &LookAtPlayer::lookX).Tooltip("Follow x axis");
     type.Field("lookY", &LookAtPlayer::lookY).Tooltip("Follow y axis");
     type.Field("lookZ", &LookAtPlayer::lookZ).Tooltip("Follow z axis");

@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void MatchRotation::Describe(TypeBuilder<MatchRotation>& type) {
+    type.Purpose("Copies chosen Euler axes of another transform's world rotation when asked.");
     type.Field("matchX", &MatchRotation::matchX).Tooltip("Match x rotation");
     type.Field("matchY", &MatchRotation::matchY).Tooltip("Match y rotation");
     type.Field("matchZ", &MatchRotation::matchZ).Tooltip("Match z rotation");

@@ -6,6 +6,8 @@
 namespace keyhole {
 
 void MoveWithVelocity::Describe(TypeBuilder<MoveWithVelocity>& type) {
+    type.Purpose(
+        "Drives its object's rigid body at a velocity given by three inputs in the frame of origin.");
     type.Field("speed", &MoveWithVelocity::speed).Tooltip("The speed at which the object is moved");
     type.Field("origin", &MoveWithVelocity::origin).Tooltip("Controls the direction of movement");
     type.Field("inputVelocity", &MoveWithVelocity::inputVelocity).ReadOnly();

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void PlayAnimation::Describe(TypeBuilder<PlayAnimation>& type) {
+    type.Purpose("Sets named parameters of the animation controller on its object.");
     type.Field("animator", &PlayAnimation::animator).ReadOnly();
     type.Operation("SetBoolTrue", &PlayAnimation::SetBoolTrue);
     type.Operation("SetBoolFalse", &PlayAnimation::SetBoolFalse);

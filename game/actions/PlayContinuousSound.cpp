@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void PlayContinuousSound::Describe(TypeBuilder<PlayContinuousSound>& type) {
+    type.Purpose("Plays one looping sound on the audio source of its own object.");
     type.Field("sound", &PlayContinuousSound::sound).Tooltip("The sound that is played");
     type.Field("playOnStart", &PlayContinuousSound::playOnStart)
         .Tooltip("Controls if the sound plays on start");

@@ -6,6 +6,8 @@
 namespace keyhole {
 
 void PlayQuickSound::Describe(TypeBuilder<PlayQuickSound>& type) {
+    type.Purpose(
+        "Plays a short sound as a one-shot on its object's audio source, at a slightly random pitch.");
     type.Field("sound", &PlayQuickSound::sound).Tooltip("The sound that is played");
     type.Field("volume", &PlayQuickSound::volume).Tooltip("The volume of the sound");
     type.Field("randomPitchVariance", &PlayQuickSound::randomPitchVariance)

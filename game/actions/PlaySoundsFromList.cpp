@@ -6,6 +6,9 @@
 namespace keyhole {
 
 void PlaySoundsFromList::Describe(TypeBuilder<PlaySoundsFromList>& type) {
+    type.Purpose(
+        "Plays clips from a playlist on its object's audio source, stepped forwards, backwards, at random or "
+        "to a position.");
     type.Field("shouldLoop", &PlaySoundsFromList::shouldLoop).Tooltip("Loop the currently playing sound");
     type.Field("audioClips", &PlaySoundsFromList::audioClips).Tooltip("The list of audio clips to play from");
     type.Field("audioSource", &PlaySoundsFromList::audioSource).ReadOnly();

@@ -6,6 +6,8 @@
 namespace keyhole {
 
 void PlayVideo::Describe(TypeBuilder<PlayVideo>& type) {
+    type.Purpose(
+        "Plays a playlist of video clips on its object's video player and shows them on its renderer.");
     type.Field("playAtStart", &PlayVideo::playAtStart).Tooltip("Whether video should play on load");
     type.Field("videoMaterial", &PlayVideo::videoMaterial);
     type.Field("videoClips", &PlayVideo::videoClips).Tooltip("List of video clips to pull from");

@@ -8,6 +8,7 @@
 namespace keyhole {
 
 void RemoveObjectsWithTag::Describe(TypeBuilder<RemoveObjectsWithTag>& type) {
+    type.Purpose("Destroys every active scene object that carries a tag, when asked.");
     type.Operation("RemoveObjects", &RemoveObjectsWithTag::RemoveObjects);
 }
 

@@ -9,6 +9,7 @@
 namespace keyhole {
 
 void RotateObject::Describe(TypeBuilder<RotateObject>& type) {
+    type.Purpose("Spins its object about its up axis while switched on.");
     type.Field("sensitivity", &RotateObject::sensitivity)
         .Range(0, 1)
         .Tooltip("The value at which the speed is applied");

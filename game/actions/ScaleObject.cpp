@@ -12,6 +12,7 @@
 namespace keyhole {
 
 void ScaleObject::Describe(TypeBuilder<ScaleObject>& type) {
+    type.Purpose("Sets the local scale of an interactable's object to a target and back.");
     type.Field("targetScale", &ScaleObject::targetScale);
     type.Field("originalScale", &ScaleObject::originalScale).ReadOnly();
     type.Operation("ApplyTargetScale", &ScaleObject::ApplyTargetScale);

@@ -6,6 +6,9 @@
 namespace keyhole {
 
 void SetInteractionLayer::Describe(TypeBuilder<SetInteractionLayer>& type) {
+    type.Purpose(
+        "Switches the interaction layer mask of the interactor on its object between targetLayer and its "
+        "own.");
     type.Field("targetLayer", &SetInteractionLayer::targetLayer).Tooltip("The layer that's switched to");
     type.Field("interactor", &SetInteractionLayer::interactor).ReadOnly();
     type.Field("originalLayer", &SetInteractionLayer::originalLayer).ReadOnly();

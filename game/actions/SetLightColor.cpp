@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void SetLightColor::Describe(TypeBuilder<SetLightColor>& type) {
+    type.Purpose("Sets the colour of the light on its own object, or only its hue.");
     type.Field("currentLight", &SetLightColor::currentLight).ReadOnly();
     type.Operation("SetColor", &SetLightColor::SetColor);
     type.Operation("SetHue", &SetLightColor::SetHue);

@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void SetLightIntensity::Describe(TypeBuilder<SetLightIntensity>& type) {
+    type.Purpose("Sets the intensity of the light on its own object.");
     type.Field("currentLight", &SetLightIntensity::currentLight).ReadOnly();
     type.Operation("SetIntensity", &SetLightIntensity::SetIntensity);
     type.Requires<Light>();

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void SetMaterialColor::Describe(TypeBuilder<SetMaterialColor>& type) {
+    type.Purpose("Sets the main colour of a material, or only its hue.");
     type.Field("material", &SetMaterialColor::material)
         .Tooltip("The material that's used for the color change");
     type.Operation("SetColor", &SetMaterialColor::SetColor);

@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void SetParticleRate::Describe(TypeBuilder<SetParticleRate>& type) {
+    type.Purpose("Sets how many particles per second the particle system on its own object emits.");
     type.Field("currentParticleSystem", &SetParticleRate::currentParticleSystem).ReadOnly();
     type.Operation("SetRate", &SetParticleRate::SetRate);
 }

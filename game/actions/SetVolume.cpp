@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void SetVolume::Describe(TypeBuilder<SetVolume>& type) {
+    type.Purpose("Sets or steps the volume of the audio source of its own object.");
     type.Field("step", &SetVolume::step).Tooltip("The amount of change when changing the volume");
     type.Field("audioSource", &SetVolume::audioSource).ReadOnly();
     type.Operation("SetAudioVolume", &SetVolume::SetAudioVolume);

@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void ShowMessageFromList::Describe(TypeBuilder<ShowMessageFromList>& type) {
+    type.Purpose("Shows a list of messages one at a time on a text label.");
     type.Field("messageOutput", &ShowMessageFromList::messageOutput)
         .Tooltip("The text mesh the message is output to");
     type.Field("OnComplete", &ShowMessageFromList::OnComplete);

@@ -12,6 +12,8 @@
 namespace keyhole {
 
 void SpawnFromList::Describe(TypeBuilder<SpawnFromList>& type) {
+    type.Purpose(
+        "Copies one of several templates at a spawn point, chosen by a cursor, a dropdown or at random.");
     type.Field("originalObjects", &SpawnFromList::originalObjects)
         .Tooltip("List of objects that are spawned");
     type.Field("spawnPoint", &SpawnFromList::spawnPoint)

@@ -25,6 +25,7 @@ Quat FromToRotation(const Vec3& from, const Vec3& to) {
 }  // namespace
 
 void StickToObject::Describe(TypeBuilder<StickToObject>& type) {
+    type.Purpose("Stands its object on the surface it collides with.");
     type.Operation("AlignWithSurface", &StickToObject::AlignWithSurface);
 }
 

@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void TeleportAnchorWithFade::Describe(TypeBuilder<TeleportAnchorWithFade>& type) {
+    type.Purpose("A teleport anchor that hides its teleport behind a quick fade of the view.");
     type.Base<TeleportationAnchor>();
     type.Field("fadeCanvas", &TeleportAnchorWithFade::fadeCanvas).ReadOnly();
 }

@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void TeleportAreaWithFade::Describe(TypeBuilder<TeleportAreaWithFade>& type) {
+    type.Purpose("A teleport area that hides its teleport behind a quick fade of the view.");
     type.Base<TeleportationArea>();
     type.Field("fadeCanvas", &TeleportAreaWithFade::fadeCanvas).ReadOnly();
 }

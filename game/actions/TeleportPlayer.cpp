@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void TeleportPlayer::Describe(TypeBuilder<TeleportPlayer>& type) {
+    type.Purpose("Teleports the player to an anchor at once, without fading.");
     type.Field("anchor", &TeleportPlayer::anchor)
         .Group("Teleport")
         .Tooltip("The anchor the player is teleported to");

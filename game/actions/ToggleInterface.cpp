@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void ToggleInterface::Describe(TypeBuilder<ToggleInterface>& type) {
+    type.Purpose("Shows and hides the canvas on its object.");
     type.Field("enableOnStart", &ToggleInterface::enableOnStart).Tooltip("Sets canvas starting visibility");
     type.Field("canvas", &ToggleInterface::canvas).ReadOnly();
     type.Operation("Toggle", &ToggleInterface::Toggle);

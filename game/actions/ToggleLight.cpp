@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void ToggleLight::Describe(TypeBuilder<ToggleLight>& type) {
+    type.Purpose("Turns the light on its own object on, off or over.");
     type.Field("isOn", &ToggleLight::isOn).Tooltip("Controls the state of the light");
     type.Field("currentLight", &ToggleLight::currentLight).ReadOnly();
     type.Operation("TurnOn", &ToggleLight::TurnOn);

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void ToggleParticle::Describe(TypeBuilder<ToggleParticle>& type) {
+    type.Purpose("Starts and stops the particle system on its own object together with its child systems.");
     type.Field("currentParticleSystem", &ToggleParticle::currentParticleSystem).ReadOnly();
     type.Field("currentOwner", &ToggleParticle::currentOwner).ReadOnly();
     type.Operation("Play", &ToggleParticle::Play);

@@ -9,6 +9,8 @@
 namespace keyhole {
 
 void ToggleRay::Describe(TypeBuilder<ToggleRay>& type) {
+    type.Purpose(
+        "Switches one hand between its pointing ray and its direct grab, unless the hand touches something.");
     type.Field("forceToggle", &ToggleRay::forceToggle).Tooltip("Switch even if an object is selected");
     type.Field("directInteractor", &ToggleRay::directInteractor)
         .Tooltip("The direct interactor that's switched to");

@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void ToggleVisibility::Describe(TypeBuilder<ToggleVisibility>& type) {
+    type.Purpose("Shows or hides what the renderer on its own object draws.");
     type.Field("currentRenderer", &ToggleVisibility::currentRenderer).ReadOnly();
     type.Operation("Toggle", &ToggleVisibility::Toggle);
 }

@@ -6,6 +6,9 @@
 namespace keyhole {
 
 void TranslateObject::Describe(TypeBuilder<TranslateObject>& type) {
+    type.Purpose(
+        "Shifts its object along its own axes, sets single local coordinates, and returns it to where it "
+        "started.");
     type.Field("startPos", &TranslateObject::startPos).ReadOnly();
     type.Field("startRot", &TranslateObject::startRot).ReadOnly();
     type.Operation("TranslateX", &TranslateObject::TranslateX);

@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void VibrateController::Describe(TypeBuilder<VibrateController>& type) {
+    type.Purpose("Makes the hand controller on its object vibrate.");
     type.Field("strongVibrate", &VibrateController::strongVibrate);
     type.Field("weakVibrate", &VibrateController::weakVibrate);
     type.Field("controller", &VibrateController::controller).ReadOnly();

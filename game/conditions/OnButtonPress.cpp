@@ -6,6 +6,8 @@
 namespace keyhole {
 
 void OnButtonPress::Describe(TypeBuilder<OnButtonPress>& type) {
+    type.Purpose(
+        "Fires scene events when an input action starts and when it is canceled (a press and a release).");
     type.Field("action", &OnButtonPress::action).Tooltip("Actions to check");
     type.Field("OnPress", &OnButtonPress::OnPress);
     type.Field("OnRelease", &OnButtonPress::OnRelease);

@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void OnCollision::Describe(TypeBuilder<OnCollision>& type) {
+    type.Purpose("Passes every solid collision of its object on, as OnEnter and OnExit.");
     type.Field("OnEnter", &OnCollision::OnEnter);
     type.Field("OnExit", &OnCollision::OnExit);
     type.OnEdited(&OnCollision::OnSettingsEdited);

@@ -6,6 +6,9 @@
 namespace keyhole {
 
 void OnJoystickMove::Describe(TypeBuilder<OnJoystickMove>& type) {
+    type.Purpose(
+        "Fires the x and then the y of a two-axis input action's value whenever it changes or returns to "
+        "rest.");
     type.Field("action", &OnJoystickMove::action).Tooltip("Actions to check");
     type.Field("OnXValueChange", &OnJoystickMove::OnXValueChange);
     type.Field("OnYValueChange", &OnJoystickMove::OnYValueChange);

@@ -6,6 +6,9 @@
 namespace keyhole {
 
 void OnPull::Describe(TypeBuilder<OnPull>& type) {
+    type.Purpose(
+        "Reports when a watched interactor moves further than threshold from where the check began, and when "
+        "it comes back.");
     type.Field("threshold", &OnPull::threshold).Tooltip("Distance threshold the interactor must break");
     type.Field("OnBegin", &OnPull::OnBegin);
     type.Field("OnEnd", &OnPull::OnEnd);

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void OnSceneLoad::Describe(TypeBuilder<OnSceneLoad>& type) {
+    type.Purpose("Fires OnLoad on every scene load while the component exists.");
     type.Field("OnLoad", &OnSceneLoad::OnLoad);
 }
 

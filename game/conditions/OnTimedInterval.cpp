@@ -6,6 +6,9 @@
 namespace keyhole {
 
 void OnTimedInterval::Describe(TypeBuilder<OnTimedInterval>& type) {
+    type.Purpose(
+        "Fires OnIntervalElapsed over and over after random waits between minInterval and maxInterval "
+        "seconds.");
     type.Field("minInterval", &OnTimedInterval::minInterval).Tooltip("The minimum range");
     type.Field("maxInterval", &OnTimedInterval::maxInterval).Tooltip("The maximum range");
     type.Field("OnIntervalElapsed", &OnTimedInterval::OnIntervalElapsed);

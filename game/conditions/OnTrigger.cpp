@@ -7,6 +7,9 @@
 namespace keyhole {
 
 void OnTrigger::Describe(TypeBuilder<OnTrigger>& type) {
+    type.Purpose(
+        "Reports colliders entering and leaving its object's trigger volume, optionally only those with "
+        "requiredTag.");
     type.Field("requiredTag", &OnTrigger::requiredTag);
     type.Field("OnEnter", &OnTrigger::OnEnter);
     type.Field("OnExit", &OnTrigger::OnExit);

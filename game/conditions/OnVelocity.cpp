@@ -7,6 +7,9 @@
 namespace keyhole {
 
 void OnVelocity::Describe(TypeBuilder<OnVelocity>& type) {
+    type.Purpose(
+        "Reports when its object's rigid body speeds up past beginThreshold and slows down below "
+        "endThreshold.");
     type.Field("beginThreshold", &OnVelocity::beginThreshold).Tooltip("The speed calls the begin event");
     type.Field("endThreshold", &OnVelocity::endThreshold).Tooltip("The speed calls the end event");
     type.Field("OnBegin", &OnVelocity::OnBegin);

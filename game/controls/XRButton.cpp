@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void XRButton::Describe(TypeBuilder<XRButton>& type) {
+    type.Purpose("A push button for the hands.");
     type.Base<Interactable>();
     type.Field("buttonTransform", &XRButton::buttonTransform)
         .Tooltip("The transform of the visual component of the button");

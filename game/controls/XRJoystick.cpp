@@ -9,6 +9,7 @@
 namespace keyhole {
 
 void XRJoystick::Describe(TypeBuilder<XRJoystick>& type) {
+    type.Purpose("A stick that a hand selects and tilts, reporting its two axes.");
     type.Base<Interactable>();
     type.Field("rateOfChange", &XRJoystick::rateOfChange).Tooltip("Joystick sensitivity");
     type.Field("leverType", &XRJoystick::leverType)

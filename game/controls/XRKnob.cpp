@@ -8,6 +8,7 @@
 namespace keyhole {
 
 void XRKnob::Describe(TypeBuilder<XRKnob>& type) {
+    type.Purpose("A knob that a hand selects and turns, reporting its value.");
     type.Base<Interactable>();
     type.Field("knobTransform", &XRKnob::knobTransform)
         .Tooltip("The transform of the visual component of the knob");

@@ -12,6 +12,7 @@ constexpr float kShortestTrack = 0.00001f;
 }  // namespace
 
 void XRSlider::Describe(TypeBuilder<XRSlider>& type) {
+    type.Purpose("A handle that slides along a straight track from start (value 0) to end (value 1).");
     type.Base<Interactable>();
     type.Field("handle", &XRSlider::handle).Tooltip("The object that's grabbed and manipulated");
     type.Field("start", &XRSlider::start).Tooltip("The start point of the track");

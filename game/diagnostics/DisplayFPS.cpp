@@ -10,6 +10,7 @@
 namespace keyhole {
 
 void DisplayFPS::Describe(TypeBuilder<DisplayFPS>& type) {
+    type.Purpose("Shows frames per second and frame time on a text label.");
     type.Field("updateInteval", &DisplayFPS::updateInteval);
     type.Field("textOutput", &DisplayFPS::textOutput).ReadOnly();
     type.Field("deltaTime", &DisplayFPS::deltaTime).ReadOnly();

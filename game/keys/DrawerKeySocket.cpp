@@ -7,8 +7,9 @@
 namespace keyhole {
 
 void DrawerKeySocket::Describe(TypeBuilder<DrawerKeySocket>& type) {
+    type.Purpose("A key socket that hands the identifier of the key it holds to a drawer.");
     type.Field("drawer", &DrawerKeySocket::drawer).Group("References");
-    type.Field("socket", &DrawerKeySocket::socket).Group("References");
+    type.Field("socket", &DrawerKeySocket::socket).Group("References").Required();
     type.Field("unlocked", &DrawerKeySocket::unlocked).ReadOnly();
 }
 

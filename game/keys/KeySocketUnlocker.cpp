@@ -27,8 +27,9 @@ VRKey* InsertedKey(const SelectEnterEventArgs& args) {
 }
 
 void KeySocketUnlocker::Describe(TypeBuilder<KeySocketUnlocker>& type) {
-    type.Field("socket", &KeySocketUnlocker::socket).Group("References");
-    type.Field("lockable", &KeySocketUnlocker::lockable).Group("References");
+    type.Purpose("A key socket that opens one lockable.");
+    type.Field("socket", &KeySocketUnlocker::socket).Group("References").Required();
+    type.Field("lockable", &KeySocketUnlocker::lockable).Group("References").Required();
     type.Field("destroyKeyAfterUnlock", &KeySocketUnlocker::destroyKeyAfterUnlock).Group("Behavior");
     type.Field("onCorrectKeyInserted", &KeySocketUnlocker::onCorrectKeyInserted).Group("Events");
     type.Field("onWrongKeyInserted", &KeySocketUnlocker::onWrongKeyInserted).Group("Events");

@@ -9,7 +9,8 @@
 namespace keyhole {
 
 void KeySocketUnlockerMulti::Describe(TypeBuilder<KeySocketUnlockerMulti>& type) {
-    type.Field("socket", &KeySocketUnlockerMulti::socket).Group("References");
+    type.Purpose("A key socket that offers each inserted key to a list of lockables.");
+    type.Field("socket", &KeySocketUnlockerMulti::socket).Group("References").Required();
     type.Field("lockables", &KeySocketUnlockerMulti::lockables).Group("References");
     type.Field("followLockable", &KeySocketUnlockerMulti::followLockable)
         .Group("References")

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void LockableObject::Describe(TypeBuilder<LockableObject>& type) {
+    type.Purpose("Something that stays shut until the key with its identifier opens it.");
     type.Field("requiredKeyID", &LockableObject::requiredKeyID).Group("Lock Settings");
     type.Field("isLocked", &LockableObject::isLocked).Group("Lock Settings");
     type.Field("handleGrab", &LockableObject::handleGrab).Group("Handle");

@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void VRKey::Describe(TypeBuilder<VRKey>& type) {
+    type.Purpose("The identifier a key carries.");
     type.Field("keyID", &VRKey::keyID);
 }
 

@@ -6,9 +6,11 @@
 namespace keyhole {
 
 void VRLockableDrawer::Describe(TypeBuilder<VRLockableDrawer>& type) {
+    type.Purpose(
+        "A drawer whose handle can be grabbed only once the key with its identifier has unlocked it.");
     type.Field("requiredKeyID", &VRLockableDrawer::requiredKeyID).Group("Lock Settings");
     type.Field("isLocked", &VRLockableDrawer::isLocked).Group("Lock Settings");
-    type.Field("handleGrab", &VRLockableDrawer::handleGrab).Group("References");
+    type.Field("handleGrab", &VRLockableDrawer::handleGrab).Group("References").Required();
     type.Operation("Unlock", &VRLockableDrawer::Unlock);
 }
 

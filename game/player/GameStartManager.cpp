@@ -5,6 +5,9 @@
 namespace keyhole {
 
 void GameStartManager::Describe(TypeBuilder<GameStartManager>& type) {
+    type.Purpose(
+        "The start menu: chooses the pointing mode and places the player at the start point when play "
+        "begins.");
     type.Field("leftHandRayInteractor", &GameStartManager::leftHandRayInteractor).Group("Ray Teleport");
     type.Field("rayCheckmark", &GameStartManager::rayCheckmark).Group("Ray Teleport");
     type.Field("rayToggleButton", &GameStartManager::rayToggleButton).Group("Ray Teleport");

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void HandModelHider::Describe(TypeBuilder<HandModelHider>& type) {
+    type.Purpose("Hides a hand's model while the hand holds something.");
     type.Field("handModel", &HandModelHider::handModel);
     type.Field("interactor", &HandModelHider::interactor).ReadOnly();
     // Any interactor will do; a hand's direct interactor is what the tools add.

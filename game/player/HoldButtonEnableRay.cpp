@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void HoldButtonEnableRay::Describe(TypeBuilder<HoldButtonEnableRay>& type) {
+    type.Purpose("Keeps its object (a ray) active only while a controller's primary button is held.");
     type.Field("controllerNode", &HoldButtonEnableRay::controllerNode)
         .Enum({"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
                "TrackingReference", "HardwareTracker"});

@@ -6,7 +6,8 @@
 namespace keyhole {
 
 void RayModeManager::Describe(TypeBuilder<RayModeManager>& type) {
-    type.Field("leftHandRay", &RayModeManager::leftHandRay);
+    type.Purpose("Shows and hides the whole object of the left hand's ray.");
+    type.Field("leftHandRay", &RayModeManager::leftHandRay).Required();
     type.Operation("EnableRay", &RayModeManager::EnableRay);
     type.Operation("DisableRay", &RayModeManager::DisableRay);
 }

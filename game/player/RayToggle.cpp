@@ -5,7 +5,8 @@
 namespace keyhole {
 
 void RayToggle::Describe(TypeBuilder<RayToggle>& type) {
-    type.Field("ray", &RayToggle::ray);
+    type.Purpose("Switches a ray interactor component on and off, leaving its object active.");
+    type.Field("ray", &RayToggle::ray).Required();
     type.Operation("RayOn", &RayToggle::RayOn);
     type.Operation("RayOff", &RayToggle::RayOff);
 }

@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void SimulatorRayToggle::Describe(TypeBuilder<SimulatorRayToggle>& type) {
+    type.Purpose("Keeps a ray interactor on exactly while an input action is held.");
     type.Field("ray", &SimulatorRayToggle::ray);
     type.Field("toggleAction", &SimulatorRayToggle::toggleAction);
 }

@@ -8,6 +8,7 @@
 namespace keyhole {
 
 void XRGrabCollisionControl::Describe(TypeBuilder<XRGrabCollisionControl>& type) {
+    type.Purpose("While its object is held, puts it on the physics layer \"HeldObject\".");
     type.Field("grab", &XRGrabCollisionControl::grab).ReadOnly();
     type.Field("originalLayer", &XRGrabCollisionControl::originalLayer).ReadOnly();
     type.Requires<GrabInteractable>();

@@ -14,6 +14,7 @@
 namespace keyhole {
 
 void XRGrabIgnoreEnvironment::Describe(TypeBuilder<XRGrabIgnoreEnvironment>& type) {
+    type.Purpose("While its object is held, its colliders pass through objects tagged \"Environment\".");
     type.Field("grab", &XRGrabIgnoreEnvironment::grab).ReadOnly();
     type.Field("grabColliders", &XRGrabIgnoreEnvironment::grabColliders).ReadOnly();
     type.Field("environmentColliders", &XRGrabIgnoreEnvironment::environmentColliders).ReadOnly();

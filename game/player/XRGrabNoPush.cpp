@@ -9,6 +9,7 @@
 namespace keyhole {
 
 void XRGrabNoPush::Describe(TypeBuilder<XRGrabNoPush>& type) {
+    type.Purpose("While its object is held, its colliders pass through the layers of environmentLayer.");
     type.Field("environmentLayer", &XRGrabNoPush::environmentLayer);
     type.Field("grab", &XRGrabNoPush::grab).ReadOnly();
     type.Field("colliders", &XRGrabNoPush::colliders).ReadOnly();

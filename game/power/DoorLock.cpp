@@ -5,7 +5,8 @@
 namespace keyhole {
 
 void DoorLock::Describe(TypeBuilder<DoorLock>& type) {
-    type.Field("doorHandle", &DoorLock::doorHandle);
+    type.Purpose("The exit door: its handle cannot be grabbed until UnlockDoor is called.");
+    type.Field("doorHandle", &DoorLock::doorHandle).Required();
     type.Operation("UnlockDoor", &DoorLock::UnlockDoor);
 }
 

@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void DoorUnlockListener::Describe(TypeBuilder<DoorUnlockListener>& type) {
+    type.Purpose("Raises OnDoorUnlocked when the door's handle becomes grabbable.");
     type.Field("door", &DoorUnlockListener::door).ReadOnly();
     type.Field("lastState", &DoorUnlockListener::lastState).ReadOnly();
     type.Callback("OnDoorUnlocked", &DoorUnlockListener::OnDoorUnlocked);

@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void ElectricPanelManager::Describe(TypeBuilder<ElectricPanelManager>& type) {
+    type.Purpose("The electric panel: follows the fuse box's power and switches the plug sockets with it.");
     type.Field("fuseBox", &ElectricPanelManager::fuseBox).Group("Power Source");
     type.Field("plugSockets", &ElectricPanelManager::plugSockets).Group("Plug Sockets");
     type.Field("IsPowered", &ElectricPanelManager::isPowered_).ReadOnly();

@@ -5,7 +5,9 @@
 namespace keyhole {
 
 void FuseBoxManager::Describe(TypeBuilder<FuseBoxManager>& type) {
-    type.Field("fuseSlots", &FuseBoxManager::fuseSlots).Group("Fuse Slots");
+    type.Purpose(
+        "The fuse box: powered while at least requiredWorkingFuses of its slots hold working fuses.");
+    type.Field("fuseSlots", &FuseBoxManager::fuseSlots).Group("Fuse Slots").Required();
     type.Field("requiredWorkingFuses", &FuseBoxManager::requiredWorkingFuses).Group("Requirements");
     type.Field("isPowered", &FuseBoxManager::isPowered).Group("State");
     type.Field("lastState", &FuseBoxManager::lastState).ReadOnly();

@@ -7,7 +7,9 @@
 namespace keyhole {
 
 void FuseBoxSlot::Describe(TypeBuilder<FuseBoxSlot>& type) {
-    type.Field("socket", &FuseBoxSlot::socket).Group("XR Socket");
+    type.Purpose(
+        "One fuse socket of the fuse box: keeps isPowered true while its socket holds a working fuse.");
+    type.Field("socket", &FuseBoxSlot::socket).Group("XR Socket").Required();
     type.Field("isPowered", &FuseBoxSlot::isPowered).Group("State");
 }
 

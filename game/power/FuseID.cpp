@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void FuseID::Describe(TypeBuilder<FuseID>& type) {
+    type.Purpose("Marks a fuse as working or broken.");
     type.Field("isWorkingFuse", &FuseID::isWorkingFuse).Tooltip("True = working fuse, False = broken fuse");
 }
 

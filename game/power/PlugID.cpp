@@ -5,6 +5,7 @@
 namespace keyhole {
 
 void PlugID::Describe(TypeBuilder<PlugID>& type) {
+    type.Purpose("The identifier a plug carries.");
     type.Field("plugID", &PlugID::plugID);
 }
 

@@ -5,9 +5,12 @@
 namespace keyhole {
 
 void PlugPuzzleManager::Describe(TypeBuilder<PlugPuzzleManager>& type) {
+    type.Purpose(
+        "The plug puzzle: once the panel is powered and every slot holds its right plug, it unlocks the "
+        "door.");
     type.Field("electricPanel", &PlugPuzzleManager::electricPanel).Group("Power Dependency");
-    type.Field("slots", &PlugPuzzleManager::slots).Group("Plug Puzzle");
-    type.Field("doorLock", &PlugPuzzleManager::doorLock).Group("Plug Puzzle");
+    type.Field("slots", &PlugPuzzleManager::slots).Group("Plug Puzzle").Required();
+    type.Field("doorLock", &PlugPuzzleManager::doorLock).Group("Plug Puzzle").Required();
     type.Field("unlocked", &PlugPuzzleManager::unlocked).ReadOnly();
 }
 

@@ -6,6 +6,7 @@
 namespace keyhole {
 
 void PuzzleFeedbackManager::Describe(TypeBuilder<PuzzleFeedbackManager>& type) {
+    type.Purpose("The indicator lights and sounds of the power puzzle.");
     using P = PuzzleFeedbackManager;
     type.Field("fuseBox", &P::fuseBox).Group("Fuse Box Feedback");
     type.Field("fuseBoxLightRenderer", &P::fuseBoxLightRenderer).Group("Fuse Box Feedback");

@@ -7,7 +7,9 @@
 namespace keyhole {
 
 void SocketPuzzleSlot::Describe(TypeBuilder<SocketPuzzleSlot>& type) {
-    type.Field("socket", &SocketPuzzleSlot::socket).Group("XR Socket");
+    type.Purpose(
+        "One plug socket of the puzzle: keeps isCorrect true while its socket holds the plug it expects.");
+    type.Field("socket", &SocketPuzzleSlot::socket).Group("XR Socket").Required();
     type.Field("correctPlugID", &SocketPuzzleSlot::correctPlugID).Group("Correct Plug");
     type.Field("isCorrect", &SocketPuzzleSlot::isCorrect).Group("State");
 }

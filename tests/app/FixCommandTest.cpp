@@ -173,7 +173,7 @@ TEST_F(FixCommandTest, CheckReportsTheMissingComponentAsAnErrorAndTheStepsAsWarn
         out.find("sets 'playOnAwake' of AudioSource to false (was true) (at /objects/0/components/0/type)"),
         std::string::npos)
         << out;
-    EXPECT_NE(out.find(warned + ": ok\n"), std::string::npos);
+    EXPECT_NE(out.find(warned + ": ok (2 warnings)\n"), std::string::npos) << out;
 }
 
 TEST_F(FixCommandTest, EachEditStepChangesWhatItOwnsAndSettlesAfterOneRun) {

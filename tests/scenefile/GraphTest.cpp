@@ -16,7 +16,13 @@ TEST_F(GraphTest, DrawsEventsIntoOperationsAndReferencesBetweenComponents) {
     ASSERT_TRUE(b.Ok());
     const std::string dot = WriteWiringGraph(*b.scene, registry);
     EXPECT_EQ(dot.rfind("digraph \"workshop\" {", 0), 0u) << dot;
-    EXPECT_NE(dot.find("label=\"Room/Door\""), std::string::npos) << dot;
+    // Objects nest like the scene: Door's cluster inside Room's.
+    const size_t room = dot.find("label=\"Room\";");
+    const size_t door = dot.find("label=\"Door\";");
+    ASSERT_NE(room, std::string::npos) << dot;
+    ASSERT_NE(door, std::string::npos) << dot;
+    EXPECT_LT(room, door);
+    EXPECT_EQ(dot.find("label=\"Room/Door\""), std::string::npos) << dot;
     EXPECT_NE(dot.find("label=\"onOpen → Play\""), std::string::npos) << dot;
     EXPECT_NE(dot.find("label=\"onOpen → SetActive(false)\""), std::string::npos) << dot;
     EXPECT_NE(dot.find("label=\"onValue → SetVolume(event value)\""), std::string::npos) << dot;

@@ -53,7 +53,7 @@ protected:
                        {"name": "Bystander", "components": [{"type": "LoadRequester"}]}]})");
         WriteText(
             scenes / "second.scene.json",
-            R"({"name": "Second Room", "objects": [{"name": "Sofa", "components": [{"type": "LoadRequester"}]}]})");
+            R"({"name": "Second_Room", "objects": [{"name": "Sofa", "components": [{"type": "LoadRequester"}]}]})");
         InstallSceneLoader(engine, scenes);
         LoadRequester::ticks = 0;
         LoadRequester::routineSteps = 0;
@@ -80,12 +80,12 @@ TEST_F(SceneManagerTest, ARequestFromATickTakesEffectAtTheEndOfTheFrame) {
     int loads = 0;
     engine.sceneLoaded.Subscribe([&](Scene& s) {
         ++loads;
-        EXPECT_EQ(s.Name(), "Second Room");
+        EXPECT_EQ(s.Name(), "Second_Room");
     });
     engine.Step(1.0f / 60.0f);
     EXPECT_EQ(LoadRequester::ticks, 2) << "the rest of the tick list still ran on the old scene";
     EXPECT_EQ(loads, 1);
-    EXPECT_EQ(engine.GetScene().Name(), "Second Room");
+    EXPECT_EQ(engine.GetScene().Name(), "Second_Room");
     EXPECT_EQ(manager->ActiveSceneName(), "second") << "the logical name it was loaded by";
     EXPECT_FALSE(manager->PendingLoad().has_value());
 
@@ -143,7 +143,7 @@ TEST_F(SceneManagerTest, TheLastRequestOfAFrameWins) {
     manager->LoadScene("missing");
     manager->LoadScene("second");
     engine.Step(1.0f / 60.0f);
-    EXPECT_EQ(engine.GetScene().Name(), "Second Room");
+    EXPECT_EQ(engine.GetScene().Name(), "Second_Room");
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -23,8 +23,8 @@ TEST_F(SchemaTest, DescribesComponentsWithKindsEnumsRangesAndTooltips) {
     EXPECT_EQ(lock["requiredCount"]["type"], "integer");
     EXPECT_EQ(lock["requiredCount"]["minimum"], 0);
     EXPECT_EQ(lock["requiredCount"]["maximum"], 10);
-    EXPECT_EQ(lock["requiredCount"]["description"], "Keys needed");
-    EXPECT_EQ(lock["requiredCount"]["x-group"], "Lock");
+    EXPECT_EQ(lock["requiredCount"]["description"], "Keys needed Group: Lock.");
+    EXPECT_EQ(lock["requiredCount"]["$comment"], "kind: integer (0 to 10)");
     EXPECT_EQ(lock["mode"]["enum"], nlohmann::json({"Closed", "Open", "Broken"}));
     EXPECT_FALSE(lock.contains("opened")) << "run-time state is not scene data";
     EXPECT_TRUE(s["definitions"]["component.Light"]["properties"]["fields"]["properties"].contains("type"));

@@ -8,6 +8,7 @@
 namespace keyhole {
 
 void BatteryPowerPickup::Describe(TypeBuilder<BatteryPowerPickup>& type) {
+    type.Purpose("A battery that refills the torch while it touches it.");
     type.Field("_torchOnOff", &BatteryPowerPickup::_torchOnOff).ReadOnly();
     type.Field("PowerIntensityLight", &BatteryPowerPickup::PowerIntensityLight);
 }

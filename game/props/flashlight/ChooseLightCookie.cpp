@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void ChooseLightCookie::Describe(TypeBuilder<ChooseLightCookie>& type) {
+    type.Purpose("Cycles the cookie texture of the light on its object, one step per key press.");
     type.Field("chooseKeyForCookie", &ChooseLightCookie::chooseKeyForCookie);
     type.Field("_keyCode", &ChooseLightCookie::_keyCode).Enum(KeyCodeNames()).ReadOnly();
     type.Field("lightCookie", &ChooseLightCookie::lightCookie);

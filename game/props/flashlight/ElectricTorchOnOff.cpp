@@ -12,6 +12,7 @@
 namespace keyhole {
 
 void ElectricTorchOnOff::Describe(TypeBuilder<ElectricTorchOnOff>& type) {
+    type.Purpose("A torch light switched on and off by a keyboard key.");
     type.Field("_emissionMaterialFade", &ElectricTorchOnOff::_emissionMaterialFade).ReadOnly();
     type.Field("_batteryPower", &ElectricTorchOnOff::_batteryPower).ReadOnly();
     type.Field("modoLightChoose", &ElectricTorchOnOff::modoLightChoose).Enum({"noBattery", "withBattery"});

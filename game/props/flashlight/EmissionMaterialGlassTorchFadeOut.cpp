@@ -29,6 +29,7 @@ Color Scaled(const Color& c, float k) {
 }  // namespace
 
 void EmissionMaterialGlassTorchFadeOut::Describe(TypeBuilder<EmissionMaterialGlassTorchFadeOut>& type) {
+    type.Purpose("The torch's glass: glows with the torch light's intensity.");
     type.Field("_mat", &EmissionMaterialGlassTorchFadeOut::_mat).ReadOnly();
     type.Field("_intensity", &EmissionMaterialGlassTorchFadeOut::_intensity).ReadOnly();
     type.Field("_alphaStart", &EmissionMaterialGlassTorchFadeOut::_alphaStart).ReadOnly();

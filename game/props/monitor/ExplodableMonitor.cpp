@@ -26,6 +26,7 @@ void CollectBodies(const SceneObject& object, std::vector<Ref<RigidBody>>& out) 
 }  // namespace
 
 void ExplodableMonitor::Describe(TypeBuilder<ExplodableMonitor>& type) {
+    type.Purpose("A monitor whose screen shatters the first time an object tagged \"bullet\" hits it.");
     type.Field("screenExplosionParticleSystem", &ExplodableMonitor::screenExplosionParticleSystem);
     type.Field("screenOff", &ExplodableMonitor::screenOff);
     type.Field("screenOn", &ExplodableMonitor::screenOn);

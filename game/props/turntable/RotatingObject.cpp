@@ -7,6 +7,7 @@
 namespace keyhole {
 
 void RotatingObject::Describe(TypeBuilder<RotatingObject>& type) {
+    type.Purpose("A turntable that turns its object about its up axis.");
     type.Field("rotationSpeed", &RotatingObject::rotationSpeed);
 }
 

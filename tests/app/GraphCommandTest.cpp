@@ -1,0 +1,123 @@
+// The wiring graph of a room: keys and plugs drawn to what they fit, --focus, and the dot
+// text that Graphviz reads.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Commands.h"
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "runtime/Runtime.h"
+#include "scenefile/SceneFile.h"
+#include "scenefile/WiringGraph.h"
+
+namespace keyhole {
+namespace {
+
+const std::filesystem::path kSource = KEYHOLE_SOURCE_DIR;
+
+class GraphCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildTypeRegistry(registry);
+        engine = MakeRuntime({.registry = &registry});
+        std::ostringstream err;
+        ASSERT_TRUE(SetUpProject(*engine, kSource / "scenes/project.json", {}, err)) << err.str();
+    }
+    std::string Graph(const std::string& text, const std::string& focus = "",
+                      std::string* problem = nullptr) {
+        SceneBuild build = BuildScene(*engine, text, "room.scene.json");
+        EXPECT_TRUE(build.Ok()) << (build.problems.empty() ? "" : FormatProblem(build.problems[0]));
+        if (!build.Ok())
+            return {};
+        return WriteWiringGraph(*build.scene, registry, {.focus = focus}, problem);
+    }
+    TypeRegistry registry;
+    std::unique_ptr<Engine> engine;
+};
+
+std::string Room(const std::string& keyID, const std::string& plugID) {
+    return R"({"objects": [
+  {"name": "Key", "components": [{"type": "VRKey", "keyID": ")" +
+           keyID + R"("}]},
+  {"name": "Cabinet", "components": [{"type": "LockableObject", "requiredKeyID": "CAB-1"}],
+   "children": [{"name": "Key Socket", "components": [{"type": "SocketInteractor"},
+                 {"type": "KeySocketUnlocker", "socket": "Cabinet/Key Socket", "lockable": "Cabinet"}]}]},
+  {"name": "Plug", "components": [{"type": "PlugID", "plugID": ")" +
+           plugID + R"("}]},
+  {"name": "Plug Socket", "components": [{"type": "SocketInteractor"},
+     {"type": "SocketPuzzleSlot", "socket": "Plug Socket", "correctPlugID": "P1"}]},
+  {"name": "Lamp", "components": [{"type": "Light"}, {"type": "ToggleLight"}]},
+  {"name": "Switch", "components": [{"type": "XRButton", "OnPress": [{"target": "Lamp", "operation": "Flip"}]}]}
+]})";
+}
+
+TEST_F(GraphCommandTest, KeysAndPlugsAreDrawnToWhatTheyFit) {
+    const std::string fits = Graph(Room("CAB-1", "P1"));
+    EXPECT_NE(fits.find(R"([label="key \"CAB-1\"", style=dashed, color=)"), std::string::npos) << fits;
+    EXPECT_NE(fits.find(R"([label="plug \"P1\"", style=dashed, color=)"), std::string::npos) << fits;
+    // The key socket's cluster sits inside the cabinet's.
+    const size_t cabinet = fits.find("label=\"Cabinet\";");
+    const size_t socket = fits.find("label=\"Key Socket\";");
+    ASSERT_NE(cabinet, std::string::npos) << fits;
+    ASSERT_NE(socket, std::string::npos) << fits;
+    EXPECT_LT(cabinet, socket);
+    EXPECT_EQ(fits.find("}", cabinet) > socket, true)
+        << "the child's cluster opens before the parent's closes";
+    // An identifier that differs: no fit edge (and the check warns instead).
+    const std::string none = Graph(Room("cab-1", "P2"));
+    EXPECT_EQ(none.find("key \\\""), std::string::npos) << none;
+    EXPECT_EQ(none.find("plug \\\""), std::string::npos) << none;
+}
+
+TEST_F(GraphCommandTest, FocusDrawsOnlyWhatConnectsToTheObject) {
+    const std::string all = Graph(Room("CAB-1", "P1"));
+    EXPECT_NE(all.find("label=\"Lamp\";"), std::string::npos);
+    const std::string focused = Graph(Room("CAB-1", "P1"), "Cabinet");
+    EXPECT_NE(focused.find("label=\"Cabinet\";"), std::string::npos) << focused;
+    EXPECT_NE(focused.find("label=\"Key\";"), std::string::npos) << "the key fits the cabinet";
+    EXPECT_NE(focused.find("label=\"Key Socket\";"), std::string::npos) << "below the cabinet";
+    EXPECT_EQ(focused.find("label=\"Lamp\";"), std::string::npos) << focused;
+    EXPECT_EQ(focused.find("label=\"Plug\";"), std::string::npos) << focused;
+    const std::string lamp = Graph(Room("CAB-1", "P1"), "Lamp");
+    EXPECT_NE(lamp.find("OnPress → Flip"), std::string::npos) << lamp;
+    EXPECT_EQ(lamp.find("label=\"Cabinet\";"), std::string::npos) << lamp;
+    std::string problem;
+    EXPECT_EQ(Graph(Room("CAB-1", "P1"), "Cabinett", &problem), "");
+    EXPECT_EQ(problem, "no object 'Cabinett' in the scene (did you mean 'Cabinet'?)");
+}
+
+TEST_F(GraphCommandTest, GraphvizReadsTheBundledRoomsGraph) {
+    if (std::system("command -v dot >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Graphviz (dot) is not installed";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keyhole-graph-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ostringstream out, err;
+    for (const std::string focus : {"", "Fuse Box"}) {
+        GraphOptions options{(kSource / "scenes/escape_room.scene.json").string(), "",
+                             (dir / "room.dot").string()};
+        options.focus = focus;
+        ASSERT_EQ(RunGraph(options, out, err), kExitOk) << err.str();
+        const std::string cmd = "dot -Tsvg " + (dir / "room.dot").string() + " -o " +
+                                (dir / "room.svg").string() + " 2>" + (dir / "dot.txt").string();
+        const int status = std::system(cmd.c_str());
+        std::ifstream warnings(dir / "dot.txt");
+        const std::string text((std::istreambuf_iterator<char>(warnings)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        EXPECT_EQ(text, "") << "dot warned";
+    }
+    GraphOptions bad{(kSource / "scenes/escape_room.scene.json").string(), "", ""};
+    bad.focus = "Nowhere";
+    EXPECT_EQ(RunGraph(bad, out, err), kExitUsage);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace keyhole

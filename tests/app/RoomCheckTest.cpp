@@ -1,0 +1,221 @@
+// The room checks of `keyhole check`: each case is a small room that loads; the check warns
+// exactly when the room cannot work, at the place the author has to change.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Commands.h"
+#include "engine/Engine.h"
+#include "engine/Reflection.h"
+#include "runtime/Runtime.h"
+#include "scenefile/RoomChecks.h"
+#include "scenefile/SceneFile.h"
+
+namespace keyhole {
+namespace {
+
+const std::filesystem::path kSource = KEYHOLE_SOURCE_DIR;
+
+class RoomCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildTypeRegistry(registry);
+        engine = MakeRuntime({.registry = &registry});
+        std::ostringstream err;
+        ASSERT_TRUE(SetUpProject(*engine, kSource / "scenes/project.json", {}, err)) << err.str();
+    }
+    // Builds `text` (which must load) and returns its warnings.
+    std::vector<SceneProblem> Warnings(const std::string& text, const ProjectSettings* settings = nullptr) {
+        SceneBuild build = BuildScene(*engine, text, "room.scene.json");
+        EXPECT_TRUE(build.Ok()) << (build.problems.empty() ? "" : FormatProblem(build.problems[0]));
+        if (!build.Ok())
+            return {};
+        return CheckRoom(*build.scene, build.data, registry, settings ? *settings : engine->settings,
+                         kSource / "scenes");
+    }
+    TypeRegistry registry;
+    std::unique_ptr<Engine> engine;
+};
+
+std::string Room(const std::string& objects) {
+    return "{\"objects\": [\n" + objects + "\n]}";
+}
+
+const std::string kSocket =
+    R"({"name": "Socket", "components": [{"type": "SocketInteractor"},
+         {"type": "KeySocketUnlocker", "socket": "Socket", "lockable": "Cabinet"}]})";
+
+std::string KeyAndLock(const std::string& keyID, const std::string& lockFields) {
+    return Room(R"({"name": "Key", "components": [{"type": "VRKey", "keyID": ")" + keyID + R"("}]},)" + "\n" +
+                kSocket + ",\n" + R"({"name": "Cabinet", "components": [{"type": "LockableObject", )" +
+                lockFields + "}]}");
+}
+
+std::string FuseBox(int required, int slots, int working, int broken) {
+    std::string objects =
+        R"({"name": "Box", "components": [{"type": "FuseBoxManager", "requiredWorkingFuses": )" +
+        std::to_string(required) + R"(, "fuseSlots": [)";
+    for (int i = 0; i < slots; ++i)
+        objects += std::string(i ? ", " : "") + "\"Box/Slot " + std::to_string(i) + "\"";
+    objects += "]}], \"children\": [";
+    for (int i = 0; i < slots; ++i)
+        objects +=
+            std::string(i ? ", " : "") + R"({"name": "Slot )" + std::to_string(i) +
+            R"(", "components": [{"type": "SocketInteractor"}, {"type": "FuseBoxSlot", "socket": "Box/Slot )" +
+            std::to_string(i) + "\"}]}";
+    objects += "]}";
+    for (int i = 0; i < working + broken; ++i)
+        objects += R"(, {"name": "Fuse", "components": [{"type": "FuseID", "isWorkingFuse": )" +
+                   std::string(i < working ? "true" : "false") + "}]}";
+    return Room(objects);
+}
+
+std::string Plug(const std::string& plugID, const std::string& expected) {
+    return Room(R"({"name": "Plug", "components": [{"type": "PlugID", "plugID": ")" + plugID + R"("}]},
+{"name": "Plug Socket", "components": [{"type": "SocketInteractor"},
+  {"type": "SocketPuzzleSlot", "socket": "Plug Socket", "correctPlugID": ")" +
+                expected + "\"}]}");
+}
+
+std::string Sound(const std::string& file) {
+    return R"({"assets": {"sounds": [{"id": "hum", "file": ")" + file + R"("}]},
+"objects": [{"name": "Speaker", "components": [{"type": "AudioSource", "clip": "hum"}]}]})";
+}
+
+TEST_F(RoomCheckTest, WarnsExactlyWhenTheRoomCannotWork) {
+    const struct {
+        const char* what;
+        std::string scene;
+        std::string warning;  // empty: no warning
+        std::string pointer;
+    } cases[] = {
+        {"the key fits", KeyAndLock("CAB-1", R"("requiredKeyID": "CAB-1")"), "", ""},
+        {"no key fits (case differs)", KeyAndLock("cab-1", R"("requiredKeyID": "CAB-1")"),
+         "LockableObject on 'Cabinet' needs the key \"CAB-1\", but no VRKey in the scene carries it (the "
+         "keys "
+         "carry \"cab-1\"; identifiers must match exactly)",
+         "/objects/2/components/0/requiredKeyID"},
+        {"an open lock needs no key", KeyAndLock("other", R"("requiredKeyID": "CAB-1", "isLocked": false)"),
+         "", ""},
+        {"a drawer no key fits",
+         Room(R"({"name": "Drawer", "components": [{"type": "VRLockableDrawer", "requiredKeyID": "D-7",
+                  "handleGrab": "Drawer"}, {"type": "GrabInteractable"}]})"),
+         "VRLockableDrawer on 'Drawer' needs the key \"D-7\", but no VRKey in the scene carries it",
+         "/objects/0/components/0/requiredKeyID"},
+        {"the plug fits", Plug("P1", "P1"), "", ""},
+        {"no plug fits", Plug("P1", "P2"),
+         "SocketPuzzleSlot on 'Plug Socket' expects the plug \"P2\", but no PlugID in the scene carries it",
+         "/objects/1/components/1/correctPlugID"},
+        {"enough slots and working fuses", FuseBox(2, 2, 2, 1), "", ""},
+        {"too few working fuses", FuseBox(2, 2, 1, 1),
+         "FuseBoxManager on 'Box' needs 2 working fuses, but the scene has only 1 working fuse",
+         "/objects/0/components/0/requiredWorkingFuses"},
+        {"too few slots", FuseBox(3, 2, 3, 0),
+         "FuseBoxManager on 'Box' needs 3 working fuses, but has only 2 fuse slots to hold them",
+         "/objects/0/components/0/requiredWorkingFuses"},
+        {"a required reference left empty",
+         Room(R"({"name": "Socket", "components": [{"type": "SocketInteractor"},
+                  {"type": "KeySocketUnlocker", "socket": "Socket"}]})"),
+         "KeySocketUnlocker on 'Socket' needs \"lockable\" (a LockableObject), which is empty",
+         "/objects/0/components/1/lockable"},
+        {"a required reference set to null",
+         Room(R"({"name": "Door", "components": [{"type": "DoorLock", "doorHandle": null}]})"),
+         "DoorLock on 'Door' needs \"doorHandle\"", "/objects/0/components/0/doorHandle"},
+        {"an asset file that exists", Sound("assets/sounds/hum.wav"), "", ""},
+        {"an asset file that does not exist", Sound("assets/sounds/hum2.wav"),
+         "asset \"hum\" names the file \"assets/sounds/hum2.wav\", which does not exist",
+         "/assets/sounds/0/file"},
+        {"an asset file that is not a sound", Sound("project.json"),
+         "asset \"hum\": ", "/assets/sounds/0/file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<SceneProblem> warnings = Warnings(c.scene);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << FormatProblem(warnings[0]);
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : FormatProblem(warnings[1]));
+        EXPECT_NE(warnings[0].message.find(c.warning), std::string::npos) << warnings[0].message;
+        EXPECT_EQ(warnings[0].pointer, c.pointer);
+        EXPECT_EQ(warnings[0].file, "room.scene.json");
+        EXPECT_GT(warnings[0].line, 0u);
+        EXPECT_GT(warnings[0].column, 0u);
+    }
+}
+
+TEST_F(RoomCheckTest, NamesTheComponentsLookUpMustBeInTheProject) {
+    const std::string scene = Room(R"({"name": "Cup", "components": [{"type": "XRGrabCollisionControl"},
+        {"type": "XRGrabIgnoreEnvironment"}]},
+      {"name": "Monitor", "components": [{"type": "ExplodableMonitor"}]},
+      {"name": "Gun", "components": [{"type": "ExampleBullet"}]})");
+    EXPECT_TRUE(Warnings(scene).empty()) << "the bundled project has them all";
+    const ProjectSettings bare;
+    const std::vector<SceneProblem> warnings = Warnings(scene, &bare);
+    ASSERT_EQ(warnings.size(), 4u);
+    const char* expected[] = {"the physics layer \"HeldObject\"", "the tag \"Environment\"",
+                              "the tag \"bullet\"", "the input button \"Fire1\""};
+    const char* pointers[] = {"/objects/0/components/0", "/objects/0/components/1", "/objects/1/components/0",
+                              "/objects/2/components/0"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(warnings[i].message.find(expected[i]), std::string::npos) << warnings[i].message;
+        EXPECT_EQ(warnings[i].pointer, pointers[i]);
+    }
+}
+
+TEST_F(RoomCheckTest, BundledScenesHaveNoWarnings) {
+    for (const auto& e : std::filesystem::directory_iterator(kSource / "scenes")) {
+        if (!e.path().string().ends_with(".scene.json"))
+            continue;
+        SceneBuild build = BuildSceneFile(*engine, e.path());
+        ASSERT_TRUE(build.Ok()) << e.path();
+        for (const SceneProblem& w : CheckRoom(*build.scene, build.data, registry, engine->settings))
+            ADD_FAILURE() << FormatProblem(w);
+    }
+}
+
+TEST_F(RoomCheckTest, CheckPrintsWarningsAndFailsOnThemOnlyWhenStrict) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keyhole-roomcheck-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string file = (dir / "room.scene.json").string();
+    std::ofstream(file, std::ios::binary) << KeyAndLock("cab-1", R"("requiredKeyID": "CAB-1")");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCheck({{file}, "", false}, out, err), kExitOk);
+    EXPECT_NE(out.str().find(file + ":5:80: warning: LockableObject on 'Cabinet' needs the key"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find(file + ": ok (1 warning)"), std::string::npos) << out.str();
+    CheckOptions strict{{file}, "", false};
+    strict.strict = true;
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunCheck(strict, out2, err2), kExitProblems);
+    EXPECT_NE(err2.str().find("--strict"), std::string::npos) << err2.str();
+    // The same room with the key's identifier fixed: no warning.
+    std::ofstream(file, std::ios::binary) << KeyAndLock("CAB-1", R"("requiredKeyID": "CAB-1")");
+    std::ostringstream out3, err3;
+    EXPECT_EQ(RunCheck(strict, out3, err3), kExitOk);
+    EXPECT_EQ(out3.str(), file + ": ok\n");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+TEST_F(RoomCheckTest, ANameThatMatchesNoSceneSaysWhereItLooked) {
+    std::ostringstream out, err;
+    CheckOptions options{{"no_such_room"}, "", false};
+    options.scenes = (kSource / "scenes").string();
+    EXPECT_EQ(RunCheck(options, out, err), kExitProblems);
+    EXPECT_NE(out.str().find("no scene 'no_such_room': looked for"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("no_such_room.scene.json"), std::string::npos) << out.str();
+    std::ostringstream gout, gerr;
+    EXPECT_EQ(RunGraph({"no_such_room", "", "", (kSource / "scenes").string()}, gout, gerr), kExitProblems);
+    EXPECT_NE(gerr.str().find("looked for"), std::string::npos) << gerr.str();
+}
+
+}  // namespace
+}  // namespace keyhole
