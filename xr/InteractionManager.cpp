@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/SceneObject.h"
+#include "xr/TouchIndex.h"
 
 namespace keyhole {
 
@@ -347,6 +348,16 @@ void InteractionManager::ResolveInteractions() {
     // Locked: no listener can register or unregister anything until the resolution ends, so
     // the lists and every interactor's and interactable's registration hold throughout.
     const Lock lock(*this);
+    struct Resolving {
+        explicit Resolving(InteractionManager& m) : m_(m) {
+            if (!m_.touchIndex_)
+                m_.touchIndex_ = std::make_unique<TouchIndex>();
+            m_.touchIndex_->Invalidate();
+            m_.resolving_ = true;
+        }
+        ~Resolving() { m_.resolving_ = false; }
+        InteractionManager& m_;
+    } resolving(*this);
     std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
     std::vector<Interactable*> targets;
     for (const Ref<Interactor>& r : snapshot) {
