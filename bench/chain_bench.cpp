@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -374,15 +375,18 @@ double StatusBytes(const char* field) {
     return 0.0;
 }
 
-// Peak resident memory of loading a chain scene (objects = 11 per chain) against the memory
-// the loaded scene holds afterwards (bytes in use by the allocator, before and after).
+// Loading a chain scene (objects = 11 per chain) into an engine made beforehand: the peak
+// resident memory during the load and the resident memory after it (both above what was
+// resident before), against the memory the loaded scene holds (allocator bytes in use).
 void BM_LoadChains(benchmark::State& state) {
     const int chains = static_cast<int>(state.range(0)) / 11;
     const std::string text = ChainScene(chains, true);
-    double peak = 0.0, held = 0.0, perObjectUs = 0.0;
+    double peak = 0.0, after = 0.0, held = 0.0, perObjectUs = 0.0;
     size_t objects = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        std::vector<std::string> problems;
+        std::unique_ptr<Engine> engine = CreatePlayEngine(DefaultScenesFolder(), 7, problems);
         malloc_trim(0);
         {
             std::ofstream reset("/proc/self/clear_refs");
@@ -392,13 +396,19 @@ void BM_LoadChains(benchmark::State& state) {
         const size_t inUse = mallinfo2().uordblks;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<Engine> engine = Load(text, state);
+        SceneBuild build = BuildScene(*engine, text, "chains.scene.json");
+        const bool ok = build.Ok();
+        if (ok)
+            InstallScene(*engine, build);
         const auto end = std::chrono::steady_clock::now();
         state.PauseTiming();
-        if (!engine)
+        if (!ok) {
+            state.SkipWithError(FormatProblem(build.problems.front()).c_str());
             break;
+        }
         objects = engine->GetScene().Objects().size();
         peak = StatusBytes("VmHWM") - before;
+        after = StatusBytes("VmRSS") - before;
         held = static_cast<double>(mallinfo2().uordblks - inUse);
         perObjectUs =
             std::chrono::duration<double, std::micro>(end - start).count() / static_cast<double>(objects);
@@ -407,8 +417,10 @@ void BM_LoadChains(benchmark::State& state) {
     }
     state.counters["objects"] = static_cast<double>(objects);
     state.counters["peak_MB"] = peak / 1e6;
+    state.counters["after_MB"] = after / 1e6;
     state.counters["scene_MB"] = held / 1e6;
     state.counters["peak_per_scene"] = held > 0 ? peak / held : 0.0;
+    state.counters["after_per_scene"] = held > 0 ? after / held : 0.0;
     state.counters["us_per_object"] = perObjectUs;
     state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
 }
