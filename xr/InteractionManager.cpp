@@ -10,6 +10,18 @@ namespace keyhole {
 
 namespace {
 
+// Registration lists hold each entry once: stop at it rather than scan the whole list.
+template <class T>
+void EraseOne(std::vector<T*>& list, T* entry) {
+    auto it = std::find(list.begin(), list.end(), entry);
+    if (it != list.end())
+        list.erase(it);
+}
+
+}  // namespace
+
+namespace {
+
 template <class T>
 bool Contains(const std::vector<T*>& v, const T* x) {
     return std::find(v.begin(), v.end(), x) != v.end();
@@ -151,7 +163,7 @@ void InteractionManager::UnregisterInteractor(Interactor& i) {
     const Lock lock(*this);
     CancelInteractorSelection(i);
     CancelInteractorHover(i);
-    std::erase(interactors_, &i);
+    EraseOne(interactors_, &i);
     i.manager_ = nullptr;
 }
 
@@ -162,7 +174,7 @@ void InteractionManager::Forget(Interactor& i) {
         std::erase(x->hoveringInteractors_, &i);
     i.selected_.clear();
     i.hovered_.clear();
-    std::erase(interactors_, &i);
+    EraseOne(interactors_, &i);
     i.manager_ = nullptr;
 }
 
@@ -187,7 +199,7 @@ void InteractionManager::UnregisterInteractable(Interactable& i) {
     const Lock lock(*this);
     CancelInteractableSelection(i);
     CancelInteractableHover(i);
-    std::erase(interactables_, &i);
+    EraseOne(interactables_, &i);
     i.manager_ = nullptr;
 }
 
@@ -198,7 +210,7 @@ void InteractionManager::Forget(Interactable& i) {
         std::erase(x->hovered_, &i);
     i.selectingInteractors_.clear();
     i.hoveringInteractors_.clear();
-    std::erase(interactables_, &i);
+    EraseOne(interactables_, &i);
     i.manager_ = nullptr;
 }
 

@@ -40,7 +40,24 @@ uint64_t Key(int x, int y, int z) {
            (static_cast<uint64_t>(z) & mask);
 }
 
+uint64_t Hash(uint64_t key) {
+    key ^= key >> 31;
+    key *= 0x9e3779b97f4a7c15ull;
+    return key ^ (key >> 29);
+}
+
 }  // namespace
+
+void TouchIndex::AddCell(uint64_t key) {
+    const size_t mask = table_.size() - 1;
+    for (size_t h = Hash(key) & mask; table_[h].end != 0; h = (h + 1) & mask) {
+        if (table_[h].key == key) {
+            for (uint32_t i = table_[h].begin; i < table_[h].end; ++i)
+                AddCandidate(cells_[i].second);
+            return;
+        }
+    }
+}
 
 void TouchIndex::Build(const std::vector<Interactable*>& list) {
     cells_.clear();
@@ -79,6 +96,20 @@ void TouchIndex::Build(const std::vector<Interactable*>& list) {
         }
     }
     std::sort(cells_.begin(), cells_.end());
+    size_t slots = 16;
+    while (slots < cells_.size() * 2)
+        slots *= 2;
+    table_.assign(slots, Slot{});
+    for (size_t b = 0; b < cells_.size();) {
+        size_t e = b + 1;
+        while (e < cells_.size() && cells_[e].first == cells_[b].first)
+            ++e;
+        size_t h = Hash(cells_[b].first) & (slots - 1);
+        while (table_[h].end != 0)
+            h = (h + 1) & (slots - 1);
+        table_[h] = Slot{cells_[b].first, static_cast<uint32_t>(b), static_cast<uint32_t>(e)};
+        b = e;
+    }
     stamps_.assign(list.size(), 0);
     stamp_ = 0;
     data_ = list.data();
@@ -103,11 +134,13 @@ void TouchIndex::Query(const std::vector<Interactable*>& list, const Vec3& qlo, 
         stamp_ = 1;
     }
     const Vec3 lo = qlo - Pad(qlo), hi = qhi + Pad(qhi);
-    const int x0 = Hashable(lo, hi) ? Cell(lo.x) : 0, x1 = Hashable(lo, hi) ? Cell(hi.x) : 0;
-    const int y0 = Hashable(lo, hi) ? Cell(lo.y) : 0, y1 = Hashable(lo, hi) ? Cell(hi.y) : 0;
-    const int z0 = Hashable(lo, hi) ? Cell(lo.z) : 0, z1 = Hashable(lo, hi) ? Cell(hi.z) : 0;
-    const bool all =
-        !Hashable(lo, hi) || int64_t{x1 - x0 + 1} * (y1 - y0 + 1) * (z1 - z0 + 1) > kMaxQueryCells;
+    bool all = !Hashable(lo, hi);
+    int x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    if (!all) {
+        x0 = Cell(lo.x), y0 = Cell(lo.y), z0 = Cell(lo.z);
+        x1 = Cell(hi.x), y1 = Cell(hi.y), z1 = Cell(hi.z);
+        all = int64_t{x1 - x0 + 1} * (y1 - y0 + 1) * (z1 - z0 + 1) > kMaxQueryCells;
+    }
     if (all) {
         for (uint32_t k = 0; k < list.size(); ++k)
             AddCandidate(k);
@@ -116,13 +149,8 @@ void TouchIndex::Query(const std::vector<Interactable*>& list, const Vec3& qlo, 
     if (x1 >= x0 && y1 >= y0 && z1 >= z0) {
         for (int x = x0; x <= x1; ++x) {
             for (int y = y0; y <= y1; ++y) {
-                for (int z = z0; z <= z1; ++z) {
-                    const uint64_t key = Key(x, y, z);
-                    auto it =
-                        std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(key, uint32_t{0}));
-                    for (; it != cells_.end() && it->first == key; ++it)
-                        AddCandidate(it->second);
-                }
+                for (int z = z0; z <= z1; ++z)
+                    AddCell(Key(x, y, z));
             }
         }
     }

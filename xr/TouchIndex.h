@@ -32,12 +32,19 @@ public:
 private:
     void Build(const std::vector<Interactable*>& list);
     void AddCandidate(uint32_t k);
+    void AddCell(uint64_t key);
 
     bool built_ = false;
     uint64_t changeCount_ = 0;
     const Interactable* const* data_ = nullptr;
     size_t size_ = 0;
-    std::vector<std::pair<uint64_t, uint32_t>> cells_;                 ///< (cell key, position), sorted
+    std::vector<std::pair<uint64_t, uint32_t>> cells_;  ///< (cell key, position), sorted
+    /// Open-addressed table from a cell key to its run [begin, end) in cells_.
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t begin = 0, end = 0;  ///< end == 0: empty slot
+    };
+    std::vector<Slot> table_;
     std::vector<uint32_t> always_;                                     ///< reach too large or not finite
     std::vector<std::pair<const Interactable*, uint32_t>> byPointer_;  ///< built on first use
     std::vector<uint32_t> stamps_;
