@@ -1,5 +1,6 @@
 #include "engine/Component.h"
 
+#include "engine/ChangeCount.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
@@ -44,6 +45,7 @@ void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled)
         return;
     enabled_ = enabled;
+    ChangeCount::Note();
     GetScene().SetComponentEnabled(this, enabled);
 }
 

@@ -174,11 +174,13 @@ public:
         JsonNode node = std::move(stack_.back());
         stack_.pop_back();
         CheckDuplicates(node);
+        Fit(node);
         return Add(std::move(node));
     }
     bool end_array() {
         JsonNode node = std::move(stack_.back());
         stack_.pop_back();
+        Fit(node);
         return Add(std::move(node));
     }
     bool parse_error(std::size_t position, const std::string&, const std::exception& ex) {
@@ -199,6 +201,13 @@ public:
     }
 
 private:
+    // A finished container keeps no growth slack: a scene's tree is many small containers,
+    // and the slack of their doubling vectors was most of its memory.
+    static void Fit(JsonNode& node) {
+        node.items.shrink_to_fit();
+        node.keys.shrink_to_fit();
+        node.keyOffsets.shrink_to_fit();
+    }
     JsonNode Scalar(JsonNode::Type t) {
         JsonNode n;
         n.type = t;

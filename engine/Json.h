@@ -15,9 +15,12 @@ struct JsonNode {
     enum class Type { Null, Bool, Integer, Unsigned, Float, String, Array, Object };
     Type type = Type::Null;
     bool boolean = false;
-    int64_t integer = 0;
-    uint64_t unsignedInteger = 0;
-    double number = 0.0;
+    /// The number, by type (a scene's tree holds many nodes: they share one slot).
+    union {
+        int64_t integer = 0;       ///< Integer
+        uint64_t unsignedInteger;  ///< Unsigned
+        double number;             ///< Float
+    };
     /// String value (String only).
     std::string text;
     /// Array elements, or the values of an object's members in file order.

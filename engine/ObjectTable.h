@@ -2,24 +2,36 @@
 // The process-wide table of object slots and generations that references are checked against.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace keyhole {
 
-/// The process-wide object table: one generation counter per slot.
+/// The process-wide object table: one generation counter per slot. Reads are inline and
+/// unguarded: the table is constant-initialized and never destroyed, so references may be
+/// read from any static initializer or destructor.
 class ObjectTable {
 public:
-    static ObjectTable& Get();
+    static ObjectTable& Get() { return table_; }
     bool IsAlive(uint32_t index, uint32_t generation) const {
-        return index < generations_.size() && generations_[index] == generation;
+        return index < size_ && slots_[index] == generation;
     }
+    /// IsAlive for an index handed out by Allocate (or 0): no bounds check. Slot 0 never
+    /// matches a generation handed out, nor the generation 0 of an empty reference.
+    bool IsCurrent(uint32_t index, uint32_t generation) const { return slots_[index] == generation; }
     void Allocate(uint32_t& index, uint32_t& generation);
     void Release(uint32_t index);
-    size_t LiveCount() const { return generations_.size() - free_.size(); }
+    size_t LiveCount() const { return size_ - freeCount_; }
 
 private:
-    std::vector<uint32_t> generations_;  // odd = live, even = free
-    std::vector<uint32_t> free_;
+    constexpr ObjectTable() = default;
+    static ObjectTable table_;
+    /// Generation kept in slot 0: even (never live) and never 0.
+    static constexpr uint32_t kSlotZero = 2;
+    static const uint32_t kNoSlots[1];
+    // Plain arrays rather than vectors: the table has no destructor to run at exit.
+    uint32_t* slots_ = const_cast<uint32_t*>(kNoSlots);  // odd = live, even = free
+    uint32_t size_ = 0, capacity_ = 0;
+    uint32_t* free_ = nullptr;
+    uint32_t freeCount_ = 0, freeCapacity_ = 0;
 };
 
 }  // namespace keyhole

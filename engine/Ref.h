@@ -22,7 +22,8 @@ public:
     }
     /// The target, or nullptr when empty or destroyed.
     EngineObject* TryGetBase() const {
-        return ptr_ && ObjectTable::Get().IsAlive(index_, generation_) ? ptr_ : nullptr;
+        // Empty references hold index 0 and generation 0, which slot 0 never matches.
+        return ObjectTable::Get().IsCurrent(index_, generation_) ? ptr_ : nullptr;
     }
     explicit operator bool() const { return TryGetBase() != nullptr; }
     friend bool operator==(const RefBase& a, const RefBase& b) { return a.TryGetBase() == b.TryGetBase(); }

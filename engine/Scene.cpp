@@ -4,6 +4,7 @@
 
 #include "engine/Assert.h"
 #include "engine/CallInto.h"
+#include "engine/ChangeCount.h"
 #include "engine/Connection.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
@@ -227,6 +228,7 @@ void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {
 void Scene::SetObjectActive(SceneObject& o, bool active) {
     const bool was = o.activeInHierarchy_;
     o.activeSelf_ = active;
+    ChangeCount::Note();
     engine_.trace.Record("active", o.Name(), active ? "active" : "inactive");
     ApplyHierarchyState(o, was);
 }
@@ -323,6 +325,7 @@ void Scene::DestroyComponentNow(Component& c) {
     routines_.StopAll(&c);
     Disable(&c);
     c.destroying_ = true;
+    ChangeCount::Note();
     if (c.created_)
         CallInto(&c, "OnDestroyed", [&c] { c.OnDestroyed(); });
     routines_.StopAll(&c);  // routines started by its own OnDisabled/OnDestroyed
@@ -344,6 +347,7 @@ void Scene::DestroyNow(SceneObject& root) {
     CollectSubtree(root, subtree);
     for (SceneObject* o : subtree)
         o->destroying_ = true;
+    ChangeCount::Note();
     // Index loops: handlers may add components to the objects being destroyed.
     for (SceneObject* o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/ChangeCount.h"
 #include "engine/Engine.h"
 #include "engine/Scene.h"
 
@@ -14,6 +15,7 @@ SceneObject::~SceneObject() = default;
 
 void SceneObject::SetLayer(int layer) {
     layer_ = std::clamp(layer, 0, 31);
+    ChangeCount::Note();
 }
 
 SceneObject* SceneObject::Parent() const {

@@ -19,15 +19,15 @@ public:
     Signal(const Signal&) {}  // subscriptions are never copied
     Signal& operator=(const Signal&) { return *this; }
     ~Signal() {
-        if (life_)
-            life_->alive = false;
+        if (cold_ && cold_->life)
+            cold_->life->alive = false;
     }
 
     ListenerToken Subscribe(std::function<void(Args...)> fn, EngineObject* owner = nullptr,
                             const char* operation = "callback") {
         const ListenerToken t = next_++;
         // While raising, the subscriber being run lives in subs_: never move it from under itself.
-        (raising_ > 0 ? pending_ : subs_)
+        (raising_ > 0 ? Cold().pending : subs_)
             .push_back({t, true, RefBase(owner), owner != nullptr, operation, std::move(fn)});
         return t;
     }
@@ -36,15 +36,20 @@ public:
     [[nodiscard]] ScopedConnection Connect(std::function<void(Args...)> fn, EngineObject* owner = nullptr,
                                            const char* operation = "callback") {
         const ListenerToken t = Subscribe(std::move(fn), owner, operation);
-        if (!life_)
-            life_ = std::make_shared<detail::SourceLife>();
+        std::shared_ptr<detail::SourceLife>& life = Cold().life;
+        if (!life)
+            life = std::make_shared<detail::SourceLife>();
         return ScopedConnection(
-            life_, this, [](void* s, ListenerToken token) { static_cast<Signal*>(s)->Unsubscribe(token); }, t,
+            life, this, [](void* s, ListenerToken token) { static_cast<Signal*>(s)->Unsubscribe(token); }, t,
             owner);
     }
     void Unsubscribe(ListenerToken t) {
-        for (auto* list : {&subs_, &pending_}) {
-            for (auto& s : *list) {
+        for (auto& s : subs_) {
+            if (s.token == t)
+                s.live = false;
+        }
+        if (cold_) {
+            for (auto& s : cold_->pending) {
                 if (s.token == t)
                     s.live = false;
             }
@@ -54,8 +59,10 @@ public:
     }
     size_t SubscriberCount() const {
         size_t n = 0;
-        for (auto* list : {&subs_, &pending_}) {
-            for (auto& s : *list)
+        for (auto& s : subs_)
+            n += s.live ? 1 : 0;
+        if (cold_) {
+            for (auto& s : cold_->pending)
                 n += s.live ? 1 : 0;
         }
         return n;
@@ -95,22 +102,32 @@ private:
     void Compact() {
         if (raising_ > 0)
             return;
-        if (!pending_.empty()) {
-            for (auto& s : pending_)
+        if (cold_ && !cold_->pending.empty()) {
+            for (auto& s : cold_->pending)
                 subs_.push_back(std::move(s));
-            pending_.clear();
+            cold_->pending.clear();
         }
         if (!dirty_)
             return;
         std::erase_if(subs_, [](const Sub& s) { return !s.live; });
         dirty_ = false;
     }
+    // What only a signal with connections or subscriptions made while raising needs lives
+    // apart: most signals (every interactor and interactable has several) never use it.
+    struct ColdPart {
+        std::vector<Sub> pending;  ///< subscribed while raising, added when the raise ends
+        std::shared_ptr<detail::SourceLife> life;
+    };
+    ColdPart& Cold() {
+        if (!cold_)
+            cold_ = std::make_unique<ColdPart>();
+        return *cold_;
+    }
     std::vector<Sub> subs_;
-    std::vector<Sub> pending_;
+    std::unique_ptr<ColdPart> cold_;
     ListenerToken next_ = 1;
     int raising_ = 0;
     bool dirty_ = false;
-    std::shared_ptr<detail::SourceLife> life_;
 };
 
 /// A code callback without arguments (`OnUnlocked`, `OnDoorUnlocked`); raising it without

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/ChangeCount.h"
 #include "engine/SceneObject.h"
 
 namespace keyhole {
@@ -12,6 +13,7 @@ const std::string& Transform::DisplayName() const {
 }
 
 void Transform::Touch() {
+    ChangeCount::Note();
     ++version_;
     for (Transform* c : children_)
         c->Touch();

@@ -3,6 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "scenefile/SceneBuilder.h"
 #include "scenefile/SceneFile.h"
 
@@ -28,6 +32,18 @@ std::shared_ptr<Asset> LoadedScene::FindAsset(std::string_view id) const {
     return nullptr;
 }
 
+namespace {
+
+// The parsed tree and the build's scratch are freed by now, but the allocator keeps their
+// pages: hand them back, so that a big scene's load leaves only the scene resident.
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& fileName) {
     const TypeRegistry* registry = engine.Registry();
     if (!registry) {
@@ -35,7 +51,9 @@ SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& 
         out.problems.push_back({fileName, 0, 0, "", "the engine has no type registry"});
         return out;
     }
-    return Builder(engine, *registry, text, fileName).Run();
+    SceneBuild out = Builder(engine, *registry, text, fileName).Run();
+    ReturnFreedMemory();
+    return out;
 }
 
 SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path) {

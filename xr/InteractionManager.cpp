@@ -4,8 +4,21 @@
 #include <stdexcept>
 
 #include "engine/SceneObject.h"
+#include "xr/TouchIndex.h"
 
 namespace keyhole {
+
+namespace {
+
+// Registration lists hold each entry once: stop at it rather than scan the whole list.
+template <class T>
+void EraseOne(std::vector<T*>& list, T* entry) {
+    auto it = std::find(list.begin(), list.end(), entry);
+    if (it != list.end())
+        list.erase(it);
+}
+
+}  // namespace
 
 namespace {
 
@@ -150,7 +163,7 @@ void InteractionManager::UnregisterInteractor(Interactor& i) {
     const Lock lock(*this);
     CancelInteractorSelection(i);
     CancelInteractorHover(i);
-    std::erase(interactors_, &i);
+    EraseOne(interactors_, &i);
     i.manager_ = nullptr;
 }
 
@@ -161,7 +174,7 @@ void InteractionManager::Forget(Interactor& i) {
         std::erase(x->hoveringInteractors_, &i);
     i.selected_.clear();
     i.hovered_.clear();
-    std::erase(interactors_, &i);
+    EraseOne(interactors_, &i);
     i.manager_ = nullptr;
 }
 
@@ -186,7 +199,7 @@ void InteractionManager::UnregisterInteractable(Interactable& i) {
     const Lock lock(*this);
     CancelInteractableSelection(i);
     CancelInteractableHover(i);
-    std::erase(interactables_, &i);
+    EraseOne(interactables_, &i);
     i.manager_ = nullptr;
 }
 
@@ -197,7 +210,7 @@ void InteractionManager::Forget(Interactable& i) {
         std::erase(x->hovered_, &i);
     i.selectingInteractors_.clear();
     i.hoveringInteractors_.clear();
-    std::erase(interactables_, &i);
+    EraseOne(interactables_, &i);
     i.manager_ = nullptr;
 }
 
@@ -347,6 +360,16 @@ void InteractionManager::ResolveInteractions() {
     // Locked: no listener can register or unregister anything until the resolution ends, so
     // the lists and every interactor's and interactable's registration hold throughout.
     const Lock lock(*this);
+    struct Resolving {
+        explicit Resolving(InteractionManager& m) : m_(m) {
+            if (!m_.touchIndex_)
+                m_.touchIndex_ = std::make_unique<TouchIndex>();
+            m_.touchIndex_->Invalidate();
+            m_.resolving_ = true;
+        }
+        ~Resolving() { m_.resolving_ = false; }
+        InteractionManager& m_;
+    } resolving(*this);
     std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
     std::vector<Interactable*> targets;
     for (const Ref<Interactor>& r : snapshot) {

@@ -1,6 +1,7 @@
 #pragma once
 // The interaction manager: registration, hover and select, and the update phases.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -8,6 +9,8 @@
 #include "xr/Interactor.h"
 
 namespace keyhole {
+
+class TouchIndex;
 
 /// Registers interactors and interactables, resolves hover and select once per frame in its
 /// dynamic phase, and runs every registered one through the four update phases:
@@ -62,6 +65,9 @@ public:
     /// nearest registered one on the collider's object or an ancestor), or nullptr.
     Interactable* InteractableForCollider(const Collider& collider) const;
     Engine& GetEngine() const { return engine_; }
+    /// The broad phase of the touch tests while hover and select are being resolved, else
+    /// nullptr (a touch test made outside the resolution tests every interactable).
+    TouchIndex* ResolvingTouchIndex() const { return resolving_ ? touchIndex_.get() : nullptr; }
     /// The manager of an engine built by MakeRuntime; throws std::logic_error when the engine
     /// has none (components use Engine::FindSystemFor, which logs instead).
     static InteractionManager& Of(Engine& engine);
@@ -88,6 +94,8 @@ private:
     const Scene* unloading_ = nullptr;
     int locked_ = 0;
     std::vector<PendingChange> pending_;
+    std::unique_ptr<TouchIndex> touchIndex_;
+    bool resolving_ = false;
 };
 
 }  // namespace keyhole

@@ -9,6 +9,7 @@
 #include "xr/InteractionLayerMask.h"
 #include "xr/InteractionManager.h"
 #include "xr/Interactor.h"
+#include "xr/TouchIndex.h"
 #include "xr/XrTypes.h"
 
 namespace keyhole {
@@ -78,11 +79,38 @@ void SortNearest(std::vector<Interactable*>& out, const Vec3& from) {
 void CollectTouching(const Interactor& self, InteractionManager& manager, const Vec3& center, float radius,
                      bool keepSelected, std::vector<Interactable*>& out) {
     const Collider* volume = OwnTrigger(self);
-    for (Interactable* i : manager.Interactables()) {
+    const std::vector<Interactable*>& all = manager.Interactables();
+    auto consider = [&](Interactable* i) {
         if (&i->Owner() == &self.Owner())
-            continue;
+            return;
         if ((keepSelected && self.IsSelecting(*i)) || Touches(volume, center, radius, *i))
             out.push_back(i);
+    };
+    TouchIndex* index = manager.ResolvingTouchIndex();
+    if (!index) {
+        for (Interactable* i : all)
+            consider(i);
+    } else {
+        // The broad phase narrows the interactables to those whose reach overlaps the
+        // volume's bounds; they come in registration order, as from the whole list.
+        Vec3 lo = center - Vec3(radius), hi = center + Vec3(radius);
+        if (const auto* sphere = dynamic_cast<const SphereCollider*>(volume)) {
+            const Vec3 c = sphere->GetTransform().TransformPoint(sphere->center);
+            const float r = sphere->radius * MaxScale(sphere->GetTransform());
+            lo = c - Vec3(r);
+            hi = c + Vec3(r);
+        } else if (volume) {
+            const Collider::Bounds b = volume->WorldBounds();
+            lo = b.min - Vec3(kInsideEpsilon);
+            hi = b.max + Vec3(kInsideEpsilon);
+        }
+        index->Query(all, lo, hi);
+        if (keepSelected) {
+            for (const Interactable* s : self.InteractablesSelected())
+                index->AddToResult(*s);
+        }
+        for (uint32_t k : index->Result())
+            consider(all[k]);
     }
     SortNearest(out, center);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/CallInto.h"
+#include "engine/ChangeCount.h"
 #include "engine/Connection.h"
 #include "engine/SceneEvent.h"
 #include "engine/SceneObject.h"
@@ -96,6 +97,7 @@ void PhysicsWorld::Impl::Register(Collider::Impl& c) {
     c.chainSignature = ChainSignature(c.self.GetTransform());
     c.shapeDirty = true;
     colliders.push_back(&c);
+    posesSynced = false;
     c.body = FindBody(c);
     if (c.body)
         c.body->structureDirty = true;
@@ -110,6 +112,7 @@ void PhysicsWorld::Impl::Unregister(Collider::Impl& c) {
         return;
     Detach(c);
     std::erase(colliders, &c);
+    posesSynced = false;
     c.registered = false;
     c.world = nullptr;
     structureChanged = true;
@@ -125,6 +128,7 @@ void PhysicsWorld::Impl::Register(RigidBody::Impl& b) {
     b.settingsDirty = true;
     b.seenVersion = ~0ull;
     bodies.push_back(&b);
+    posesSynced = false;
     attachmentsDirty = true;
     structureChanged = true;
 }
@@ -148,6 +152,7 @@ void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
         list->clear();
     }
     std::erase(bodies, &b);
+    posesSynced = false;
     b.registered = false;
     b.world = nullptr;
     attachmentsDirty = true;
@@ -156,6 +161,7 @@ void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
 
 void PhysicsWorld::Impl::Clear() {
     ++generation;
+    posesSynced = false;
     for (Collider::Impl* c : colliders) {
         if (c->objectInWorld)
             world.removeCollisionObject(c->object.get());
@@ -515,6 +521,10 @@ void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
 // Stepping
 
 void PhysicsWorld::Impl::Sync(bool forStep) {
+    const uint64_t changesAtStart = ChangeCount::Now();
+    // Nothing moved, re-parented, re-layered or registered since the last sync: every seen
+    // version still matches, so only the fields without setters are polled.
+    bool posesUnchanged = posesSynced && changesAtStart == posesSyncedAt && !attachmentsDirty;
     if (attachmentsDirty)
         RecomputeAttachments();
 
@@ -532,9 +542,20 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             b->settingsDirty = true;
     }
 
+    posesUnchanged = posesUnchanged && changedLayers == 0;
     const size_t nc = colliders.size();
     for (size_t ci = 0; ci < nc; ++ci) {
         Collider::Impl* c = colliders[ci];
+        if (posesUnchanged) {
+            if (!(c->CurrentKey() == c->key)) {
+                if (c->CurrentKey().isTrigger != c->key.isTrigger && c->body)
+                    c->body->structureDirty = true;
+                c->shapeDirty = true;
+            }
+            if (c->shapeDirty && c->body)
+                c->body->structureDirty = true;
+            continue;
+        }
         // The loop reads three scattered objects per collider; fetch a few ahead.
         if (ci + 8 < nc)
             Prefetch(*colliders[ci + 8]);
@@ -619,7 +640,7 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     const size_t nb = bodies.size();
     for (size_t bi = 0; bi < nb; ++bi) {
         RigidBody::Impl* b = bodies[bi];
-        if (bi + 8 < nb)
+        if (!posesUnchanged && bi + 8 < nb)
             Prefetch(*bodies[bi + 8]);
         if (b->structureDirty) {
             RebuildBody(*b);
@@ -653,7 +674,7 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
         btRigidBody& rb = *b->body;
         Transform& t = b->self.GetTransform();
         bool moved = false;
-        if (t.Version() != b->seenVersion) {
+        if (!posesUnchanged && t.Version() != b->seenVersion) {
             const btTransform pose = BodyPose(*b);
             rb.setWorldTransform(pose);
             if (!b->kinematic) {
@@ -699,6 +720,9 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
                 anyAwake = true;
         }
     }
+    // Every seen version matches now, unless this sync itself moved something.
+    posesSynced = ChangeCount::Now() == changesAtStart;
+    posesSyncedAt = changesAtStart;
 }
 
 void PhysicsWorld::Impl::Pull() {

@@ -157,6 +157,12 @@ struct PhysicsWorld::Impl {
     bool structureChanged = true;  ///< something was rebuilt or re-filtered since the last contact pass
     bool staticMoved = false;
     bool anyAwake = false;  ///< a dynamic body was awake before or after the last step
+    /// True when the last sync left every collider's and body's seen version equal to its
+    /// transform's, and nothing was registered or unregistered since: while ChangeCount
+    /// still reads `posesSyncedAt`, no pose or layer can have changed and the sync skips
+    /// those checks.
+    bool posesSynced = false;
+    uint64_t posesSyncedAt = 0;
     size_t kinematicCount = 0, followerCount = 0;
     std::vector<btCollisionObject*> wakeAround;
 

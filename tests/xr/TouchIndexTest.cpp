@@ -1,0 +1,136 @@
+// The touch tests' broad phase: what hands and sockets touch during a frame's resolution
+// (through the grid) is exactly what the test of every interactable finds, for every kind
+// of volume and collider, rotated, scaled, far away, huge, switched off or missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "tests/support/XrWorld.h"
+#include "xr/InteractorTouch.h"
+
+namespace keyhole::test {
+namespace {
+
+enum class Volume { Radius, Sphere, Box, Capsule };
+
+class TouchIndexTest : public ::testing::TestWithParam<Volume> {
+protected:
+    XrWorld world;
+};
+
+std::vector<Interactable*> Sorted(std::vector<Interactable*> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST_P(TouchIndexTest, HoversExactlyWhatTheTestOfEveryInteractableFinds) {
+    Scene& s = world.GetScene();
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> pos(-1.0f, 1.0f), unit(0.0f, 1.0f);
+    s.BeginBatch();
+    for (int k = 0; k < 150; ++k) {
+        SceneObject& o = s.CreateObject("Item " + std::to_string(k));
+        o.GetTransform().SetPosition({pos(rng), 1.0f + 0.3f * pos(rng), pos(rng)});
+        o.GetTransform().SetRotation(
+            glm::angleAxis(3.0f * unit(rng), glm::normalize(Vec3(pos(rng), 1, pos(rng)))));
+        o.GetTransform().SetLocalScale(Vec3(0.5f + unit(rng)));
+        switch (k % 6) {
+            case 0:
+                o.AddComponent<BoxCollider>()->size = Vec3(0.02f + 0.2f * unit(rng), 0.05f, 0.1f);
+                break;
+            case 1:
+                o.AddComponent<SphereCollider>()->radius = 0.01f + 0.1f * unit(rng);
+                break;
+            case 2: {
+                auto* c = o.AddComponent<CapsuleCollider>();
+                c->radius = 0.02f;
+                c->height = 0.3f * unit(rng) + 0.05f;
+                c->direction = CapsuleDirection::X;
+                c->center = Vec3(0.1f, 0.0f, 0.0f);
+                break;
+            }
+            case 3:
+                break;  // no collider: its position is what touches
+            case 4:
+                o.AddComponent<BoxCollider>()->SetEnabled(false);  // switched off: position again
+                break;
+            case 5:
+                if (k == 5)
+                    o.AddComponent<BoxCollider>()->size = Vec3(30.0f, 0.01f, 0.01f);  // spans many cells
+                else
+                    o.AddComponent<SphereCollider>()->center = Vec3(0.3f, 0.0f, 0.0f);
+                break;
+        }
+        o.AddComponent<GrabInteractable>();
+    }
+    SceneObject& hand = s.CreateObject("Hand");
+    switch (GetParam()) {
+        case Volume::Radius:
+            break;
+        case Volume::Sphere: {
+            auto* c = hand.AddComponent<SphereCollider>();
+            c->isTrigger = true;
+            c->radius = 0.08f;
+            break;
+        }
+        case Volume::Box: {
+            auto* c = hand.AddComponent<BoxCollider>();
+            c->isTrigger = true;
+            c->size = Vec3(0.2f, 0.05f, 0.1f);
+            break;
+        }
+        case Volume::Capsule: {
+            auto* c = hand.AddComponent<CapsuleCollider>();
+            c->isTrigger = true;
+            c->radius = 0.04f;
+            c->height = 0.3f;
+            break;
+        }
+    }
+    auto* direct = hand.AddComponent<DirectInteractor>();
+    direct->touchRadius = 0.1f;
+    s.EndBatch();
+
+    size_t touched = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        hand.GetTransform().SetPositionAndRotation(
+            {pos(rng), 1.0f + 0.3f * pos(rng), pos(rng)},
+            glm::angleAxis(3.0f * unit(rng), glm::normalize(Vec3(1, pos(rng), pos(rng)))));
+        world.Step();
+        std::vector<Interactable*> all;
+        CollectTouching(*direct, *world.manager, direct->GetAttachTransform().Position(), direct->touchRadius,
+                        false, all);
+        ASSERT_EQ(Sorted(direct->InteractablesHovered()), Sorted(all)) << "frame " << frame;
+        touched += all.size();
+    }
+    EXPECT_GT(touched, 60u);  // the walk touches things, so the comparison means something
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, TouchIndexTest,
+                         ::testing::Values(Volume::Radius, Volume::Sphere, Volume::Box, Volume::Capsule));
+
+// Something moved by a listener in the middle of the resolution is seen by the interactors
+// after it: the grid is rebuilt when the scene changed.
+TEST(TouchIndexRebuildTest, AMoveDuringTheResolutionIsSeenByTheNextInteractor) {
+    XrWorld world;
+    GrabInteractable& box = world.MakeBox("Box", {5.0f, 1.0f, 0.0f});
+    box.Owner().GetComponent<RigidBody>()->SetKinematic(true);
+    // The probe resolves first and hovers the box; its listener moves the box to the hand,
+    // which resolves next in the same frame.
+    SceneObject& probeObject = world.GetScene().CreateObject("Probe");
+    probeObject.GetTransform().SetPosition({5.0f, 1.0f, 0.0f});
+    probeObject.AddComponent<DirectInteractor>()->touchRadius = 0.2f;
+    SceneObject& handObject = world.GetScene().CreateObject("Hand");
+    handObject.GetTransform().SetPosition({0.0f, 1.0f, 3.0f});
+    auto* hand = handObject.AddComponent<DirectInteractor>();
+    hand->touchRadius = 0.1f;
+    auto moved = box.hoverEntered.Connect([&](const HoverEnterEventArgs&) {
+        box.GetTransform().SetPosition({0.0f, 1.0f, 3.0f});
+    });
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), std::vector<Interactable*>{&box});
+}
+
+}  // namespace
+}  // namespace keyhole::test
