@@ -405,7 +405,8 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
                 newMembers[ch.component].push_back(MemberText(ch.field->name, ch.after, indent));
             }
         }
-        for (auto& [component, members] : newMembers) {
+        for (auto& [owner, members] : newMembers) {
+            const auto* component = owner;  // a structured binding cannot be captured by every compiler
             auto ce = std::find_if(entry.components.begin(), entry.components.end(),
                                    [&](const ComponentEntry& e) { return e.component == component; });
             AppendMembers(text, *ce->node, members, patches, order);
