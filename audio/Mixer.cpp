@@ -305,6 +305,53 @@ std::shared_ptr<const PhaseTable> AudioMixer::TableFor(double step) {
     return tables_.back();
 }
 
+std::shared_ptr<const ClipData> AudioMixer::AtOutputRate(const std::shared_ptr<const ClipData>& data) {
+    const int64_t rate = settings_.sampleRate;
+    if (!data || data->sampleRate == rate || data->frames <= 0 || data->sampleRate <= 0)
+        return data;
+    // Only whole-number lengths, so that the resampled clip loops with exactly its period.
+    if ((data->frames * rate) % data->sampleRate != 0)
+        return data;
+    const int64_t frames = data->frames * rate / data->sampleRate;
+    if (frames * data->channels > settings_.clipLimits.maxSamples)
+        return data;
+    if (auto it = resampled_.find(data.get()); it != resampled_.end())
+        return it->second;
+    const double step = static_cast<double>(data->sampleRate) / static_cast<double>(rate);
+    const std::shared_ptr<const PhaseTable> table = TableFor(step);
+    auto out = std::make_shared<ClipData>();
+    const int ch = data->channels;
+    out->channels = ch;
+    out->sampleRate = static_cast<int>(rate);
+    out->frames = frames;
+    const size_t size = static_cast<size_t>((frames + 2 * ClipData::kPad) * ch);
+    out->once.assign(size, 0.0f);
+    out->looped.assign(size, 0.0f);
+    const auto len = static_cast<double>(data->frames);
+    for (int64_t j = -ClipData::kPad; j < frames + ClipData::kPad; ++j) {
+        const double pos = static_cast<double>(j) * step;
+        float s[2] = {0.0f, 0.0f};
+        float* looped = out->looped.data() + (j + ClipData::kPad) * ch;
+        double wrapped = std::fmod(pos, len);
+        if (wrapped < 0.0)
+            wrapped += len;
+        if (ch == 1)
+            Interpolate<1>(*table, data->Looped(0), wrapped, s);
+        else
+            Interpolate<2>(*table, data->Looped(0), wrapped, s);
+        std::copy(s, s + ch, looped);
+        if (j >= 0 && j < frames) {
+            if (ch == 1)
+                Interpolate<1>(*table, data->Once(0), pos, s);
+            else
+                Interpolate<2>(*table, data->Once(0), pos, s);
+            std::copy(s, s + ch, out->once.data() + (j + ClipData::kPad) * ch);
+        }
+    }
+    resampled_.emplace(data.get(), out);
+    return out;
+}
+
 AudioMixer::~AudioMixer() = default;
 
 void AudioMixer::Report(const std::string& line) {
@@ -477,8 +524,9 @@ void AudioMixer::Sync() {
                     retire(v);
             }
         }
-        const auto start = [&](const std::shared_ptr<const ClipData>& data, float voicePitch) {
+        const auto start = [&](const std::shared_ptr<const ClipData>& clip, float voicePitch) {
             auto v = std::make_unique<Voice>();
+            const std::shared_ptr<const ClipData> data = AtOutputRate(clip);
             v->data = data;
             v->step = static_cast<double>(voicePitch) * data->sampleRate / rate;
             v->table = TableFor(v->step);

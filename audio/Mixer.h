@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,10 @@ private:
     void Report(const std::string& line);
     void Refresh();
     std::shared_ptr<const PhaseTable> TableFor(double step);
+    /// The clip resampled once to the output rate (kept for later voices), when its length
+    /// there is a whole number of frames and it fits the clip limits; else the clip itself.
+    /// Voices at pitch 1 then read it by plain copy.
+    std::shared_ptr<const ClipData> AtOutputRate(const std::shared_ptr<const ClipData>& data);
     /// Hands a voice over to the tails, to fade out and end.
     void Retire(std::unique_ptr<Voice>& voice);
     void ComputeGains(const AudioSource& source, const Vec3& listenerAt, const Vec3& listenerRight,
@@ -119,6 +124,7 @@ private:
     std::vector<std::unique_ptr<Tracked>> tracked_;
     std::vector<std::unique_ptr<Voice>> tails_;
     std::vector<std::shared_ptr<const PhaseTable>> tables_;
+    std::map<const ClipData*, std::shared_ptr<const ClipData>> resampled_;
     uint64_t seenVersion_ = ~uint64_t{0};
     Scene* seenScene_ = nullptr;
     int64_t cursor_ = 0;
