@@ -20,9 +20,15 @@ Player::~Player() {
 }
 
 TrackedPoseDriver* Player::DriverFor(XRNode node) const {
+    Ref<TrackedPoseDriver>& kept = drivers_[static_cast<size_t>(node)];
+    if (TrackedPoseDriver* d = kept.TryGet(); d && d->trackedNode == node && !d->IsBeingDestroyed())
+        return d;
+    kept = {};
     for (TrackedPoseDriver* d : engine_.GetScene().FindComponents<TrackedPoseDriver>(true)) {
-        if (d->trackedNode == node && !d->IsBeingDestroyed())
+        if (d->trackedNode == node && !d->IsBeingDestroyed()) {
+            kept = d;
             return d;
+        }
     }
     return nullptr;
 }

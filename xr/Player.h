@@ -98,6 +98,8 @@ private:
         int frame = 0, frames = 0;
     };
     void AdvanceOrbit(int index, Motion& m);
+    /// The tracked object of a node: the one found last while it still tracks that node, else
+    /// the first in the scene (a walk over the scene, so the answer is kept).
     TrackedPoseDriver* DriverFor(XRNode node) const;
     const Transform* SpaceOf(XRNode node) const;
     void SetWorldPosition(XRNode node, const Vec3& p);
@@ -107,6 +109,7 @@ private:
     static XRNode NodeAt(int i) {
         return i == 0 ? XRNode::Head : i == 1 ? XRNode::LeftHand : XRNode::RightHand;
     }
+    mutable std::array<Ref<TrackedPoseDriver>, kXRNodeCount> drivers_;
     Engine& engine_;
     InputSystem& input_;
     std::array<Motion, 3> motions_{};
