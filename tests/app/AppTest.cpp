@@ -15,15 +15,14 @@
 #include "scenefile/SceneFile.h"
 #include "scenefile/SceneSchema.h"
 
+#include "tests/support/Files.h"
+
 namespace keyhole {
 namespace {
 
 const std::filesystem::path kSource = KEYHOLE_SOURCE_DIR;
 
-std::string ReadText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using keyhole::testing::ReadText;
 
 std::vector<std::filesystem::path> BundledScenes() {
     std::vector<std::filesystem::path> out;

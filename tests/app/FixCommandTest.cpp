@@ -23,15 +23,14 @@
 #include "scenefile/Authoring.h"
 #include "scenefile/SceneFile.h"
 
+#include "tests/support/Files.h"
+
 namespace keyhole {
 namespace {
 
 const std::filesystem::path kSource = KEYHOLE_SOURCE_DIR;
 
-std::string ReadText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using keyhole::testing::ReadText;
 
 // An OnVelocity without its rigid body and a SpawnFromList without a spawn point.
 constexpr const char* kUnfixed = R"({

@@ -21,16 +21,15 @@
 #include "scenefile/SceneSchema.h"
 #include "scenefile/TypeDocs.h"
 
+#include "tests/support/Files.h"
+
 namespace keyhole {
 namespace {
 
 namespace fs = std::filesystem;
 const fs::path kSource = KEYHOLE_SOURCE_DIR;
 
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using keyhole::testing::ReadText;
 
 class SchemaDocsTest : public ::testing::Test {
 protected:

@@ -11,16 +11,15 @@
 
 #include "app/Commands.h"
 
+#include "tests/support/Files.h"
+
 namespace keyhole {
 namespace {
 
 namespace fs = std::filesystem;
 const fs::path kSource = KEYHOLE_SOURCE_DIR;
 
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using keyhole::testing::ReadText;
 
 class TestCommand : public ::testing::Test {
 protected:

@@ -9,27 +9,14 @@
 #include <string>
 
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Files.h"
 
 namespace {
 
-struct CommandRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
+using keyhole::testing::CommandRun;
 
 CommandRun Keyhole(const std::string& args) {
-    CommandRun r;
-    const std::string command = std::string("'") + KEYHOLE_BINARY + "' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        r.output.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return keyhole::testing::RunCommand(KEYHOLE_BINARY, args);
 }
 
 std::string Bytes(const std::filesystem::path& p) {

@@ -1,0 +1,42 @@
+#pragma once
+// Small helpers of the tests that read files and run the keyhole command.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace keyhole::testing {
+
+/// The whole file as bytes (empty when it cannot be read).
+inline std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// What a command printed (stdout and stderr together) and how it exited (-1: no exit code).
+struct CommandRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+/// Runs `binary` with `args` (already quoted as a shell needs) and collects what it printed.
+inline CommandRun RunCommand(const std::string& binary, const std::string& args) {
+    CommandRun r;
+    const std::string command = "'" + binary + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        r.output.append(buf.data(), n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace keyhole::testing
