@@ -254,23 +254,29 @@ void Collider::OnDestroyed() {
 void Collider::Describe(TypeBuilder<Collider>& type) {
     type.Field("isTrigger", &Collider::isTrigger)
         .Tooltip("A trigger reports enter and leave and never pushes");
-    type.Field("center", &Collider::center).Tooltip("Centre of the shape in the object's frame");
+    type.Field("center", &Collider::center)
+        .Tooltip("Centre of the shape in the object's frame")
+        .Range(-kMaxPhysicsExtent, kMaxPhysicsExtent);
 }
 
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& type) {
     type.Base<Collider>();
-    type.Field("size", &BoxCollider::size).Tooltip("Edge lengths in the object's frame");
+    type.Field("size", &BoxCollider::size)
+        .Tooltip("Edge lengths in the object's frame")
+        .Range(0.0, kMaxPhysicsExtent);
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {
     type.Base<Collider>();
-    type.Field("radius", &SphereCollider::radius);
+    type.Field("radius", &SphereCollider::radius).Range(0.0, kMaxPhysicsExtent);
 }
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
     type.Base<Collider>();
-    type.Field("radius", &CapsuleCollider::radius);
-    type.Field("height", &CapsuleCollider::height).Tooltip("Total length including both caps");
+    type.Field("radius", &CapsuleCollider::radius).Range(0.0, kMaxPhysicsExtent);
+    type.Field("height", &CapsuleCollider::height)
+        .Tooltip("Total length including both caps")
+        .Range(0.0, kMaxPhysicsExtent);
     type.Field("direction", &CapsuleCollider::direction).Enum({"X", "Y", "Z"});
 }
 
