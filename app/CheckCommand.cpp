@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
+#include "engine/TextEscape.h"
 #include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
 
@@ -24,8 +25,12 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         std::ostringstream projectErrors;
         std::vector<SceneProblem> problems;
         if (!SetUpProject(engine, options.project, file, projectErrors)) {
-            problems.push_back(
-                {file, 0, 0, "", "the project settings could not be read:\n" + projectErrors.str()});
+            std::string text = projectErrors.str();
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+                text.replace(at, 1, "; ");
+            problems.push_back({file, 0, 0, "", "the project settings could not be read: " + text});
         } else {
             problems = BuildSceneFile(engine, file).problems;
         }
@@ -33,12 +38,14 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         bad += problems.empty() ? 0 : 1;
         if (options.json) {
             nlohmann::ordered_json entry;
-            entry["file"] = file;
+            entry["file"] = EscapeText(file);
             entry["ok"] = problems.empty();
             entry["problems"] = nlohmann::ordered_json::array();
             for (const SceneProblem& p : problems) {
-                entry["problems"].push_back(
-                    {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
+                entry["problems"].push_back({{"line", p.line},
+                                             {"column", p.column},
+                                             {"pointer", EscapeText(p.pointer)},
+                                             {"message", EscapeText(p.message)}});
             }
             report.push_back(std::move(entry));
         } else if (problems.empty()) {

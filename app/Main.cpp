@@ -2,8 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <new>
 
 #include "app/Commands.h"
+#include "engine/TextEscape.h"
 
 #ifndef KEYHOLE_VERSION
 #define KEYHOLE_VERSION "unknown"
@@ -42,6 +44,14 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, std::cout, std::cerr);
         return code == 0 ? keyhole::kExitOk : keyhole::kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "keyhole: out of memory\n";
+        return keyhole::kExitProblems;
+    } catch (const std::exception& e) {
+        // The commands report bad input as located problems; whatever still escapes them is
+        // reported here rather than aborting the process.
+        std::cerr << "keyhole: " << keyhole::EscapeText(e.what()) << "\n";
+        return keyhole::kExitProblems;
     }
     return keyhole::ExitCode();
 }

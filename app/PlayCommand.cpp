@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
+#include "engine/FileRead.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
@@ -30,9 +31,11 @@ std::filesystem::path FindPlaythrough(const std::string& given, const std::files
     const std::filesystem::path p(given);
     if (std::filesystem::exists(p) || p.is_absolute())
         return p;
+    // Only inside the playthroughs folder: "../../x" or a link out of it is not looked for there.
+    const std::filesystem::path folder = scenes / "playthroughs";
     for (const std::string& name : {given, given + ".json"}) {
-        const std::filesystem::path candidate = scenes / "playthroughs" / name;
-        if (std::filesystem::exists(candidate))
+        const std::filesystem::path candidate = folder / name;
+        if (std::filesystem::exists(candidate) && IsInsideFolder(candidate, folder))
             return candidate;
     }
     return p;

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/FileRead.h"
 #include "engine/Reflection.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
@@ -101,14 +102,30 @@ std::filesystem::path ResolveScene(const std::string& scene, const std::filesyst
         return {};
     }
     const std::string file = scene + std::string(kSceneFileSuffix);
+    // A scene found by name belongs to the folder it was found in: a link leading out of it
+    // is not followed.
+    fs::path outside;
+    auto isFileIn = [&](const fs::path& folder) {
+        if (!isFile(folder / file))
+            return false;
+        if (IsInsideFolder(folder / file, folder))
+            return true;
+        if (outside.empty())
+            outside = folder / file;
+        return false;
+    };
     if (!near.empty()) {
-        if (isFile(near / file))
+        if (isFileIn(near))
             return near / file;
-        if (near.has_parent_path() && isFile(near.parent_path() / file))
+        if (near.has_parent_path() && isFileIn(near.parent_path()))
             return near.parent_path() / file;
     }
-    if (isFile(scenesFolder / file))
+    if (isFileIn(scenesFolder))
         return scenesFolder / file;
+    if (!outside.empty()) {
+        problem = "the scene file '" + outside.string() + "' is a link that leads outside its folder";
+        return {};
+    }
     problem = "no scene '" + scene + "': looked for " + Listed(tried) +
               "; give the scene file's path instead of a name, or point to another scenes folder with "
               "--scenes (or KEYHOLE_SCENES)";
