@@ -59,6 +59,9 @@ int RunPlay(const PlayOptions& o) {
     request.options.trace = o.trace;
     request.options.frameLimit = o.frames;
     request.options.out = o.quiet ? nullptr : &std::cout;
+    // The output is streamed and the result line needs none of it; long runs stay flat.
+    request.options.keepOutput = false;
+    request.options.keepTrace = false;
 
     const PlayOutcome outcome = Play(request);
 

@@ -11,6 +11,7 @@
 
 #include "engine/ArgumentCodec.h"
 #include "engine/Json.h"
+#include "engine/LogRepeat.h"
 #include "engine/Reflection.h"
 #include "engine/UI.h"
 #include "engine/physics/Physics.h"
@@ -75,6 +76,11 @@ struct PlaythroughRunner::State : LogSink {
     State(Engine& e, const Playthrough& pt, RunOptions o)
         : engine(e), p(pt), opt(o), frameRate(pt.frameRate), frameSeconds(pt.FrameSeconds()) {
         engine.log.AddSink(this);
+        dropTrace =
+            !opt.keepTrace && std::none_of(p.steps.begin(), p.steps.end(), [](const PlaythroughStep& s) {
+                return s.kind == StepKind::ExpectTrace || s.kind == StepKind::ExpectNoTrace ||
+                       s.kind == StepKind::ExpectTraceCount;
+            });
     }
     ~State() override {
         if (attached)
@@ -105,6 +111,8 @@ struct PlaythroughRunner::State : LogSink {
     bool started = false;
 
     std::vector<LogLine> log;
+    LogRepeatCollapser repeats;
+    bool dropTrace = false;  // no step reads past trace entries: drop them once shown
     size_t traceFlushed = 0;
     size_t traceCursor = 0;                        // first trace index the next trace expectation may match
     std::map<std::string, std::string> lastState;  // kind and object -> last traced state
@@ -123,7 +131,8 @@ struct PlaythroughRunner::State : LogSink {
     void Emit(std::string line) {
         if (opt.out)
             *opt.out << line << '\n';
-        result.output.push_back(std::move(line));
+        if (opt.keepOutput)
+            result.output.push_back(std::move(line));
     }
     void FlushTrace() {
         const auto& entries = engine.trace.Entries();
@@ -153,11 +162,16 @@ struct PlaythroughRunner::State : LogSink {
             }
         }
         traceFlushed = entries.size();
+        if (dropTrace) {
+            engine.trace.Clear();
+            traceFlushed = 0;
+        }
     }
     void Write(const LogLine& line) override {
         FlushTrace();  // whatever was traced before this line came before it
         log.push_back(line);
-        Emit(FormatLogLine(line));
+        // What is shown collapses repeats; expectations still see every line.
+        repeats.Add(line, [this](const std::string& text) { Emit(text); });
         if (failed)
             return;
         const size_t index = log.size() - 1;
@@ -1174,6 +1188,7 @@ struct PlaythroughRunner::State : LogSink {
         }
         engine.log.RemoveSink(this);
         attached = false;
+        repeats.Flush([this](const std::string& text) { Emit(text); });
         result.passed = !failed;
         result.frames = engine.time.frameCount;
         result.simulatedSeconds = engine.time.time;

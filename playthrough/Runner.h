@@ -20,6 +20,12 @@ struct RunOptions {
     std::ostream* out = nullptr;
     /// Frame budget; 0 uses the playthrough's maxFrames.
     int frameLimit = 0;
+    /// Keep the whole output in RunResult::output (a caller that streams it to `out` and
+    /// needs no copy sets false, so that memory does not grow with the run's length).
+    bool keepOutput = true;
+    /// Keep the engine's trace for the whole run. When false and no step reads past
+    /// entries (trace, traceCount, noTrace), entries are dropped once shown.
+    bool keepTrace = true;
 };
 
 struct RunResult {

@@ -8,6 +8,7 @@
 #include "engine/FileRead.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "engine/LogRepeat.h"
 #include "engine/TextEscape.h"
 #include "engine/Trace.h"
 
@@ -91,6 +92,45 @@ TEST(FileRead, RefusesWhatIsNotABoundedRegularFile) {
     EXPECT_EQ(ReadFileBounded(dir / "w.txt", {.maxBytes = 100}).text, "written");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST(LogRepeat, FirstInFullThenBoundedSummariesWithExactCounts) {
+    std::vector<std::string> shown;
+    const auto emit = [&](const std::string& s) { shown.push_back(s); };
+    LogRepeatCollapser collapser(600);
+    for (int64_t frame = 1; frame <= 1500; ++frame)
+        collapser.Add(
+            {LogLevel::Error, "X on 'A': required reference 'target' (SceneObject) is empty", frame, 0.0},
+            emit);
+    collapser.Add({LogLevel::Info, "other", 1500, 0.0}, emit);
+    collapser.Flush(emit);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0],
+              "[frame 1 t=0.000] ERROR X on 'A': required reference 'target' (SceneObject) is empty");
+    EXPECT_EQ(shown[1],
+              "[frame 601 t=0.000] ERROR (repeated 600 times) X on 'A': required reference 'target' "
+              "(SceneObject) is empty");
+    EXPECT_EQ(shown[2],
+              "[frame 1201 t=0.000] ERROR (repeated 600 times) X on 'A': required reference 'target' "
+              "(SceneObject) is empty");
+    EXPECT_EQ(shown[3],
+              "[frame 1500 t=0.000] ERROR (repeated 299 times) X on 'A': required reference 'target' "
+              "(SceneObject) is empty");
+    EXPECT_EQ(shown[4], "[frame 1500 t=0.000] INFO other");
+    // Different lines are never merged.
+    shown.clear();
+    LogRepeatCollapser other;
+    other.Add({LogLevel::Info, "a", 1, 0.0}, emit);
+    other.Add({LogLevel::Error, "a", 1, 0.0}, emit);
+    other.Add({LogLevel::Error, "b", 1, 0.0}, emit);
+    other.Flush(emit);
+    EXPECT_EQ(shown.size(), 3u);
 }
 
 }  // namespace
