@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     // Added by the playthrough layer (PlayCommand.cpp, TestCommand.cpp).
     keyhole::RegisterPlayCommand(app);
     keyhole::RegisterTestCommand(app);
+    keyhole::RegisterMonkeyCommand(app);
     // The first word that is not an option names the command; a misspelt one is named as such.
     const std::vector<std::string> commands = keyhole::CommandNames(app);
     if (argc > 1 && argv[1][0] != '-' &&

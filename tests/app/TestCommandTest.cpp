@@ -122,7 +122,7 @@ TEST_F(TestCommand, CommandLineConventions) {
     EXPECT_EQ(Keyhole("plya", &out, &err), kExitUsage);
     EXPECT_NE(err.find("unknown command 'plya' (did you mean 'play'?)"), std::string::npos) << err;
     EXPECT_EQ(Keyhole("zzzzzzzz", &out, &err), kExitUsage);
-    EXPECT_NE(err.find("unknown command 'zzzzzzzz'; the commands are check graph play schema test"),
+    EXPECT_NE(err.find("unknown command 'zzzzzzzz'; the commands are check graph monkey play schema test"),
               std::string::npos)
         << err;
 
