@@ -118,8 +118,12 @@ json Point(const Vec3& p) {
 int64_t MakeSteps(Engine& engine, Random& random, int64_t frames, json& steps) {
     std::vector<Vec3> targets;
     for (const auto& o : engine.GetScene().Objects()) {
-        if (o && !o->IsTemplate() && o->ActiveInHierarchy() && IsTarget(*o))
-            targets.push_back(o->GetTransform().Position());
+        if (!o || o->IsTemplate() || !o->ActiveInHierarchy() || !IsTarget(*o))
+            continue;
+        // What has fallen out of the world (in a soak, which goes on) is no target.
+        const Vec3 p = o->GetTransform().Position();
+        if (p.y > -1.0f && std::fabs(p.x) < 100.0f && std::fabs(p.z) < 100.0f)
+            targets.push_back(p);
     }
     if (targets.empty())
         targets.push_back({0.0f, 1.2f, 0.5f});
