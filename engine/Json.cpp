@@ -223,6 +223,12 @@ private:
         return true;
     }
     bool Add(JsonNode n) {
+        if (limits_.maxValues > 0 && ++values_ > limits_.maxValues) {
+            problems_.push_back({n.offset, CurrentPointer(),
+                                 "more than " + std::to_string(limits_.maxValues) + " values in the file",
+                                 true});
+            return false;
+        }
         if (stack_.empty()) {
             root_ = std::move(n);
         } else {
@@ -277,6 +283,7 @@ private:
     JsonNode& root_;
     std::vector<JsonProblem>& problems_;
     std::vector<JsonNode> stack_;
+    size_t values_ = 0;
 };
 
 }  // namespace

@@ -51,6 +51,9 @@ struct JsonLimits {
     size_t maxBytes = 0;
     size_t maxDepth = 0;
     size_t maxStringBytes = 0;
+    /// Most values (scalars, lists and objects) in the whole text; 0: no bound beyond the
+    /// size. Each costs a node while parsing, so this bounds the parser's memory.
+    size_t maxValues = 0;
 };
 
 /// A problem found while parsing. `fatal` problems leave no usable tree.

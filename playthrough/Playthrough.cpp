@@ -1161,7 +1161,7 @@ PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& fi
     // of every value; nlohmann reads the checked text into the tree the parser walks.
     JsonNode tree;
     std::vector<JsonProblem> syntax;
-    const JsonLimits limits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes};
+    const JsonLimits limits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes, kMaxSceneValues};
     const LineMap lines(text);
     const bool readable = ParseJson(text, limits, tree, syntax);
     for (const JsonProblem& problem : syntax) {

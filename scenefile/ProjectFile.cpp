@@ -18,8 +18,9 @@ public:
         const size_t before = problems_.size();
         JsonNode root;
         std::vector<JsonProblem> parse;
-        const bool ok =
-            ParseJson(text_, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, parse);
+        const bool ok = ParseJson(
+            text_, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes, kMaxSceneValues}, root,
+            parse);
         for (const JsonProblem& p : parse)
             Add(p.offset, p.pointer, p.message);
         if (!ok)

@@ -86,6 +86,8 @@ std::vector<BadInput> Cases() {
          "check $IN", 1, "field 'radius' must be between 0 and 10000"},
         {"HugeScale", "{\"objects\": [{\"name\": \"B\", \"transform\": {\"scale\": [1e30, 1, 1]}}]}",
          "check $IN", 1, "'scale' must be between -10000 and 10000"},
+        {"TooManyValues", "{\"objects\": [], \"x\": [" + Repeat("1,", 250000) + "1]}", "check $IN", 1,
+         "more than 250000 values in the file (at /x/249999)"},
         {"ControlCharactersInAReport",
          "{\"objects\": [{\"name\": \"A\\u001b[31m\", \"components\": [{\"type\": 5}]}]}", "check $IN", 1,
          "input:1:"},
