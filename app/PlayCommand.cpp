@@ -7,6 +7,7 @@
 
 #include "app/Commands.h"
 #include "engine/FileRead.h"
+#include "engine/TextEscape.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
@@ -64,6 +65,10 @@ int RunPlay(const PlayOptions& o) {
     request.options.keepTrace = false;
 
     const PlayOutcome outcome = Play(request);
+    // The project file is looked for from the scene's folder up; say which one applied.
+    if (!o.quiet && !outcome.projectFile.empty())
+        std::cerr << "keyhole play: project settings from '" << EscapeText(outcome.projectFile.string())
+                  << "'\n";
 
     if (outcome.exitCode == 2) {
         std::cerr << "keyhole play: cannot run";

@@ -37,11 +37,14 @@ const TypeRegistry& Registry() {
 }  // namespace
 
 std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFolder, uint64_t seed,
-                                         std::vector<std::string>& problems) {
+                                         std::vector<std::string>& problems,
+                                         std::filesystem::path* projectUsed) {
     std::unique_ptr<Engine> engine = MakeRuntime({.registry = &Registry()});
 
     std::vector<SceneProblem> found;
     const std::filesystem::path project = FindProjectFile(scenesFolder);
+    if (projectUsed)
+        *projectUsed = project;
     if (!project.empty()) {
         ProjectFile settings;
         if (!LoadProjectFile(project, settings, found)) {
@@ -194,8 +197,8 @@ PlayOutcome Play(const PlayRequest& request) {
     }
 
     const auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<Engine> engine =
-        CreatePlayEngine(outcome.sceneFile.parent_path(), playthrough.seed, outcome.problems);
+    std::unique_ptr<Engine> engine = CreatePlayEngine(outcome.sceneFile.parent_path(), playthrough.seed,
+                                                      outcome.problems, &outcome.projectFile);
     if (!engine)
         return outcome;
     // Made before the scene loads, so that what the scene logs while it is built is seen.

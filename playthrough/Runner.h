@@ -82,6 +82,8 @@ struct PlayOutcome {
     std::filesystem::path sceneFile;
     /// Object paths of the script that name nothing in the scene and no template (warnings).
     std::vector<std::string> warnings;
+    /// The project settings file applied (empty when none was found).
+    std::filesystem::path projectFile;
     /// Wall-clock seconds spent loading the scene.
     double loadSeconds = 0.0;
 };
@@ -89,9 +91,11 @@ struct PlayOutcome {
 /// An engine as `keyhole play` runs it, before its scene is loaded: every registered type,
 /// the input, physics and interaction systems, the scenes folder's project file, the random
 /// source seeded with `seed` and the scene loader for the folder. Null (with the problems)
-/// when the project file is broken.
+/// when the project file is broken. `projectUsed`, when given, receives the project file
+/// applied (the nearest project.json of the folder or an ancestor; empty when none).
 std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFolder, uint64_t seed,
-                                         std::vector<std::string>& problems);
+                                         std::vector<std::string>& problems,
+                                         std::filesystem::path* projectUsed = nullptr);
 
 /// Where a scene named on the command line or in a playthrough is: a path to a file
 /// ("rooms/lab.scene.json") when it names one, else a logical name in the scenes folder.

@@ -179,3 +179,21 @@ TEST(BadInput, LinksOutOfTheScenesFolderAreNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BadInput, PlaySaysWhichProjectFileItApplied) {
+    const std::string out =
+        (fs::temp_directory_path() / ("keyhole-project-" + std::to_string(::getpid()))).string();
+    const std::string cmd = std::string(KEYHOLE_EXE) + " play starter --frames 2 --scenes " +
+                            (kSource / "scenes").string() + " >" + out + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string shown = ReadText(out);
+    fs::remove(out);
+    EXPECT_NE(shown.find("keyhole play: project settings from '" +
+                         (kSource / "scenes/project.json").string() + "'"),
+              std::string::npos)
+        << shown;
+}
+
+}  // namespace
