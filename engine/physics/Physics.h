@@ -20,8 +20,6 @@ namespace keyhole {
 inline constexpr double kMaxPhysicsExtent = 10000.0;
 /// Largest mass of a body, in kilograms.
 inline constexpr double kMaxPhysicsMass = 1000000.0;
-/// Largest speed a body may be given or reach, in metres per second.
-inline constexpr double kMaxPhysicsSpeed = 10000.0;
 
 class RigidBody;
 class PhysicsWorld;
