@@ -182,6 +182,13 @@ int64_t MakeSteps(Engine& engine, Random& random, int64_t frames, json& steps) {
             head.y = std::max(1.0f, std::min(1.9f, head.y + 0.5f));
             s = {{"do", "move"}, {"head", true}, {"to", Point(head)}, {"frames", n}};
             used += n;
+        } else if (pick < 91) {
+            // A hand's controller drops out for a moment and comes back (a new device).
+            const std::string node = hand == "left" ? "LeftHand" : "RightHand";
+            steps.push_back({{"do", "device"}, {"node", node}, {"connected", false}});
+            steps.push_back({{"do", "wait"}, {"frames", n}});
+            s = {{"do", "device"}, {"node", node}, {"connected", true}};
+            used += n + 2;
         } else {
             s = {{"do", "wait"}, {"frames", n}};
             used += n;

@@ -1,6 +1,6 @@
 #pragma once
 // The monkey: the programmatic player driven at random (moves, grabs and releases, puts into
-// sockets, points and selects, buttons, device changes, teleports) from a seed, with the
+// sockets, points and selects, buttons, controllers dropping out and back, teleports) from a seed, with the
 // room's invariants checked every frame. The actions are written as playthrough steps, so
 // that a run that breaks an invariant leaves a playthrough file that replays it.
 #include <cstdint>

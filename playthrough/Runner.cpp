@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/ArgumentCodec.h"
+#include "engine/Connection.h"
 #include "engine/Json.h"
 #include "engine/LogRepeat.h"
 #include "engine/Reflection.h"
@@ -1189,6 +1190,9 @@ struct PlaythroughRunner::State : LogSink {
     // The runner's own lines are marked "[playthrough]" so they are never mistaken for the
     // scene's. Subscriptions are owned by the component so they end with it. Every code
     // callback the registry describes is watched.
+    // Removed with the runner, so that runs one after another on one engine (the monkey's
+    // stretches) do not pile up subscriptions and report each callback once per run.
+    std::vector<ScopedConnection> callbackConnections;
     void SubscribeCallbacks() {
         const TypeRegistry* registry = engine.Registry();
         if (!registry)
@@ -1204,7 +1208,8 @@ struct PlaythroughRunner::State : LogSink {
                 for (const CallbackInfo& cb : type ? type->callbacks : std::vector<CallbackInfo>{}) {
                     const std::string line = "[playthrough] " + o->Name() + ": " + cb.name + " raised";
                     const char* operation = operationNames.insert("playthrough " + cb.name).first->c_str();
-                    cb.address(c.get())->Subscribe([e, line] { e->log.Info(line); }, c.get(), operation);
+                    callbackConnections.push_back(
+                        cb.address(c.get())->Connect([e, line] { e->log.Info(line); }, c.get(), operation));
                 }
             }
         }

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "game/power/DoorUnlockListener.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
 
@@ -68,6 +70,33 @@ TEST(LongRun, AFailureAfterLinesWereLetGoStillShowsTheRecentOnes) {
     EXPECT_NE(r.failure.find("(last 12 lines)"), std::string::npos) << r.failure;
     EXPECT_NE(r.failure.find("[frame 3001 "), std::string::npos) << r.failure;
     EXPECT_TRUE(r.output.empty());
+}
+
+}  // namespace
+}  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST(LongRun, RunsOneAfterAnotherOnOneEngineLeaveNoSubscriptionsBehind) {
+    const fs::path dir = fs::temp_directory_path() / ("keyhole-runs-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "door.scene.json")
+        << R"({"objects": [{"name": "L", "components": [{"type": "DoorUnlockListener"}]}]})";
+    std::vector<std::string> problems;
+    std::unique_ptr<Engine> engine = CreatePlayEngine(dir, 1, problems);
+    ASSERT_TRUE(LoadPlaySceneFile(*engine, dir / "door.scene.json", problems));
+    auto* listener = engine->GetScene().FindComponents<DoorUnlockListener>(true).front();
+    const size_t before = listener->OnDoorUnlocked.SubscriberCount();
+    const PlaythroughParse parsed = ParsePlaythrough(R"({"steps": [{"do": "wait", "frames": 2}]})", "w.json");
+    for (int i = 0; i < 3; ++i) {
+        PlaythroughRunner runner(*engine, *parsed.playthrough);
+        EXPECT_TRUE(runner.Run().passed);
+        EXPECT_EQ(listener->OnDoorUnlocked.SubscriberCount(), before + 1);
+    }
+    EXPECT_EQ(listener->OnDoorUnlocked.SubscriberCount(), before);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace
