@@ -71,7 +71,7 @@ install(TARGETS ${keyhole_exported}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Headers keep their layer folders: #include "game/keys/VRKey.h" works against include/keyhole.
-foreach(layer engine xr game scenefile playthrough app)
+foreach(layer engine xr runtime game scenefile playthrough app)
     install(DIRECTORY "${PROJECT_SOURCE_DIR}/${layer}"
         DESTINATION ${KEYHOLE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")

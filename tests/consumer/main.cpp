@@ -6,12 +6,15 @@
 #include "engine/Reflection.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
+#include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
 
 int main() {
     keyhole::TypeRegistry registry;
     keyhole::RegisterAllTypes(registry);
-    keyhole::Engine engine(&registry);
+    // Every program gets its engine from the runtime (input, physics, interaction systems).
+    std::unique_ptr<keyhole::Engine> runtime = keyhole::MakeRuntime({.registry = &registry});
+    keyhole::Engine& engine = *runtime;
 
     const char* scene = R"({"objects": [
         {"name": "Drawer", "components": [{"type": "VRLockableDrawer", "requiredKeyID": "K-1"}]},
