@@ -26,7 +26,7 @@ int RunMonkeyCommand(const MonkeyCommandOptions& o, std::ostream& out, std::ostr
         if (!engine || !LoadPlaySceneFile(*engine, file, problems)) {
             err << "keyhole monkey: cannot load '" << EscapeText(o.scene) << "':\n";
             for (const std::string& p : problems)
-                err << "  " << p << "\n";
+                err << "  " << EscapeText(p) << "\n";
             return kExitProblems;
         }
         MonkeyOptions options;

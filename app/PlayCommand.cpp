@@ -76,7 +76,7 @@ int RunPlay(const PlayOptions& o) {
             std::cerr << " scene '" << request.scene << "'";
         std::cerr << ":\n";
         for (const auto& p : outcome.problems)
-            std::cerr << "  " << p << "\n";
+            std::cerr << "  " << EscapeText(p) << "\n";
         return kExitUsage;
     }
     const RunResult& r = outcome.run;
@@ -88,11 +88,16 @@ int RunPlay(const PlayOptions& o) {
                   << r.frames << " frames, " << r.simulatedSeconds << " s simulated\n";
         return kExitOk;
     }
-    std::cout << r.failure << "\n";
+    // The report's own line breaks stay; what it quotes from the files is escaped.
+    for (size_t start = 0; start <= r.failure.size();) {
+        const size_t end = std::min(r.failure.find('\n', start), r.failure.size());
+        std::cout << EscapeText(std::string_view(r.failure).substr(start, end - start)) << "\n";
+        start = end + 1;
+    }
     // Paths that named nothing when the run started are legitimate when objects move or
     // are copied later; after a failure they may be the reason.
     for (const auto& w : outcome.warnings)
-        std::cout << "  note: " << w << "\n";
+        std::cout << "  note: " << EscapeText(w) << "\n";
     std::cerr << "keyhole play: " << request.playthroughFile.filename().string() << " failed (see above)\n";
     return kExitProblems;
 }

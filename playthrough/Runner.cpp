@@ -15,6 +15,7 @@
 #include "engine/Json.h"
 #include "engine/LogRepeat.h"
 #include "engine/Reflection.h"
+#include "engine/TextEscape.h"
 #include "engine/UI.h"
 #include "engine/physics/Physics.h"
 #include "game/keys/LockableObject.h"
@@ -160,6 +161,9 @@ struct PlaythroughRunner::State : LogSink {
 
     // ---- output ----------------------------------------------------------------------
     void Emit(std::string line) {
+        // Step lines name what the playthrough file names: one line each, whatever it holds.
+        if (!IsPlainText(line))
+            line = EscapeText(line);
         if (opt.out)
             *opt.out << line << '\n';
         if (opt.keepOutput)

@@ -91,6 +91,11 @@ std::vector<BadInput> Cases() {
          "check $IN", 1, "'scale' must be between -10000 and 10000"},
         {"TooManyValues", "{\"objects\": [], \"x\": [" + Repeat("1,", 250000) + "1]}", "check $IN", 1,
          "more than 250000 values in the file (at /x/249999)"},
+        {"ControlCharactersInAPlaythrough",
+         "{\"scene\": \"starter\", \"steps\": [{\"expect\": \"active\", \"object\": \"X\\u001b[31m\\nINFO "
+         "forged\", "
+         "\"equals\": true, \"within\": 0}]}",
+         "play --scenes $SCENES --playthrough $IN", 2, "no object 'X\\x1B[31m\\nINFO forged' in the scene"},
         {"ControlCharactersInAReport",
          "{\"objects\": [{\"name\": \"A\\u001b[31m\", \"components\": [{\"type\": 5}]}]}", "check $IN", 1,
          "input:1:"},
