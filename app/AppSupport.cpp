@@ -1,11 +1,12 @@
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <ostream>
 
 #include "app/Commands.h"
 #include "engine/Engine.h"
+#include "engine/FileRead.h"
 #include "engine/Reflection.h"
+#include "engine/TextEscape.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
 #include "scenefile/SceneFile.h"
@@ -49,12 +50,15 @@ int EmitText(const std::string& text, const std::string& output, const char* wha
              std::ostream& err) {
     if (output.empty()) {
         out << text;
+        out.flush();
+        if (!out) {
+            err << "cannot write the " << what << " to the standard output\n";
+            return kExitProblems;
+        }
         return kExitOk;
     }
-    std::ofstream file(output, std::ios::binary);
-    file << text;
-    if (!file) {
-        err << output << ": cannot write the " << what << "\n";
+    if (const std::string problem = WriteFileChecked(output, text); !problem.empty()) {
+        err << EscapeText(output) << ": cannot write the " << what << " (" << problem << ")\n";
         return kExitProblems;
     }
     return kExitOk;

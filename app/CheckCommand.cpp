@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
+#include "engine/TextEscape.h"
 #include "runtime/Runtime.h"
 #include "scenefile/RoomChecks.h"
 #include "scenefile/SceneFile.h"
@@ -17,8 +18,10 @@ namespace {
 nlohmann::ordered_json ProblemsJson(const std::vector<SceneProblem>& problems) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SceneProblem& p : problems)
-        list.push_back(
-            {{"line", p.line}, {"column", p.column}, {"pointer", p.pointer}, {"message", p.message}});
+        list.push_back({{"line", p.line},
+                        {"column", p.column},
+                        {"pointer", EscapeText(p.pointer)},
+                        {"message", EscapeText(p.message)}});
     return list;
 }
 
@@ -45,8 +48,12 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         } else if (const std::string missing = SceneNotFound(file, options.scenes); !missing.empty()) {
             problems.push_back({file, 0, 0, "", missing});
         } else if (!SetUpProject(engine, options.project, file, projectErrors)) {
-            problems.push_back(
-                {file, 0, 0, "", "the project settings could not be read:\n" + projectErrors.str()});
+            std::string text = projectErrors.str();
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+                text.replace(at, 1, "; ");
+            problems.push_back({file, 0, 0, "", "the project settings could not be read: " + text});
         } else {
             SceneBuild build = BuildSceneFile(engine, file);
             problems = build.problems;
@@ -63,7 +70,7 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         warned += warnings.empty() ? 0 : 1;
         if (options.json) {
             nlohmann::ordered_json entry;
-            entry["file"] = file;
+            entry["file"] = EscapeText(file);
             entry["ok"] = problems.empty() && (!options.strict || warnings.empty());
             entry["problems"] = ProblemsJson(problems);
             entry["warnings"] = ProblemsJson(warnings);

@@ -164,4 +164,18 @@ std::vector<std::filesystem::path> FindPlaythroughs(const std::vector<std::strin
 /// `keyhole test`, in TestCommand.cpp.
 void RegisterTestCommand(CLI::App& app);
 
+struct MonkeyCommandOptions {
+    std::string scene = "escape_room";
+    std::string scenes;
+    int seed = 1;
+    int seeds = 1;
+    int frames = 10000;
+    std::vector<std::string> allowedErrors;
+    std::string output;
+};
+/// Runs the monkey for each seed; prints one line per seed and each violation. Returns the exit code.
+int RunMonkeyCommand(const MonkeyCommandOptions& options, std::ostream& out, std::ostream& err);
+/// `keyhole monkey`, in MonkeyCommand.cpp.
+void RegisterMonkeyCommand(CLI::App& app);
+
 }  // namespace keyhole

@@ -2,8 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <new>
 
 #include "app/Commands.h"
+#include "engine/TextEscape.h"
 
 #ifndef KEYHOLE_VERSION
 #define KEYHOLE_VERSION "unknown"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     keyhole::RegisterPlayCommand(app);
     keyhole::RegisterSimCommand(app);
     keyhole::RegisterTestCommand(app);
+    keyhole::RegisterMonkeyCommand(app);
     // The first word that is not an option names the command; a misspelt one is named as such.
     const std::vector<std::string> commands = keyhole::CommandNames(app);
     if (argc > 1 && argv[1][0] != '-' &&
@@ -44,6 +47,14 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, std::cout, std::cerr);
         return code == 0 ? keyhole::kExitOk : keyhole::kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "keyhole: out of memory\n";
+        return keyhole::kExitProblems;
+    } catch (const std::exception& e) {
+        // The commands report bad input as located problems; whatever still escapes them is
+        // reported here rather than aborting the process.
+        std::cerr << "keyhole: " << keyhole::EscapeText(e.what()) << "\n";
+        return keyhole::kExitProblems;
     }
     return keyhole::ExitCode();
 }

@@ -7,6 +7,8 @@
 
 #include "app/Commands.h"
 #include "audio/AudioRecorder.h"
+#include "engine/FileRead.h"
+#include "engine/TextEscape.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
@@ -32,9 +34,11 @@ std::filesystem::path FindPlaythrough(const std::string& given, const std::files
     const std::filesystem::path p(given);
     if (std::filesystem::exists(p) || p.is_absolute())
         return p;
+    // Only inside the playthroughs folder: "../../x" or a link out of it is not looked for there.
+    const std::filesystem::path folder = scenes / "playthroughs";
     for (const std::string& name : {given, given + ".json"}) {
-        const std::filesystem::path candidate = scenes / "playthroughs" / name;
-        if (std::filesystem::exists(candidate))
+        const std::filesystem::path candidate = folder / name;
+        if (std::filesystem::exists(candidate) && IsInsideFolder(candidate, folder))
             return candidate;
     }
     return p;
@@ -59,6 +63,10 @@ int RunPlay(const PlayOptions& o) {
     request.options.notes = true;  // the steps' notes tell the story between the log lines
     request.options.frameLimit = o.frames;
     request.options.out = o.quiet ? nullptr : &std::cout;
+    // The output is streamed and the result line needs none of it; long runs stay flat.
+    request.options.keepOutput = false;
+    request.options.keepTrace = false;
+
     std::unique_ptr<AudioRecorder> audio;
     if (!o.audio.empty()) {
         audio = std::make_unique<AudioRecorder>(
@@ -69,13 +77,18 @@ int RunPlay(const PlayOptions& o) {
     const PlayOutcome outcome = Play(request);
     if (audio && !audio->Error().empty())
         std::cerr << "keyhole play: audio: " << audio->Error() << "\n";
+    // The project file is looked for from the scene's folder up; say which one applied.
+    if (!o.quiet && !outcome.projectFile.empty())
+        std::cerr << "keyhole play: project settings from '" << EscapeText(outcome.projectFile.string())
+                  << "'\n";
+
     if (outcome.exitCode == 2) {
         std::cerr << "keyhole play: cannot run";
         if (!request.scene.empty())
             std::cerr << " scene '" << request.scene << "'";
         std::cerr << ":\n";
         for (const auto& p : outcome.problems)
-            std::cerr << "  " << p << "\n";
+            std::cerr << "  " << EscapeText(p) << "\n";
         return kExitUsage;
     }
     const RunResult& r = outcome.run;
@@ -87,11 +100,16 @@ int RunPlay(const PlayOptions& o) {
                   << r.frames << " frames, " << r.simulatedSeconds << " s simulated\n";
         return kExitOk;
     }
-    std::cout << r.failure << "\n";
+    // The report's own line breaks stay; what it quotes from the files is escaped.
+    for (size_t start = 0; start <= r.failure.size();) {
+        const size_t end = std::min(r.failure.find('\n', start), r.failure.size());
+        std::cout << EscapeText(std::string_view(r.failure).substr(start, end - start)) << "\n";
+        start = end + 1;
+    }
     // Paths that named nothing when the run started are legitimate when objects move or
     // are copied later; after a failure they may be the reason.
     for (const auto& w : outcome.warnings)
-        std::cout << "  note: " << w << "\n";
+        std::cout << "  note: " << EscapeText(w) << "\n";
     std::cerr << "keyhole play: " << request.playthroughFile.filename().string() << " failed (see above)\n";
     return kExitProblems;
 }

@@ -21,6 +21,8 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
+#include "engine/FileRead.h"
+#include "engine/TextEscape.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
@@ -193,10 +195,9 @@ bool WriteJUnit(const std::string& path, const std::vector<Outcome>& outcomes, d
           << XmlEscaped(Trimmed(o.output)) << "</" << element << ">\n    </testcase>\n";
     }
     x << "  </testsuite>\n</testsuites>\n";
-    std::ofstream file(path, std::ios::binary);
-    file << x.str();
-    if (!file) {
-        err << "keyhole test: " << path << ": cannot write the JUnit report\n";
+    if (const std::string problem = WriteFileChecked(path, x.str()); !problem.empty()) {
+        err << "keyhole test: " << EscapeText(path) << ": cannot write the JUnit report (" << problem
+            << ")\n";
         return false;
     }
     return true;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "engine/FileRead.h"
 
 namespace keyhole {
 
@@ -55,16 +55,13 @@ std::shared_ptr<Material> Material::Instantiate() const {
 
 std::string ReadVideoClipFile(const std::filesystem::path& file, VideoClip& clip) {
     const std::string shown = Quoted(file.generic_string());
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec)
-        return "video clip file " + shown + " cannot be read";
-    if (size > kMaxVideoDescriptionBytes)
-        return "video clip file " + shown + " is " + std::to_string(size) +
+    const FileReadResult read = ReadFileBounded(file, {.maxBytes = kMaxVideoDescriptionBytes});
+    if (read.error == FileReadError::TooLarge)
+        return "video clip file " + shown + " is " + std::to_string(read.size) +
                " bytes, more than the limit of " + std::to_string(kMaxVideoDescriptionBytes);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return "video clip file " + shown + " cannot be opened";
+    if (!read.Ok())
+        return "video clip file " + shown + " cannot be read: " + read.problem;
+    std::istringstream in(read.text);
     int width = 0, height = 0, frames = 0;
     float rate = 0.0f;
     bool header = false, haveSize = false, haveRate = false, haveFrames = false;
@@ -140,14 +137,16 @@ const std::string& CheckAssetFile(const std::filesystem::path& folder, Asset& as
     asset.fileChecked_ = true;
     const std::filesystem::path file = folder / asset.path;
     const std::string shown = Quoted(asset.path);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
+    // Only the header is read; the size is checked on the file as opened.
+    const FileReadResult head = ReadFileBounded(file, {.maxBytes = kMaxAssetFileBytes, .prefixBytes = 12});
+    if (head.error == FileReadError::Missing || head.error == FileReadError::NotRegular) {
         asset.fileProblem_ = "file " + shown + " does not exist or is not a regular file";
         return asset.fileProblem_;
     }
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxAssetFileBytes) {
-        asset.fileProblem_ = "file " + shown + (ec ? std::string(" cannot be read") : " is too large");
+    if (!head.Ok()) {
+        asset.fileProblem_ =
+            "file " + shown +
+            (head.error == FileReadError::TooLarge ? std::string(" is too large") : " cannot be read");
         return asset.fileProblem_;
     }
     if (auto* video = dynamic_cast<VideoClip*>(&asset)) {
@@ -158,12 +157,12 @@ const std::string& CheckAssetFile(const std::filesystem::path& folder, Asset& as
             problem.replace(at, full.size(), shown);
         asset.fileProblem_ = std::move(problem);
     } else if (dynamic_cast<AudioClip*>(&asset)) {
-        std::ifstream in(file, std::ios::binary);
-        char head[12] = {};
-        const bool read = static_cast<bool>(in.read(head, sizeof head));
-        const std::string magic(head, 4);
-        const bool wave = magic == "RIFF" && std::string(head + 8, 4) == "WAVE";
-        if (!read || !(wave || magic == "OggS" || magic == "fLaC"))
+        const std::string& magic = head.text;
+        const bool wave =
+            magic.size() >= 12 && magic.compare(0, 4, "RIFF") == 0 && magic.compare(8, 4, "WAVE") == 0;
+        const bool other =
+            magic.size() >= 4 && (magic.compare(0, 4, "OggS") == 0 || magic.compare(0, 4, "fLaC") == 0);
+        if (!wave && !other)
             asset.fileProblem_ = "file " + shown + " is not a WAVE, Ogg or FLAC sound file";
     }
     return asset.fileProblem_;

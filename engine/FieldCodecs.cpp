@@ -216,13 +216,27 @@ public:
     std::string Expected(const FieldInfo&) const override { return "a vector [x, y, z]"; }
     void Read(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer,
               const std::string& what, FieldReadContext& cx) const override {
-        if (!ReadVec3(n, *static_cast<Vec3*>(slot)))
-            Mismatch(*this, f, n, pointer, what, cx);
+        Vec3 v;
+        if (!ReadVec3(n, v))
+            return Mismatch(*this, f, n, pointer, what, cx);
+        // A range bounds each component (a collider's edge lengths).
+        const float parts[3] = {v.x, v.y, v.z};
+        for (size_t i = 0; i < 3; ++i) {
+            if (!CheckRange(f, parts[i], n.items[i], pointer + "/" + std::to_string(i),
+                            what + " element " + std::to_string(i), cx))
+                return;
+        }
+        *static_cast<Vec3*>(slot) = v;
     }
     ojson Write(const FieldInfo&, const void* slot, FieldWriteContext&) const override {
         return Vec3Json(*static_cast<const Vec3*>(slot));
     }
-    ojson Schema(const FieldInfo&) const override { return NumberArray(3, 3); }
+    ojson Schema(const FieldInfo& f) const override {
+        ojson s = NumberArray(3, 3);
+        if (f.range)
+            s["items"] = NumberRange("number", f);
+        return s;
+    }
     json Inspect(const FieldInfo&, const void* slot) const override {
         const Vec3& v = *static_cast<const Vec3*>(slot);
         return json::array({v.x, v.y, v.z});

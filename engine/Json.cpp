@@ -73,7 +73,11 @@ namespace {
 // walks the same text one token per event.
 class TokenScanner {
 public:
-    explicit TokenScanner(std::string_view text) : text_(text) {}
+    explicit TokenScanner(std::string_view text) : text_(text) {
+        // The parser skips a byte-order mark; so does the scanner, or every place would be 0.
+        if (text_.size() >= 3 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            pos_ = 3;
+    }
 
     size_t Next() {
         SkipSeparators();
@@ -228,6 +232,12 @@ private:
         return true;
     }
     bool Add(JsonNode n) {
+        if (limits_.maxValues > 0 && ++values_ > limits_.maxValues) {
+            problems_.push_back({n.offset, CurrentPointer(),
+                                 "more than " + std::to_string(limits_.maxValues) + " values in the file",
+                                 true});
+            return false;
+        }
         if (stack_.empty()) {
             root_ = std::move(n);
         } else {
@@ -282,6 +292,7 @@ private:
     JsonNode& root_;
     std::vector<JsonProblem>& problems_;
     std::vector<JsonNode> stack_;
+    size_t values_ = 0;
 };
 
 }  // namespace
@@ -302,25 +313,48 @@ bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
     return ok;
 }
 
+namespace {
+
+bool StartsCharacter(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+}  // namespace
+
 LineMap::LineMap(std::string_view text) : text_(text) {
-    lineStarts_.push_back(0);
+    lineStarts_.push_back(text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+    charsAt_.reserve(text.size() / kStride + 1);
+    size_t chars = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n')
+        if (i % kStride == 0)
+            charsAt_.push_back(chars);
+        if (StartsCharacter(text[i]))
+            ++chars;
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
             lineStarts_.push_back(i + 1);
     }
+    if (charsAt_.empty())
+        charsAt_.push_back(0);
+}
+
+size_t LineMap::CharsBefore(size_t offset) const {
+    const size_t block = std::min(offset / kStride, charsAt_.size() - 1);
+    size_t chars = charsAt_[block];
+    for (size_t i = block * kStride; i < offset; ++i) {
+        if (StartsCharacter(text_[i]))
+            ++chars;
+    }
+    return chars;
 }
 
 LineMap::Position LineMap::At(size_t offset) const {
     offset = std::min(offset, text_.size());
     auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+    if (it == lineStarts_.begin())
+        return {1, 1};  // inside the byte-order mark
     const size_t line = static_cast<size_t>(it - lineStarts_.begin());
     const size_t start = lineStarts_[line - 1];
-    size_t column = 1;
-    for (size_t i = start; i < offset; ++i) {
-        if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80)
-            ++column;
-    }
-    return {line, column};
+    return {line, CharsBefore(offset) - CharsBefore(start) + 1};
 }
 
 }  // namespace keyhole

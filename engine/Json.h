@@ -54,6 +54,9 @@ struct JsonLimits {
     size_t maxBytes = 0;
     size_t maxDepth = 0;
     size_t maxStringBytes = 0;
+    /// Most values (scalars, lists and objects) in the whole text; 0: no bound beyond the
+    /// size. Each costs a node while parsing, so this bounds the parser's memory.
+    size_t maxValues = 0;
 };
 
 /// A problem found while parsing. `fatal` problems leave no usable tree.
@@ -73,6 +76,8 @@ bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
 std::string JsonPointerToken(std::string_view token);
 
 /// Maps byte offsets to 1-based lines and columns (columns count characters, not bytes).
+/// Lines end at "\n", "\r\n" or a lone "\r"; a byte-order mark at the start takes no column.
+/// Building it and each look-up cost time linear in the file and in a fixed stretch of it.
 class LineMap {
 public:
     explicit LineMap(std::string_view text);
@@ -83,8 +88,14 @@ public:
     Position At(size_t offset) const;
 
 private:
+    /// Characters (bytes that start a UTF-8 sequence) in text_[0, offset).
+    size_t CharsBefore(size_t offset) const;
+
     std::string_view text_;
     std::vector<size_t> lineStarts_;
+    /// charsAt_[i]: characters before byte i * kStride.
+    std::vector<size_t> charsAt_;
+    static constexpr size_t kStride = 256;
 };
 
 }  // namespace keyhole

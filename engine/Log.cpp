@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/TextEscape.h"
+
 namespace keyhole {
 
 const char* LogLevelName(LogLevel level) {
@@ -22,14 +24,14 @@ const char* LogLevelName(LogLevel level) {
 std::string FormatLogLine(const LogLine& line) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "[frame %lld t=%.3f] ", static_cast<long long>(line.frame), line.time);
-    return std::string(stamp) + LogLevelName(line.level) + " " + line.text;
+    return std::string(stamp) + LogLevelName(line.level) + " " + EscapeText(line.text);
 }
 
 void StreamLogSink::Write(const LogLine& line) {
     if (withStamp_) {
         out_ << FormatLogLine(line) << '\n';
     } else {
-        out_ << line.text << '\n';
+        out_ << EscapeText(line.text) << '\n';
     }
 }
 

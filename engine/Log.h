@@ -65,7 +65,8 @@ public:
     std::vector<LogLine> lines;
 };
 
-/// Formats a line as the console shows it: "[frame 12 t=0.200] INFO text".
+/// Formats a line as the console shows it: "[frame 12 t=0.200] INFO text", with control
+/// characters and invalid UTF-8 in the text escaped (EscapeText), so every line is one line.
 std::string FormatLogLine(const LogLine& line);
 
 class Log {

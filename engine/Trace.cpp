@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/TextEscape.h"
+
 namespace keyhole {
 
 void Trace::Record(std::string_view kind, std::string_view object, std::string text) {
@@ -27,7 +29,7 @@ size_t Trace::Count(std::string_view kind, std::string_view textContains) const 
 std::string Trace::Format(const TraceEntry& e) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "[frame %lld t=%.3f] ", static_cast<long long>(e.frame), e.time);
-    return std::string(stamp) + e.kind + " " + e.object + ": " + e.text;
+    return std::string(stamp) + e.kind + " " + EscapeText(e.object) + ": " + EscapeText(e.text);
 }
 
 }  // namespace keyhole

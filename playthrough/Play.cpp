@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/FileRead.h"
 #include "engine/Reflection.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
@@ -36,11 +37,14 @@ const TypeRegistry& Registry() {
 }  // namespace
 
 std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFolder, uint64_t seed,
-                                         std::vector<std::string>& problems) {
+                                         std::vector<std::string>& problems,
+                                         std::filesystem::path* projectUsed) {
     std::unique_ptr<Engine> engine = MakeRuntime({.registry = &Registry()});
 
     std::vector<SceneProblem> found;
     const std::filesystem::path project = FindProjectFile(scenesFolder);
+    if (projectUsed)
+        *projectUsed = project;
     if (!project.empty()) {
         ProjectFile settings;
         if (!LoadProjectFile(project, settings, found)) {
@@ -101,14 +105,30 @@ std::filesystem::path ResolveScene(const std::string& scene, const std::filesyst
         return {};
     }
     const std::string file = scene + std::string(kSceneFileSuffix);
+    // A scene found by name belongs to the folder it was found in: a link leading out of it
+    // is not followed.
+    fs::path outside;
+    auto isFileIn = [&](const fs::path& folder) {
+        if (!isFile(folder / file))
+            return false;
+        if (IsInsideFolder(folder / file, folder))
+            return true;
+        if (outside.empty())
+            outside = folder / file;
+        return false;
+    };
     if (!near.empty()) {
-        if (isFile(near / file))
+        if (isFileIn(near))
             return near / file;
-        if (near.has_parent_path() && isFile(near.parent_path() / file))
+        if (near.has_parent_path() && isFileIn(near.parent_path()))
             return near.parent_path() / file;
     }
-    if (isFile(scenesFolder / file))
+    if (isFileIn(scenesFolder))
         return scenesFolder / file;
+    if (!outside.empty()) {
+        problem = "the scene file '" + outside.string() + "' is a link that leads outside its folder";
+        return {};
+    }
     problem = "no scene '" + scene + "': looked for " + Listed(tried) +
               "; give the scene file's path instead of a name, or point to another scenes folder with "
               "--scenes (or KEYHOLE_SCENES)";
@@ -177,8 +197,8 @@ PlayOutcome Play(const PlayRequest& request) {
     }
 
     const auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<Engine> engine =
-        CreatePlayEngine(outcome.sceneFile.parent_path(), playthrough.seed, outcome.problems);
+    std::unique_ptr<Engine> engine = CreatePlayEngine(outcome.sceneFile.parent_path(), playthrough.seed,
+                                                      outcome.problems, &outcome.projectFile);
     if (!engine)
         return outcome;
     for (RunObserver* observer : request.observers) {

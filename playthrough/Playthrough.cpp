@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "engine/FileRead.h"
 #include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "scenefile/SceneFile.h"
@@ -808,10 +808,19 @@ private:
                     s.frames = Int(o, "frames", where, 0, 0);
                 } else {
                     const double sec = Number(o, "seconds", where, 0.0);
-                    if (sec < 0.0)
+                    // Bounded like a wait in frames, so the frame count cannot overflow.
+                    const double most = 100000000.0 / p.frameRate;
+                    if (sec < 0.0) {
                         Error(At(where, "seconds"), "must not be negative");
-                    s.seconds = sec;
-                    s.frames = static_cast<int>(std::llround(sec * p.frameRate));
+                    } else if (!(sec * p.frameRate <= 100000000.0)) {
+                        char text[96];
+                        std::snprintf(text, sizeof text, "must be at most %.6g seconds (100000000 frames)",
+                                      most);
+                        Error(At(where, "seconds"), text);
+                    } else {
+                        s.seconds = sec;
+                        s.frames = static_cast<int>(std::llround(sec * p.frameRate));
+                    }
                 }
                 break;
             case StepKind::Move:
@@ -1420,7 +1429,7 @@ PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& fi
     // of every value; nlohmann reads the checked text into the tree the parser walks.
     JsonNode tree;
     std::vector<JsonProblem> syntax;
-    const JsonLimits limits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes};
+    const JsonLimits limits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes, kMaxSceneValues};
     const LineMap lines(text);
     const bool readable = ParseJson(text, limits, tree, syntax);
     for (const JsonProblem& problem : syntax) {
@@ -1447,16 +1456,14 @@ PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& fi
 }
 
 PlaythroughParse LoadPlaythrough(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FileReadResult read = ReadFileBounded(path, {.maxBytes = kMaxSceneFileBytes});
+    if (!read.Ok()) {
         PlaythroughParse out;
-        out.errors.push_back(path + ": cannot open the playthrough file (" +
-                             (std::filesystem::exists(path) ? "not readable" : "no such file") + ")");
+        const std::string why = read.error == FileReadError::Missing ? "no such file" : read.problem;
+        out.errors.push_back(path + ": cannot open the playthrough file (" + why + ")");
         return out;
     }
-    std::stringstream buf;
-    buf << in.rdbuf();
-    return ParsePlaythrough(buf.str(), path);
+    return ParsePlaythrough(read.text, path);
 }
 
 std::vector<StepWord> StepVocabulary() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,7 +13,9 @@
 #include "engine/ArgumentCodec.h"
 #include "engine/Connection.h"
 #include "engine/Json.h"
+#include "engine/LogRepeat.h"
 #include "engine/Reflection.h"
+#include "engine/TextEscape.h"
 #include "engine/UI.h"
 #include "engine/physics/Physics.h"
 #include "game/keys/LockableObject.h"
@@ -76,6 +79,28 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
+// The log lines a run still needs, by their index since the run began: lines no
+// expectation can reach any more are dropped from the front, so memory does not grow with
+// the run's length (see PlaythroughRunner::State::DropOldLines).
+class LogWindow {
+public:
+    void push_back(const LogLine& line) { lines_.push_back(line); }
+    size_t size() const { return base_ + lines_.size(); }
+    /// Index of the oldest line kept.
+    size_t base() const { return base_; }
+    const LogLine& operator[](size_t index) const { return lines_[index - base_]; }
+    void DropBefore(size_t index) {
+        while (base_ < index && !lines_.empty()) {
+            lines_.pop_front();
+            ++base_;
+        }
+    }
+
+private:
+    std::deque<LogLine> lines_;
+    size_t base_ = 0;
+};
+
 std::string RunResult::OutputText() const {
     std::string out;
     for (const auto& l : output) {
@@ -91,6 +116,15 @@ struct PlaythroughRunner::State : LogSink {
     State(Engine& e, const Playthrough& pt, RunOptions o)
         : engine(e), p(pt), opt(o), frameRate(pt.frameRate), frameSeconds(pt.FrameSeconds()) {
         engine.log.AddSink(this);
+        for (size_t i = 0; i < p.steps.size(); ++i) {
+            if (p.steps[i].kind == StepKind::ExpectLog)
+                lastLogStep = i;
+        }
+        dropTrace =
+            !opt.keepTrace && std::none_of(p.steps.begin(), p.steps.end(), [](const PlaythroughStep& s) {
+                return s.kind == StepKind::ExpectTrace || s.kind == StepKind::ExpectNoTrace ||
+                       s.kind == StepKind::ExpectTraceCount;
+            });
     }
     ~State() override {
         if (attached)
@@ -121,7 +155,11 @@ struct PlaythroughRunner::State : LogSink {
     std::vector<PendingError> pendingErrors;
     bool started = false;
 
-    std::vector<LogLine> log;
+    LogWindow log;
+    LogRepeatCollapser repeats;
+    bool dropTrace = false;         // no step reads past trace entries: drop them once shown
+    size_t lastLogStep = SIZE_MAX;  // index of the last log expectation (SIZE_MAX: none)
+    bool stepsDone = false;         // every step has run; the settle frames remain
     size_t traceFlushed = 0;
     size_t traceCursor = 0;                        // first trace index the next trace expectation may match
     size_t hapticCursor = 0;                       // first trace index the next haptic expectation may match
@@ -129,6 +167,7 @@ struct PlaythroughRunner::State : LogSink {
     size_t cursor = 0;                             // first log index the next log expectation may match
     bool hasExpected = false;                      // a log expectation has matched
     size_t lastExpected = 0;                       // index of the line it matched
+    LogLine lastExpectedLine;                      // and the line, kept when older lines go
     std::vector<Never> nevers;                     // noLog expectations in force
     const PlaythroughStep* current = nullptr;
     bool failed = false;
@@ -139,9 +178,13 @@ struct PlaythroughRunner::State : LogSink {
 
     // ---- output ----------------------------------------------------------------------
     void Emit(std::string line) {
+        // Step lines name what the playthrough file names: one line each, whatever it holds.
+        if (!IsPlainText(line))
+            line = EscapeText(line);
         if (opt.out)
             *opt.out << line << '\n';
-        result.output.push_back(std::move(line));
+        if (opt.keepOutput)
+            result.output.push_back(std::move(line));
     }
     void FlushTrace() {
         const auto& entries = engine.trace.Entries();
@@ -171,11 +214,16 @@ struct PlaythroughRunner::State : LogSink {
             }
         }
         traceFlushed = entries.size();
+        if (dropTrace) {
+            engine.trace.Clear();
+            traceFlushed = 0;
+        }
     }
     void Write(const LogLine& line) override {
         FlushTrace();  // whatever was traced before this line came before it
         log.push_back(line);
-        Emit(FormatLogLine(line));
+        // What is shown collapses repeats; expectations still see every line.
+        repeats.Add(line, [this](const std::string& text) { Emit(text); });
         if (failed)
             return;
         const size_t index = log.size() - 1;
@@ -192,6 +240,26 @@ struct PlaythroughRunner::State : LogSink {
         // follow the step that logged it (or that are waiting right then) matches it.
         if (line.level == LogLevel::Error && !p.allowErrors)
             pendingErrors.push_back({index, current, !started});
+        DropOldLines();
+    }
+
+    // Lines a failure report shows at most.
+    static constexpr size_t kRecentLines = 12;
+    // Keeps what an expectation can still reach: from the cursor on while a log expectation
+    // is still to come (at the current step or later), from the first unmatched error, and
+    // the last lines for failure reports.
+    void DropOldLines() {
+        if (!started)
+            return;
+        size_t keep = log.size() > kRecentLines ? log.size() - kRecentLines : 0;
+        const size_t step = stepsDone ? p.steps.size()
+                            : current ? static_cast<size_t>(current - p.steps.data())
+                                      : 0;
+        if (lastLogStep != SIZE_MAX && step <= lastLogStep)
+            keep = std::min(keep, cursor);
+        if (!pendingErrors.empty())
+            keep = std::min(keep, pendingErrors.front().index);
+        log.DropBefore(keep);
     }
 
     // Lines a log expectation matched are expected, errors included.
@@ -223,8 +291,8 @@ struct PlaythroughRunner::State : LogSink {
         upTo = std::min(upTo, log.size());
         if (from >= upTo)
             return "  nothing was logged since then\n";
-        const size_t kShown = 12;
-        const size_t start = upTo - from > kShown ? upTo - kShown : from;
+        const size_t kShown = kRecentLines;
+        const size_t start = std::max(upTo - from > kShown ? upTo - kShown : from, log.base());
         out += "  log since then" +
                std::string(start > from ? " (last " + std::to_string(kShown) + " lines)" : "") + ":\n";
         for (size_t i = start; i < upTo; ++i)
@@ -234,8 +302,8 @@ struct PlaythroughRunner::State : LogSink {
     std::string PreviousExpected() const {
         if (!hasExpected)
             return "  counting from the start of the run\n";
-        return "  after the previous expected line " + Quoted(log[lastExpected].text) + " at frame " +
-               std::to_string(log[lastExpected].frame) + "\n";
+        return "  after the previous expected line " + Quoted(lastExpectedLine.text) + " at frame " +
+               std::to_string(lastExpectedLine.frame) + "\n";
     }
     void Fail(const PlaythroughStep* step, const std::string& what, size_t logUpTo = SIZE_MAX) {
         if (failed)
@@ -996,7 +1064,7 @@ struct PlaythroughRunner::State : LogSink {
 
     // ---- expectations ----------------------------------------------------------------
     std::optional<size_t> FindLog(const PlaythroughStep& s, size_t from) const {
-        for (size_t i = from; i < log.size(); ++i) {
+        for (size_t i = std::max(from, log.base()); i < log.size(); ++i) {
             if (LineMatches(s, log[i]))
                 return i;
         }
@@ -1005,7 +1073,7 @@ struct PlaythroughRunner::State : LogSink {
 
     std::vector<size_t> MatchingLines(const PlaythroughStep& s, size_t from) const {
         std::vector<size_t> out;
-        for (size_t i = from; i < log.size(); ++i) {
+        for (size_t i = std::max(from, log.base()); i < log.size(); ++i) {
             if (LineMatches(s, log[i]))
                 out.push_back(i);
         }
@@ -1030,6 +1098,7 @@ struct PlaythroughRunner::State : LogSink {
                 cursor = seen.back() + 1;
                 hasExpected = true;
                 lastExpected = seen.back();
+                lastExpectedLine = log[lastExpected];
             }
             return true;
         }
@@ -1057,6 +1126,7 @@ struct PlaythroughRunner::State : LogSink {
                 cursor = *i + 1;
                 hasExpected = true;
                 lastExpected = *i;
+                lastExpectedLine = log[lastExpected];
                 // An error before the matched line can no longer be expected.
                 if (!pendingErrors.empty() && pendingErrors.front().index < *i)
                     return CheckErrors();
@@ -1467,6 +1537,9 @@ struct PlaythroughRunner::State : LogSink {
     // The runner's own lines are marked "[playthrough]" so they are never mistaken for the
     // scene's. Subscriptions are owned by the component so they end with it. Every code
     // callback the registry describes is watched.
+    // Removed with the runner, so that runs one after another on one engine (the monkey's
+    // stretches) do not pile up subscriptions and report each callback once per run.
+    std::vector<ScopedConnection> callbackConnections;
     void SubscribeCallbacks() {
         const TypeRegistry* registry = engine.Registry();
         if (!registry)
@@ -1482,7 +1555,8 @@ struct PlaythroughRunner::State : LogSink {
                 for (const CallbackInfo& cb : type ? type->callbacks : kNoCallbacks) {
                     const std::string line = "[playthrough] " + o->Name() + ": " + cb.name + " raised";
                     const char* operation = operationNames.insert("playthrough " + cb.name).first->c_str();
-                    cb.address(c.get())->Subscribe([e, line] { e->log.Info(line); }, c.get(), operation);
+                    callbackConnections.push_back(
+                        cb.address(c.get())->Connect([e, line] { e->log.Info(line); }, c.get(), operation));
                 }
             }
         }
@@ -1518,6 +1592,7 @@ struct PlaythroughRunner::State : LogSink {
             if (s.IsExpectation())
                 ++result.expectationsHeld;
         }
+        stepsDone = true;
         if (!failed) {
             current = nullptr;
             if (CheckErrors()) {
@@ -1528,6 +1603,7 @@ struct PlaythroughRunner::State : LogSink {
         }
         engine.log.RemoveSink(this);
         attached = false;
+        repeats.Flush([this](const std::string& text) { Emit(text); });
         result.passed = !failed;
         result.frames = engine.time.frameCount;
         result.simulatedSeconds = engine.time.time;

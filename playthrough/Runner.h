@@ -26,6 +26,12 @@ struct RunOptions {
     int frameLimit = 0;
     /// Called after every frame (a viewer draws it there); returning false stops the run.
     std::function<bool()> afterFrame;
+    /// Keep the whole output in RunResult::output (a caller that streams it to `out` and
+    /// needs no copy sets false, so that memory does not grow with the run's length).
+    bool keepOutput = true;
+    /// Keep the engine's trace for the whole run. When false and no step reads past
+    /// entries (trace, traceCount, noTrace), entries are dropped once shown.
+    bool keepTrace = true;
 };
 
 struct RunResult {
@@ -98,6 +104,8 @@ struct PlayOutcome {
     std::filesystem::path sceneFile;
     /// Object paths of the script that name nothing in the scene and no template (warnings).
     std::vector<std::string> warnings;
+    /// The project settings file applied (empty when none was found).
+    std::filesystem::path projectFile;
     /// Wall-clock seconds spent loading the scene.
     double loadSeconds = 0.0;
 };
@@ -105,9 +113,11 @@ struct PlayOutcome {
 /// An engine as `keyhole play` runs it, before its scene is loaded: every registered type,
 /// the input, physics and interaction systems, the scenes folder's project file, the random
 /// source seeded with `seed` and the scene loader for the folder. Null (with the problems)
-/// when the project file is broken.
+/// when the project file is broken. `projectUsed`, when given, receives the project file
+/// applied (the nearest project.json of the folder or an ancestor; empty when none).
 std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFolder, uint64_t seed,
-                                         std::vector<std::string>& problems);
+                                         std::vector<std::string>& problems,
+                                         std::filesystem::path* projectUsed = nullptr);
 
 /// Where a scene named on the command line or in a playthrough is: a path to a file
 /// ("rooms/lab.scene.json") when it names one, else a logical name in the scenes folder.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <sstream>
 
 #include "engine/JsonValues.h"
@@ -190,7 +191,13 @@ void Builder::ReadTransform(const JsonNode& n, const std::string& pointer, Trans
     }
     if (const JsonNode* s = n.Find("scale")) {
         if (ReadVec3(*s, v)) {
-            t.SetLocalScale(v);
+            // Scales past this bound make colliders that wreck their neighbours' arithmetic.
+            constexpr float kMostScale = 10000.0f;
+            if (std::fabs(v.x) > kMostScale || std::fabs(v.y) > kMostScale || std::fabs(v.z) > kMostScale) {
+                Add(*s, Child(pointer, "scale"), "'scale' must be between -10000 and 10000 on each axis");
+            } else {
+                t.SetLocalScale(v);
+            }
         } else {
             Add(*s, Child(pointer, "scale"),
                 std::string("'scale' expects ") + ExpectedText(FieldKind::Vec3) + ", got " + s->Describe());

@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <fstream>
 
+#include "engine/FileRead.h"
 #include "engine/Json.h"
 #include "engine/JsonValues.h"
 #include "scenefile/SceneFile.h"
@@ -18,8 +18,9 @@ public:
         const size_t before = problems_.size();
         JsonNode root;
         std::vector<JsonProblem> parse;
-        const bool ok =
-            ParseJson(text_, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, parse);
+        const bool ok = ParseJson(
+            text_, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes, kMaxSceneValues}, root,
+            parse);
         for (const JsonProblem& p : parse)
             Add(p.offset, p.pointer, p.message);
         if (!ok)
@@ -178,17 +179,15 @@ bool ParseProjectFile(std::string_view text, const std::string& fileName, Projec
 
 bool LoadProjectFile(const std::filesystem::path& path, ProjectFile& out,
                      std::vector<SceneProblem>& problems) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxSceneFileBytes) {
-        problems.push_back(
-            {path.string(), 0, 0, "",
-             ec ? "cannot read the project settings file" : "project settings file is too large"});
+    const FileReadResult read = ReadFileBounded(path, {.maxBytes = kMaxSceneFileBytes});
+    if (!read.Ok()) {
+        problems.push_back({path.string(), 0, 0, "",
+                            read.error == FileReadError::TooLarge
+                                ? "project settings file is too large (" + read.problem + ")"
+                                : "cannot read the project settings file: " + read.problem});
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ParseProjectFile(text, path.string(), out, problems);
+    return ParseProjectFile(read.text, path.string(), out, problems);
 }
 
 void ApplyProjectFile(Engine& engine, const ProjectFile& project) {

@@ -24,7 +24,8 @@
 
 namespace keyhole::scenebuild {
 
-inline constexpr JsonLimits kSceneLimits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes};
+inline constexpr JsonLimits kSceneLimits{kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes,
+                                         kMaxSceneValues};
 
 inline std::string Child(const std::string& pointer, std::string_view token) {
     return PointerChild(pointer, token);

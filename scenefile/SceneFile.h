@@ -28,6 +28,9 @@ inline constexpr size_t kMaxSceneNestingDepth = 64;
 inline constexpr size_t kMaxSceneObjects = 50000;
 /// Longest string (value or member name), in bytes after unescaping.
 inline constexpr size_t kMaxSceneStringBytes = 64u * 1024u;
+/// Most JSON values (numbers, strings, lists, objects, ...) in one scene, project or
+/// playthrough file: bounds the memory of reading one.
+inline constexpr size_t kMaxSceneValues = 250000;
 /// Longest logical scene name.
 inline constexpr size_t kMaxSceneNameLength = 64;
 /// Scene files in the scenes folder are named "<logical name>" + kSceneFileSuffix.

@@ -1,7 +1,8 @@
 // Loading scene files: building, installing, names and the scenes folder.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "engine/FileRead.h"
+#include "engine/TextEscape.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,12 +16,13 @@ namespace keyhole {
 using scenebuild::Builder;
 
 std::string FormatProblem(const SceneProblem& p) {
-    std::string out = p.file;
+    // File names, messages (which quote the file's text) and pointers come from outside.
+    std::string out = EscapeText(p.file);
     if (p.line > 0)
         out += ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
-    out += ": " + p.message;
+    out += ": " + EscapeText(p.message);
     if (!p.pointer.empty())
-        out += " (at " + p.pointer + ")";
+        out += " (at " + EscapeText(p.pointer) + ")";
     return out;
 }
 
@@ -59,26 +61,26 @@ SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& 
 SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path) {
     SceneBuild out;
     const std::string file = path.string();
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec)) {
-        out.problems.push_back(
-            {file, 0, 0, "", "cannot read the file: it does not exist or is not a regular file"});
-        return out;
+    FileReadResult read = ReadFileBounded(path, {.maxBytes = kMaxSceneFileBytes});
+    switch (read.error) {
+        case FileReadError::None:
+            return BuildScene(engine, read.text, file);
+        case FileReadError::Missing:
+        case FileReadError::NotRegular:
+            out.problems.push_back(
+                {file, 0, 0, "", "cannot read the file: it does not exist or is not a regular file"});
+            break;
+        case FileReadError::TooLarge:
+            out.problems.push_back({file, 0, 0, "",
+                                    "file is " + std::to_string(read.size) +
+                                        " bytes, more than the limit of " +
+                                        std::to_string(kMaxSceneFileBytes) + " bytes"});
+            break;
+        case FileReadError::Unreadable:
+            out.problems.push_back({file, 0, 0, "", "cannot open the file: " + read.problem});
+            break;
     }
-    if (size > kMaxSceneFileBytes) {
-        out.problems.push_back({file, 0, 0, "",
-                                "file is " + std::to_string(size) + " bytes, more than the limit of " +
-                                    std::to_string(kMaxSceneFileBytes) + " bytes"});
-        return out;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        out.problems.push_back({file, 0, 0, "", "cannot open the file"});
-        return out;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return BuildScene(engine, text, file);
+    return out;
 }
 
 void FinishScene(SceneBuild& build) {
@@ -128,6 +130,11 @@ std::vector<SceneProblem> LoadSceneByName(Engine& engine, const std::filesystem:
     const std::filesystem::path path = SceneNamePath(scenesFolder, name, error);
     if (!error.empty())
         return {SceneProblem{std::string(name), 0, 0, "", error}};
+    // A scene found by name is one of the folder's own: a link that leads out of it is refused.
+    if (!IsInsideFolder(path, scenesFolder))
+        return {SceneProblem{
+            path.string(), 0, 0, "",
+            "the scene file is a link that leads outside the scenes folder '" + scenesFolder.string() + "'"}};
     SceneBuild build = BuildSceneFile(engine, path);
     if (!build.Ok())
         return build.problems;

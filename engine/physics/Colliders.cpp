@@ -255,26 +255,32 @@ void Collider::Describe(TypeBuilder<Collider>& type) {
     type.Purpose("The base of colliders: a shape in the object's frame, solid or a trigger.");
     type.Field("isTrigger", &Collider::isTrigger)
         .Tooltip("A trigger reports enter and leave and never pushes");
-    type.Field("center", &Collider::center).Tooltip("Centre of the shape in the object's frame");
+    type.Field("center", &Collider::center)
+        .Tooltip("Centre of the shape in the object's frame")
+        .Range(-kMaxPhysicsExtent, kMaxPhysicsExtent);
 }
 
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& type) {
     type.Purpose("A box-shaped collider or trigger volume.");
     type.Base<Collider>();
-    type.Field("size", &BoxCollider::size).Tooltip("Edge lengths in the object's frame");
+    type.Field("size", &BoxCollider::size)
+        .Tooltip("Edge lengths in the object's frame")
+        .Range(0.0, kMaxPhysicsExtent);
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& type) {
     type.Purpose("A sphere-shaped collider or trigger volume.");
     type.Base<Collider>();
-    type.Field("radius", &SphereCollider::radius);
+    type.Field("radius", &SphereCollider::radius).Range(0.0, kMaxPhysicsExtent);
 }
 
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& type) {
     type.Purpose("A capsule-shaped collider or trigger volume.");
     type.Base<Collider>();
-    type.Field("radius", &CapsuleCollider::radius);
-    type.Field("height", &CapsuleCollider::height).Tooltip("Total length including both caps");
+    type.Field("radius", &CapsuleCollider::radius).Range(0.0, kMaxPhysicsExtent);
+    type.Field("height", &CapsuleCollider::height)
+        .Tooltip("Total length including both caps")
+        .Range(0.0, kMaxPhysicsExtent);
     type.Field("direction", &CapsuleCollider::direction).Enum({"X", "Y", "Z"});
 }
 

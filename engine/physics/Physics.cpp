@@ -333,7 +333,7 @@ void PhysicsWorld::Impl::RemoveObject(Collider::Impl& c) {
 }
 
 void PhysicsWorld::Impl::AddBody(RigidBody::Impl& b) {
-    if (b.inWorld)
+    if (b.inWorld || b.lost)
         return;
     world.addRigidBody(b.body.get());
     b.inWorld = true;
@@ -734,6 +734,13 @@ void PhysicsWorld::Impl::Pull() {
             continue;
         anyAwake = true;
         const btTransform& w = rb.getWorldTransform();
+        if (!IsSound(rb)) {
+            // The object keeps its last sound pose; the body leaves the simulation so that
+            // what it has become cannot spread to its neighbours.
+            b->lost = true;
+            lostBodies.push_back(b);
+            continue;
+        }
         Transform& t = b->self.GetTransform();
         t.SetPositionAndRotation(FromBt(w.getOrigin()), FromBt(w.getRotation()));
         b->seenVersion = t.Version();
@@ -746,6 +753,42 @@ void PhysicsWorld::Impl::Pull() {
     }
 }
 
+bool PhysicsWorld::Impl::IsSound(const btRigidBody& rb) {
+    const btTransform& w = rb.getWorldTransform();
+    const btVector3 v = rb.getLinearVelocity();
+    const btVector3 a = rb.getAngularVelocity();
+    const btQuaternion q = w.getRotation();
+    const btScalar values[] = {w.getOrigin().x(),
+                               w.getOrigin().y(),
+                               w.getOrigin().z(),
+                               q.x(),
+                               q.y(),
+                               q.z(),
+                               q.w(),
+                               v.x(),
+                               v.y(),
+                               v.z(),
+                               a.x(),
+                               a.y(),
+                               a.z()};
+    for (btScalar x : values) {
+        if (!std::isfinite(x))
+            return false;
+    }
+    return true;
+}
+
+void PhysicsWorld::Impl::ReportLost() {
+    for (RigidBody::Impl* b : lostBodies) {
+        RemoveBody(*b);
+        b->body->setLinearVelocity(btVector3(0, 0, 0));
+        b->body->setAngularVelocity(btVector3(0, 0, 0));
+        engine.log.Error("RigidBody on '" + b->self.Owner().Name() +
+                         "': its pose or velocity is no longer finite; it is taken out of the simulation");
+    }
+    lostBodies.clear();
+}
+
 bool PhysicsWorld::Impl::ContactsMayChange() const {
     return structureChanged || staticMoved || anyAwake || kinematicCount > 0 || followerCount > 0;
 }
@@ -755,6 +798,7 @@ void PhysicsWorld::Impl::Step(float seconds) {
     Sync(true);
     world.stepSimulation(seconds, 0, seconds);
     Pull();
+    ReportLost();
     const bool gather = ContactsMayChange();
     structureChanged = false;
     staticMoved = false;

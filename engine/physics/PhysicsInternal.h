@@ -103,6 +103,8 @@ struct RigidBody::Impl {
     PhysicsWorld::Impl* world = nullptr;
     bool registered = false;
     bool inWorld = false;
+    /// Its pose or velocity stopped being finite: reported once and kept out of the world.
+    bool lost = false;
     std::unique_ptr<btCompoundShape> compound;  ///< used unless one plain solid collider serves
     std::unique_ptr<btRigidBody> body;
     bool usesCompound = true;
@@ -225,6 +227,11 @@ struct PhysicsWorld::Impl {
     btTransform BodyPose(const RigidBody::Impl& b) const;
     void UpdateChildLocal(Collider::Impl& c);
     void Pull();
+    /// True when the body's pose and velocities are all finite.
+    static bool IsSound(const btRigidBody& rb);
+    /// Takes the bodies Pull found unsound out of the world, one error line each.
+    void ReportLost();
+    std::vector<RigidBody::Impl*> lostBodies;
     bool ContactsMayChange() const;
     void GatherContacts();
     void DiffContacts();

@@ -208,7 +208,7 @@ void RigidBody::OnDestroyed() {
 
 void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
     type.Purpose("Lets physics move its object: mass, gravity, kinematic mode, velocity and forces.");
-    type.Field("mass", &RigidBody::mass).Tooltip("Mass in kilograms");
+    type.Field("mass", &RigidBody::mass).Tooltip("Mass in kilograms").Range(0.0, kMaxPhysicsMass);
     type.Field("drag", &RigidBody::drag).Tooltip("Linear damping per second");
     type.Field("angularDrag", &RigidBody::angularDrag).Tooltip("Angular damping per second");
     type.Field("isKinematic", &RigidBody::isKinematic_)

@@ -13,6 +13,7 @@
 int main() {
     keyhole::TypeRegistry registry;
     keyhole::RegisterAllTypes(registry);
+    // Every program gets its engine from the runtime (input, physics, interaction systems).
     std::unique_ptr<keyhole::Engine> runtime = keyhole::MakeRuntime({.registry = &registry});
     keyhole::Engine& engine = *runtime;
 

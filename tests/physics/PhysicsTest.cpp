@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/Engine.h"
@@ -451,6 +452,33 @@ TEST(ColliderGeometry, BoundsAndClosestPointFollowPoseAndScale) {
     EXPECT_NEAR(top.y, 3.0f, 1e-4f);
     EXPECT_NEAR(capsule->WorldBounds().max.y, 3.0f, 1e-4f);
     EXPECT_NEAR(capsule->WorldBounds().max.x, 1.5f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST_F(PhysicsTest, ABodyThatStopsBeingFiniteIsReportedOnceAndTakenOut) {
+    Floor();
+    SceneObject& bad = Box("Bad", {0, 0.5f, 0}, {1, 1, 1}, true);
+    SceneObject& near = Box("Near", {1.2f, 0.5f, 0}, {1, 1, 1}, true);
+    Run(0.5f);
+    const Vec3 before = bad.GetTransform().Position();
+    bad.GetComponent<RigidBody>()->SetVelocity({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+    Run(2.0f);
+    EXPECT_EQ(
+        sink.Count("RigidBody on 'Bad': its pose or velocity is no longer finite; it is taken out of the "
+                   "simulation"),
+        1)
+        << ::testing::PrintToString(sink.Texts());
+    const Vec3 kept = bad.GetTransform().Position();
+    EXPECT_TRUE(std::isfinite(kept.x) && std::isfinite(kept.y) && std::isfinite(kept.z));
+    EXPECT_NEAR(kept.y, before.y, 0.05f);
+    const Vec3 n = near.GetTransform().Position();
+    EXPECT_NEAR(n.x, 1.2f, 0.05f);
+    EXPECT_NEAR(n.y, 0.5f, 0.05f);
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// The monkey: seeded and repeatable, and its invariants catch what they are for.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Engine.h"
+#include "playthrough/Monkey.h"
+#include "playthrough/Playthrough.h"
+#include "playthrough/Runner.h"
+
+namespace keyhole {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<Engine> Load(const fs::path& file, uint64_t seed) {
+    std::vector<std::string> problems;
+    std::unique_ptr<Engine> engine = CreatePlayEngine(file.parent_path(), seed, problems);
+    EXPECT_TRUE(engine && LoadPlaySceneFile(*engine, file, problems))
+        << (problems.empty() ? "" : problems[0]);
+    return engine;
+}
+
+const fs::path kStarter = fs::path(KEYHOLE_SOURCE_SCENES) / "starter.scene.json";
+
+TEST(Monkey, TheSameSeedDoesTheSameThings) {
+    MonkeyResult runs[2];
+    for (MonkeyResult& r : runs) {
+        auto engine = Load(kStarter, 7);
+        MonkeyOptions options;
+        options.seed = 7;
+        options.frames = 600;
+        options.scene = "starter";
+        r = RunMonkey(*engine, options);
+        EXPECT_TRUE(r.ok) << r.violation;
+    }
+    EXPECT_GE(runs[0].frames, 600);
+    EXPECT_GT(runs[0].actions, 10);
+    EXPECT_EQ(runs[0].frames, runs[1].frames);
+    EXPECT_EQ(runs[0].actions, runs[1].actions);
+}
+
+TEST(Monkey, ABodyFallingOutOfTheWorldIsAViolationWithAReproduction) {
+    const fs::path dir = fs::temp_directory_path() / ("keyhole-monkey-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(kStarter, dir / "starter.scene.json", fs::copy_options::overwrite_existing);
+    // The starter room with a box dropped from beside it, where there is no floor.
+    std::ofstream(dir / "drop.scene.json")
+        << R"({"objects": [{"name": "Box", "transform": {"position": [50, 1, 0]},
+              "components": [{"type": "BoxCollider"}, {"type": "RigidBody", "mass": 1}]}]})";
+    auto engine = Load(dir / "drop.scene.json", 1);
+    MonkeyOptions options;
+    options.frames = 2000;
+    options.scene = "drop";
+    options.reproduction = dir / "repro.json";
+    const MonkeyResult r = RunMonkey(*engine, options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.violation.find("'Box' fell out of the world"), std::string::npos) << r.violation;
+    EXPECT_LT(r.frames, 2000);
+    ASSERT_EQ(r.reproduction, dir / "repro.json");
+    const PlaythroughParse parsed = LoadPlaythrough(r.reproduction.string());
+    ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
+    EXPECT_EQ(parsed.playthrough->scene, "drop");
+    EXPECT_FALSE(parsed.playthrough->steps.empty());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+TEST(Monkey, AnUnexpectedErrorLineIsAViolationAndAnExpectedOneIsNot) {
+    for (const bool allowed : {false, true}) {
+        auto engine = Load(kStarter, 1);
+        MonkeyOptions options;
+        options.frames = 300;
+        options.scene = "starter";
+        if (allowed)
+            options.expectedErrors = {"stray"};
+        engine->log.Error("a stray error");  // before the run: not the monkey's business
+        // The error comes while the run goes on: from the sample callback between stretches.
+        options.sampleEvery = 100;
+        options.sample = [&](int64_t) { engine->log.Error("a stray error from the scene"); };
+        const MonkeyResult r = RunMonkey(*engine, options);
+        EXPECT_EQ(r.ok, allowed) << r.violation;
+        if (!allowed) {
+            EXPECT_NE(r.violation.find("an error was logged: a stray error from the scene"),
+                      std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace keyhole
