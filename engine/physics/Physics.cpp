@@ -337,6 +337,12 @@ void PhysicsWorld::Impl::AddBody(RigidBody::Impl& b) {
         return;
     world.addRigidBody(b.body.get());
     b.inWorld = true;
+    if (!b.hasHome) {
+        const Transform& t = b.self.GetTransform();
+        b.homePosition = t.Position();
+        b.homeRotation = t.Rotation();
+        b.hasHome = true;
+    }
     b.body->activate(true);
     structureChanged = true;
 }
@@ -536,6 +542,7 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             appliedLayers[i] = matrix[i];
         }
     }
+    lostBelow = owner.lostBelow;
     if (owner.gravity != appliedGravity) {
         appliedGravity = owner.gravity;
         for (RigidBody::Impl* b : bodies)
@@ -741,6 +748,10 @@ void PhysicsWorld::Impl::Pull() {
             lostBodies.push_back(b);
             continue;
         }
+        if (w.getOrigin().y() < lostBelow && b->hasHome) {
+            fallenBodies.push_back(b);
+            continue;
+        }
         Transform& t = b->self.GetTransform();
         t.SetPositionAndRotation(FromBt(w.getOrigin()), FromBt(w.getRotation()));
         b->seenVersion = t.Version();
@@ -778,6 +789,21 @@ bool PhysicsWorld::Impl::IsSound(const btRigidBody& rb) {
     return true;
 }
 
+void PhysicsWorld::Impl::ReturnFallen() {
+    for (RigidBody::Impl* b : fallenBodies) {
+        // The new pose reaches Bullet at the next sync (the transform's version moved).
+        b->body->setLinearVelocity(btVector3(0, 0, 0));
+        b->body->setAngularVelocity(btVector3(0, 0, 0));
+        b->body->clearForces();
+        b->self.GetTransform().SetPositionAndRotation(b->homePosition, b->homeRotation);
+        char below[32];
+        std::snprintf(below, sizeof below, "%g", static_cast<double>(lostBelow));
+        engine.log.Info("RigidBody on '" + b->self.Owner().Name() + "': fell below the world (y < " + below +
+                        " m) and is put back where it started");
+    }
+    fallenBodies.clear();
+}
+
 void PhysicsWorld::Impl::ReportLost() {
     for (RigidBody::Impl* b : lostBodies) {
         RemoveBody(*b);
@@ -799,6 +825,7 @@ void PhysicsWorld::Impl::Step(float seconds) {
     world.stepSimulation(seconds, 0, seconds);
     Pull();
     ReportLost();
+    ReturnFallen();
     const bool gather = ContactsMayChange();
     structureChanged = false;
     staticMoved = false;

@@ -173,6 +173,10 @@ public:
     void OnSceneUnloading(Scene& scene) override;
 
     Vec3 gravity{0.0f, -9.81f, 0.0f};
+    /// A dynamic body whose object falls below this height (world metres) has left the room
+    /// (pushed through a floor, dropped outside it): it is put back where it entered the world,
+    /// at rest, and one line says so. Lost keys and fuses would otherwise leave a room unsolvable.
+    float lostBelow = -10.0f;
 
     /// Steps the world by one fixed step now (the frame loop does this at PhysicsStep).
     void StepOnce(float seconds);

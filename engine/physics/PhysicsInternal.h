@@ -125,6 +125,11 @@ struct RigidBody::Impl {
     Quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
     /// Linear velocity at the start of the last step (reported as contact velocity).
     Vec3 preVelocity{0.0f};
+    /// Where the body's object stood when the body entered the world (it is put back there
+    /// when it falls below the world's `lostBelow`).
+    Vec3 homePosition{0.0f};
+    Quat homeRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool hasHome = false;
 
     /// Creates the Bullet body on first use.
     btRigidBody& Body();
@@ -231,7 +236,11 @@ struct PhysicsWorld::Impl {
     static bool IsSound(const btRigidBody& rb);
     /// Takes the bodies Pull found unsound out of the world, one error line each.
     void ReportLost();
+    void ReturnFallen();
     std::vector<RigidBody::Impl*> lostBodies;
+    /// Bodies that fell below `lostBelow` in the last step, put back after it.
+    std::vector<RigidBody::Impl*> fallenBodies;
+    float lostBelow = -10.0f;
     bool ContactsMayChange() const;
     void GatherContacts();
     void DiffContacts();

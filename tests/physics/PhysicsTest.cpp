@@ -169,6 +169,41 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IgnoreTest,
                          ::testing::Values(IgnoreKind::Pair, IgnoreKind::LayerMatrix,
                                            IgnoreKind::ObjectLayer));
 
+// A body that leaves the room downwards (nothing under it) is put back where it entered the
+// world, at rest, once it is below the world's floor; it then lands on what is there now.
+TEST_F(PhysicsTest, ABodyFallingOutOfTheWorldIsPutBackWhereItStarted) {
+    world->lostBelow = -5.0f;
+    SceneObject& key = Box("Key", {4, 2, 0}, {0.1f, 0.1f, 0.1f}, true);
+    SceneObject& held = Box("Held", {-4, 2, 0}, {0.1f, 0.1f, 0.1f}, true);
+    held.GetComponent<RigidBody>()->SetKinematic(true);  // only dynamic bodies fall
+    Run(0.5f);
+    held.GetTransform().SetPosition({-4, -8, 0});
+    float lowest = 10.0f;
+    bool returned = false;
+    for (int i = 0; i < 200 && !returned; ++i) {
+        engine->Step(kStep);
+        const float y = key.GetTransform().Position().y;
+        lowest = std::min(lowest, y);
+        returned = y > 1.9f && lowest < -4.0f;
+    }
+    ASSERT_TRUE(returned) << "lowest " << lowest;
+    EXPECT_GE(lowest, -5.5f) << "put back the step it passed below the floor";
+    EXPECT_NEAR(key.GetTransform().Position().x, 4.0f, 1e-4f);
+    EXPECT_LT(glm::length(key.GetComponent<RigidBody>()->Velocity()), 1e-4f);
+    EXPECT_EQ(
+        sink.Count("RigidBody on 'Key': fell below the world (y < -5 m) and is put back where it started"),
+        1);
+    EXPECT_EQ(held.GetTransform().Position().y, -8.0f) << "a kinematic body stays where code put it";
+
+    // Back on a floor now, it lands and stays.
+    Floor();
+    Run(2.0f);
+    EXPECT_NEAR(key.GetTransform().Position().y, 0.05f, 0.02f);
+    EXPECT_EQ(
+        sink.Count("RigidBody on 'Key': fell below the world (y < -5 m) and is put back where it started"),
+        1);
+}
+
 TEST_F(PhysicsTest, TriggerEnterAndLeaveComeInPairsOnBothSides) {
     // Case 1: a moving body crosses a static trigger. Case 2: a kinematic body's trigger
     // sweeps over a static solid box.

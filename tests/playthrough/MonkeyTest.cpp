@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/Engine.h"
+#include "engine/physics/Physics.h"
 #include "playthrough/Monkey.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
@@ -51,6 +52,8 @@ TEST(Monkey, ABodyFallingOutOfTheWorldIsAViolationWithAReproduction) {
         << R"({"objects": [{"name": "Box", "transform": {"position": [50, 1, 0]},
               "components": [{"type": "BoxCollider"}, {"type": "RigidBody", "mass": 1}]}]})";
     auto engine = Load(dir / "drop.scene.json", 1);
+    // Without the world's safety net (bodies below it are put back), so that the fall shows.
+    engine->GetSystem<PhysicsWorld>()->lostBelow = -1e9f;
     MonkeyOptions options;
     options.frames = 2000;
     options.scene = "drop";
