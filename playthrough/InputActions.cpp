@@ -10,7 +10,6 @@ namespace keyhole {
 namespace {
 // What a type without a description has; a conditional over these stays a reference (no copy).
 const std::vector<FieldInfo> kNoFields;
-const std::vector<CallbackInfo> kNoCallbacks;
 }  // namespace
 
 InputAction* FindInputAction(Engine& engine, const std::string& name, std::string& known) {
