@@ -1270,13 +1270,18 @@ struct PlaythroughRunner::State : LogSink {
         const int within = s.within >= 0 ? s.within : p.within;
         const int64_t startFrame = engine.time.frameCount;
         const auto& entries = engine.trace.Entries();
+        // Each frame looks only at the entries that came since the last look.
+        size_t from = traceCursor;
         for (int f = 0;; ++f) {
-            for (size_t i = traceCursor; i < entries.size(); ++i) {
+            if (from < traceCursor || from > entries.size())
+                from = traceCursor;
+            for (size_t i = from; i < entries.size(); ++i) {
                 if (TraceMatches(s, entries[i])) {
                     traceCursor = i + 1;
                     return true;
                 }
             }
+            from = entries.size();
             if (f == within)
                 break;
             if (!Frame())
