@@ -18,8 +18,6 @@
 #include "engine/TextEscape.h"
 #include "engine/UI.h"
 #include "engine/physics/Physics.h"
-#include "game/keys/LockableObject.h"
-#include "game/power/DoorUnlockListener.h"
 #include "playthrough/InputActions.h"
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
