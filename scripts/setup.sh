@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libbullet-dev libglm-dev nlohmann-json3-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsndfile1-dev
+    libsndfile1-dev zlib1g-dev
     clang libclang-rt-14-dev clang-format
     python3 python3-jsonschema graphviz
     # the desktop simulator (keyhole sim) and its headless tests: SDL2, Dear ImGui with its
