@@ -364,6 +364,12 @@ struct PlaythroughRunner::State : LogSink {
         out = o->GetTransform().Position() + t.offset;
         return true;
     }
+    // The step's object (`object`) and its component (`component`); a failure is reported.
+    Component* StepComponent(const PlaythroughStep& s) {
+        SceneObject* o = Object(s.target.object);
+        return o ? ComponentOf(*o, s.component) : nullptr;
+    }
+
     Component* ComponentOf(SceneObject& o, const std::string& type) {
         const TypeRegistry* reg = engine.Registry();
         if (!reg) {
@@ -879,10 +885,7 @@ struct PlaythroughRunner::State : LogSink {
     };
 
     bool SetField(const PlaythroughStep& s) {
-        SceneObject* o = Object(s.target.object);
-        if (!o)
-            return false;
-        Component* c = ComponentOf(*o, s.component);
+        Component* c = StepComponent(s);
         if (!c)
             return false;
         const TypeInfo* type = engine.Registry()->TypeOf(*c);
@@ -921,7 +924,7 @@ struct PlaythroughRunner::State : LogSink {
             std::string list;
             for (const std::string& problem : edit.problems)
                 list += (list.empty() ? "" : "; ") + problem;
-            Fail(&s, "'" + PathOf(*o) + "' " + s.component + ": " +
+            Fail(&s, "'" + PathOf(c->Owner()) + "' " + s.component + ": " +
                          (list.empty() ? "the value was refused" : list));
             return false;
         }
@@ -968,10 +971,7 @@ struct PlaythroughRunner::State : LogSink {
     };
 
     bool Call(const PlaythroughStep& s) {
-        SceneObject* o = Object(s.target.object);
-        if (!o)
-            return false;
-        Component* c = ComponentOf(*o, s.component);
+        Component* c = StepComponent(s);
         if (!c)
             return false;
         const TypeInfo* type = engine.Registry()->TypeOf(*c);
