@@ -6,7 +6,9 @@
 namespace keyhole {
 
 void OnLightLevel::Describe(TypeBuilder<OnLightLevel>& type) {
-    type.Purpose("Reports when a light's intensity reaches threshold and when it goes dark again.");
+    type.Purpose(
+        "Reports when a light becomes lit (enabled, active and at threshold or brighter) and when it goes "
+        "dark again.");
     type.Field("light", &OnLightLevel::light)
         .Tooltip("The light to watch; empty means the Light on this object");
     type.Field("threshold", &OnLightLevel::threshold)

@@ -9,7 +9,9 @@ namespace keyhole {
 
 /// Reports when a light comes on (`OnLit`) and goes out (`OnDark`), tested every frame tick.
 /// A light counts as lit while it is enabled, its object is active in the hierarchy and its
-/// intensity is at least `threshold`; an empty or destroyed light counts as dark.
+/// intensity is at least `threshold`; an empty or destroyed light counts as dark. Like every
+/// frame-tick condition it is tested only while its own object is active and it is enabled,
+/// so a watcher on the light's own object keeps its flag while that object is inactive.
 class OnLightLevel : public Component {
     KEYHOLE_COMPONENT(OnLightLevel)
 public:
