@@ -45,6 +45,7 @@
 #include "game/conditions/OnButtonPress.h"
 #include "game/conditions/OnCollision.h"
 #include "game/conditions/OnJoystickMove.h"
+#include "game/conditions/OnLightLevel.h"
 #include "game/conditions/OnPull.h"
 #include "game/conditions/OnSceneLoad.h"
 #include "game/conditions/OnTilt.h"
@@ -148,6 +149,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
     registry.Register<OnPull>();
     registry.Register<OnTilt>();
     registry.Register<OnVelocity>();
+    registry.Register<OnLightLevel>();
 
     // Diagnostics.
     registry.Register<DisplayFPS>();

@@ -193,18 +193,20 @@ TEST(RoomLoad, PhysicsAndInteractionKeepTheLoadedScene) {
 }
 
 // Left alone for five seconds, every loose object of the room settles where the scene put
-// it: nothing falls through a table or the floor, nothing drifts away.
+// it: nothing falls through a table or the floor, nothing drifts away. What a socket holds
+// from the first frame on (the plug riding the turntable) is not loose: held, it is kinematic.
 TEST(RoomLoad, LooseObjectsRestWhereTheyArePlaced) {
     std::vector<std::string> problems;
     auto engine = LoadPlayScene(Scenes(), "escape_room", 1, problems);
     ASSERT_TRUE(engine);
+    engine->Step(1.0f / 60.0f);
     std::vector<std::pair<RigidBody*, Vec3>> start;
     for (RigidBody* b : engine->GetScene().FindComponents<RigidBody>()) {
         if (!b->IsKinematic())
             start.emplace_back(b, b->GetTransform().Position());
     }
     ASSERT_FALSE(start.empty());
-    for (int i = 0; i < 300; ++i)
+    for (int i = 1; i < 300; ++i)
         engine->Step(1.0f / 60.0f);
     for (auto& [body, from] : start) {
         const Vec3 now = body->GetTransform().Position();
