@@ -49,7 +49,8 @@ long FrameOf(const std::string& output, const std::string& text) {
 
 /// The frame count of a passed run ("PASSED solve.json: 130 steps, …, 1205 frames, …"), or -1.
 long FramesOf(const std::string& output) {
-    const size_t at = output.find(" frames, ");
+    const size_t passed = output.rfind("PASSED ");
+    const size_t at = passed == std::string::npos ? passed : output.find(" frames, ", passed);
     if (at == std::string::npos)
         return -1;
     const size_t start = output.rfind(", ", at);
