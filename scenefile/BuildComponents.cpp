@@ -9,7 +9,42 @@
 
 namespace keyhole::scenebuild {
 
-void Builder::FillComponent(ComponentRecord& rec) {
+namespace {
+
+// Kinds whose values are read from the value alone: they may be read before the rest of
+// the file is.
+bool IsPlainValue(const FieldInfo& f) {
+    if (&CodecOf(f) != &BuiltinCodec(f.kind))
+        return false;
+    switch (f.kind) {
+        case FieldKind::Bool:
+        case FieldKind::Int:
+        case FieldKind::Float:
+        case FieldKind::String:
+        case FieldKind::Vec2:
+        case FieldKind::Vec3:
+        case FieldKind::Quat:
+        case FieldKind::Color:
+        case FieldKind::Enum:
+        case FieldKind::LayerMask:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// References alone (no assets, no listeners): reading them twice gives what reading them
+// once would.
+bool IsReference(const FieldInfo& f) {
+    if (&CodecOf(f) != &BuiltinCodec(f.kind))
+        return false;
+    return f.kind == FieldKind::Ref || (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref &&
+                                        &ElementCodecOf(f) == &BuiltinCodec(FieldKind::Ref));
+}
+
+}  // namespace
+
+void Builder::FillComponent(ComponentRecord& rec, bool defer) {
     const JsonNode& n = *rec.node;
     std::vector<std::string> fieldNames;
     for (const FieldInfo& f : rec.type->fields) {
@@ -67,8 +102,32 @@ void Builder::FillComponent(ComponentRecord& rec) {
         seen.push_back(key);
         place.fields[key] = Place(*e.value, e.pointer);
         void* slot = f->address(rec.component);
+        if (defer && IsReference(*f)) {
+            // Most references name objects built already: read them while they are at hand.
+            const size_t before = problems_.size();
+            speculating_ = true;
+            undecided_ = false;
+            CodecOf(*f).Read(*f, slot, *e.value, e.pointer, "field " + Quoted(key), *this);
+            speculating_ = false;
+            if (!undecided_)
+                continue;
+            // Read again at the end, which reports what this one left out.
+            problems_.erase(problems_.begin() + static_cast<std::ptrdiff_t>(before), problems_.end());
+        }
+        if (defer && !IsPlainValue(*f)) {
+            // The tree is the builder's own here (a streamed element).
+            deferred_.push_back(
+                {f, slot, std::move(const_cast<JsonNode&>(*e.value)), e.pointer, "field " + Quoted(key)});
+            continue;
+        }
         CodecOf(*f).Read(*f, slot, *e.value, e.pointer, "field " + Quoted(key), *this);
     }
+}
+
+void Builder::ReadDeferred() {
+    for (DeferredRead& d : deferred_)
+        CodecOf(*d.field).Read(*d.field, d.slot, d.value, d.pointer, d.what, *this);
+    deferred_.clear();
 }
 
 void Builder::Problem(const JsonNode& at, const std::string& pointer, std::string message) {
