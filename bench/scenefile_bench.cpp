@@ -68,7 +68,7 @@ void BM_LoadScene(benchmark::State& state) {
     for (auto _ : state) {
         SceneBuild build = BuildScene(engine, text, "generated.scene.json");
         if (!build.Ok()) {
-            state.SkipWithError("the generated scene does not load");
+            state.SkipWithError(FormatProblem(build.problems.front()).c_str());
             break;
         }
         FinishScene(build);
