@@ -1,6 +1,6 @@
 // Scene file loading: parse and build a generated scene of N objects (rooms of ten objects,
 // each with a light, a sound and a button whose click is wired to the previous object), to
-// show that load time grows linearly with the object count.
+// show that load time grows linearly with the object count (per_object stays flat).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -78,8 +78,19 @@ void BM_LoadScene(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
     state.counters["objects"] = static_cast<double>(state.range(0));
+    // Seconds per object: flat when the load is linear.
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LoadScene)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// 8000 objects is about as many as the value limit allows for these rooms.
+BENCHMARK(BM_LoadScene)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

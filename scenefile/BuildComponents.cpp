@@ -33,13 +33,15 @@ bool IsPlainValue(const FieldInfo& f) {
     }
 }
 
-// References alone (no assets, no listeners): reading them twice gives what reading them
-// once would.
-bool IsReference(const FieldInfo& f) {
+// Values that name objects, assets or operations, read through the builder's look-ups
+// alone: reading them a second time gives what reading them once would.
+bool NamesOthers(const FieldInfo& f) {
     if (&CodecOf(f) != &BuiltinCodec(f.kind))
         return false;
-    return f.kind == FieldKind::Ref || (f.kind == FieldKind::List && f.elementKind == FieldKind::Ref &&
-                                        &ElementCodecOf(f) == &BuiltinCodec(FieldKind::Ref));
+    const auto named = [](FieldKind k) { return k == FieldKind::Ref || k == FieldKind::Asset; };
+    if (f.kind == FieldKind::List)
+        return named(f.elementKind) && &ElementCodecOf(f) == &BuiltinCodec(f.elementKind);
+    return named(f.kind) || f.kind == FieldKind::Event;
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ void Builder::FillComponent(ComponentRecord& rec, bool defer) {
         seen.push_back(key);
         place.fields[key] = Place(*e.value, e.pointer);
         void* slot = f->address(rec.component);
-        if (defer && IsReference(*f)) {
+        if (defer && NamesOthers(*f)) {
             // Most references name objects built already: read them while they are at hand.
             const size_t before = problems_.size();
             speculating_ = true;
@@ -142,6 +144,10 @@ EngineObject* Builder::ResolveReference(const JsonNode& n, const std::string& po
 std::shared_ptr<Asset> Builder::FindAsset(const JsonNode& n, const std::string& pointer,
                                           const std::string& what) {
     auto it = assets_.find(n.text);
+    if (it == assets_.end() && speculating_) {
+        undecided_ = true;  // the assets may come later in the file
+        return nullptr;
+    }
     if (it == assets_.end()) {
         Add(n, pointer, "unknown asset id " + Quoted(n.text) + " in " + what + AssetSuggestion(n.text));
         return nullptr;
@@ -151,11 +157,22 @@ std::shared_ptr<Asset> Builder::FindAsset(const JsonNode& n, const std::string& 
 
 void Builder::ReadEvent(const FieldInfo& f, void* slot, const JsonNode& n, const std::string& pointer) {
     auto& ev = *static_cast<SceneEventBase*>(slot);
+    // Read ahead, the listeners are added only once every one of them is decided.
+    std::vector<PersistentListener> ahead;
     for (size_t i = 0; i < n.items.size(); ++i) {
         PersistentListener l;
-        if (ReadListener(f, n.items[i], Child(pointer, i), l))
+        if (!ReadListener(f, n.items[i], Child(pointer, i), l))
+            continue;
+        if (speculating_) {
+            ahead.push_back(std::move(l));
+        } else {
             ev.AddPersistentListener(std::move(l));
+        }
     }
+    if (undecided_)
+        return;
+    for (PersistentListener& l : ahead)
+        ev.AddPersistentListener(std::move(l));
 }
 
 }  // namespace keyhole::scenebuild

@@ -66,10 +66,10 @@ SceneBuild Builder::Run() {
 
     OpenScene(name);
 
-    if (const JsonNode* assets = root.Find("assets"))
+    if (const JsonNode* assets = root.Find("assets"); assets && !assetsRead_)
         ReadAssets(*assets, "/assets");
     // Before the objects: fields name these actions like assets.
-    if (const JsonNode* actions = root.Find("inputActions"))
+    if (const JsonNode* actions = root.Find("inputActions"); actions && !actionsRead_)
         ReadInputActions(*actions, "/inputActions");
     const JsonNode* objects = root.Find("objects");
     const JsonNode* templates = root.Find("templates");
@@ -145,7 +145,19 @@ void Builder::StreamObject(JsonNode& element, size_t index, const JsonNode& topS
     // reports it.
     if (!within || streamedObjects_ > kMaxSceneObjects)
         return;
-    OpenScene(SceneName(topSoFar, false));
+    if (!sceneOpen_) {
+        OpenScene(SceneName(topSoFar, false));
+        // Assets given before the objects are read now, so that fields can name them at once;
+        // input actions (assets too) only after them, as a whole-file build reads them.
+        if (const JsonNode* assets = topSoFar.Find("assets")) {
+            ReadAssets(*assets, "/assets");
+            assetsRead_ = true;
+            if (const JsonNode* actions = topSoFar.Find("inputActions")) {
+                ReadInputActions(*actions, "/inputActions");
+                actionsRead_ = true;
+            }
+        }
+    }
     const size_t first = components_.size();
     ReadObject(element, Child("/objects", index), nullptr);
     for (size_t i = first; i < components_.size(); ++i)

@@ -230,6 +230,9 @@ private:
     std::vector<std::pair<const std::vector<SceneObject*>*, size_t>> rootChecks_;
     bool RootsUnchanged() const;
     bool sceneOpen_ = false;
+    // Read while streaming, from the members before "objects".
+    bool assetsRead_ = false;
+    bool actionsRead_ = false;
     Trace savedTrace_;
     size_t streamedObjects_ = 0;  // scene objects in the streamed elements, children included
     std::vector<DeferredRead> deferred_;

@@ -161,6 +161,17 @@ TEST_F(StreamedBuildTest, ReferencesInEitherDirectionAndLateMembersBuildTheSame)
            "assets": {"sounds": [{"id": "click", "length": 0.5}]},
            "inputActions": [{"name": "Use", "type": "Button", "bindings": ["<XRController>{LeftHand}/primaryButton"]}],
            "name": "late-name"})",
+        // Assets and input actions before the objects, named at once; listeners all decided.
+        R"({"assets": {"sounds": [{"id": "click"}], "materials": [{"id": "glass", "name": "Glass"}]},
+           "inputActions": [{"name": "Use", "type": "Button", "bindings": ["<XRController>{LeftHand}/primaryButton"]}],
+           "objects": [{"name": "A", "components": [{"type": "TestLock", "clip": "click", "glass": "glass",
+              "materials": ["glass", null, "glass"], "onOpen": [{"target": "A", "operation": "Open"}],
+              "onValue": [{"target": "A:TestLock", "operation": "SetVolume", "dynamic": true},
+                          {"target": "A:TestLock", "operation": "SetLabel", "argument": "x"}]}]}]})",
+        // Input actions alone before the objects (the assets could still come).
+        R"({"inputActions": [{"name": "Use", "type": "Button", "bindings": []}],
+           "objects": [{"name": "A", "components": [{"type": "TestLock", "materials": ["glass"]}]}],
+           "assets": {"materials": [{"id": "glass"}]}})",
         // A later root of the same name that has no such child leaves the path unique.
         R"({"objects": [{"name": "R", "children": [{"name": "Door"}]},
             {"name": "A", "components": [{"type": "TestLock", "door": "R/Door"}]}, {"name": "R"}]})",
@@ -187,6 +198,15 @@ TEST_F(StreamedBuildTest, ProblemsAreTheSameAndInTheSamePlaces) {
         R"({"objects": [{"name": "A", "colour": 1, "colour": 2, "components": [{"type": "TestLok"},
               {"type": "TestLock", "volume": "loud", "volume": 2, "mode": "Brokn", "clip": "nope"}]}],
            "assets": {"sounds": [{"id": "click"}]}})",
+        // Assets before the objects: unknown ids, wrong kinds; listeners on objects built already
+        // that name no operation, or an argument naming a later object that is not there.
+        R"({"assets": {"sounds": [{"id": "click"}]},
+           "objects": [{"name": "A", "components": [{"type": "TestLock", "clip": "clik", "glass": "click",
+              "materials": ["click", "nope"], "onOpen": [{"target": "A", "operation": "Opn"},
+              {"target": "A:TestLock", "operation": "Open", "argument": 1}],
+              "onValue": [{"target": "A:TestLock", "operation": "SetLabel", "dynamic": true},
+                          {"target": "B/Nope", "operation": "Open"}]}]},
+            {"name": "B"}]})",
         // A syntax error after objects with problems of their own: only the syntax is reported.
         R"({"objects": [{"name": "A", "components": [{"type": "TestLok"}]}, {"name": "B",]})",
         R"({"objects": [{"name": "A", "components": [{"type": "TestLok"}]}], "name": })",
@@ -211,10 +231,10 @@ TEST_F(StreamedBuildTest, ProblemsAreTheSameAndInTheSamePlaces) {
         "test.scene.json:1:" + std::to_string(at + 1) +
             ": reference 'Door' is ambiguous: 2 scene objects have the path 'Door'; give one an \"id\" and "
             "use '#id' (at /objects/1/components/0/door)");
-    const SceneBuild syntax = Build(bad[4]);
+    const SceneBuild syntax = Build(bad[5]);
     ASSERT_EQ(syntax.problems.size(), 1u);
     EXPECT_EQ(syntax.problems[0].line, 1u);
-    EXPECT_EQ(syntax.problems[0].column, bad[4].find(",]") + 2);
+    EXPECT_EQ(syntax.problems[0].column, bad[5].find(",]") + 2);
     EXPECT_EQ(syntax.problems[0].pointer, "/objects/1/name");
 }
 
