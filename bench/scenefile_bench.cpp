@@ -57,6 +57,30 @@ void BM_ParseScene(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseScene)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// The same text with each element of "objects" handed over as it is parsed and dropped, as
+// the loader reads it: the tree never holds more than one object, so the time per byte
+// stays flat where the whole tree's grows with its size (it outgrows the caches).
+void BM_ParseSceneStreamed(benchmark::State& state) {
+    const std::string text = GeneratedScene(static_cast<int>(state.range(0)));
+    const JsonListStream stream{"objects", [](JsonNode& element, size_t, const JsonNode&) {
+                                    benchmark::DoNotOptimize(element.items.size());
+                                    element = JsonNode();
+                                }};
+    for (auto _ : state) {
+        JsonNode root;
+        std::vector<JsonProblem> problems;
+        benchmark::DoNotOptimize(ParseJson(
+            text, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, problems, stream));
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseSceneStreamed)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // Parse, validate and build, then end the creation batch (every component created and
 // enabled); tearing the scene down is not timed.
 void BM_LoadScene(benchmark::State& state) {
