@@ -238,6 +238,30 @@ TEST_F(StreamedBuildTest, ProblemsAreTheSameAndInTheSamePlaces) {
     EXPECT_EQ(syntax.problems[0].pointer, "/objects/1/name");
 }
 
+// A load that is built again as a whole, or fails, leaves the engine's trace as it was and
+// calls no component (the objects built while parsing were never created).
+TEST_F(StreamedBuildTest, ABuildStartedAgainLeavesTheEngineAsItWas) {
+    const std::vector<std::string> texts = {
+        R"({"objects": [{"name": "A", "components": [{"type": "TestLock"}]}], "name": "later"})",
+        R"({"objects": [{"name": "A", "components": [{"type": "TestLock"}]}, {"name": "B",]})",
+        R"({"objects": [{"name": "D"}, {"name": "A", "components": [{"type": "TestLock", "door": "D"}]}],
+           "templates": [{"name": "D"}]})",
+    };
+    for (const std::string& text : texts) {
+        engine.trace.Clear();
+        engine.trace.Record("test", "before", "kept");
+        LifecycleLog().clear();
+        SceneBuild b = Build(text);
+        ASSERT_EQ(engine.trace.Entries().size(), 1u) << text;
+        EXPECT_EQ(engine.trace.Entries()[0].text, "kept");
+        EXPECT_TRUE(LifecycleLog().empty()) << text;
+        if (b.Ok()) {
+            FinishScene(b);
+            EXPECT_EQ(LifecycleLog(), (std::vector<std::string>{"Created:A", "Enabled:A"})) << text;
+        }
+    }
+}
+
 // Past the object limit nothing more is built while parsing; the limit is reported at the
 // first object over it, as a whole-file build reports it.
 TEST_F(StreamedBuildTest, TheObjectLimitIsReportedAtTheFirstObjectOverIt) {
