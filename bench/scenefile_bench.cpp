@@ -1,6 +1,6 @@
 // Scene file loading: parse and build a generated scene of N objects (rooms of ten objects,
 // each with a light, a sound and a button whose click is wired to the previous object), to
-// show that load time grows linearly with the object count.
+// show that load time grows linearly with the object count (per_object stays flat).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,6 +57,30 @@ void BM_ParseScene(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseScene)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// The same text with each element of "objects" handed over as it is parsed and dropped, as
+// the loader reads it: the tree never holds more than one object, so the time per byte
+// stays flat where the whole tree's grows with its size (it outgrows the caches).
+void BM_ParseSceneStreamed(benchmark::State& state) {
+    const std::string text = GeneratedScene(static_cast<int>(state.range(0)));
+    const JsonListStream stream{"objects", [](JsonNode& element, size_t, const JsonNode&) {
+                                    benchmark::DoNotOptimize(element.items.size());
+                                    element = JsonNode();
+                                }};
+    for (auto _ : state) {
+        JsonNode root;
+        std::vector<JsonProblem> problems;
+        benchmark::DoNotOptimize(ParseJson(
+            text, {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes}, root, problems, stream));
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseSceneStreamed)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 // Parse, validate and build, then end the creation batch (every component created and
 // enabled); tearing the scene down is not timed.
 void BM_LoadScene(benchmark::State& state) {
@@ -68,7 +92,7 @@ void BM_LoadScene(benchmark::State& state) {
     for (auto _ : state) {
         SceneBuild build = BuildScene(engine, text, "generated.scene.json");
         if (!build.Ok()) {
-            state.SkipWithError("the generated scene does not load");
+            state.SkipWithError(FormatProblem(build.problems.front()).c_str());
             break;
         }
         FinishScene(build);
@@ -78,8 +102,19 @@ void BM_LoadScene(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
     state.counters["objects"] = static_cast<double>(state.range(0));
+    // Seconds per object: flat when the load is linear.
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LoadScene)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+// 8000 objects is about as many as the value limit allows for these rooms.
+BENCHMARK(BM_LoadScene)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -131,8 +131,8 @@ public:
     using json = nlohmann::json;
 
     TreeBuilder(std::string_view text, const JsonLimits& limits, JsonNode& root,
-                std::vector<JsonProblem>& problems)
-        : scanner_(text), text_(text), limits_(limits), root_(root), problems_(problems) {}
+                std::vector<JsonProblem>& problems, const JsonListStream* stream)
+        : scanner_(text), text_(text), limits_(limits), root_(root), problems_(problems), stream_(stream) {}
 
     bool null() { return Add(Scalar(JsonNode::Type::Null)); }
     bool boolean(bool v) {
@@ -170,6 +170,12 @@ public:
         JsonNode& obj = stack_.back();
         if (k.size() > limits_.maxStringBytes)
             return TooLong(offset, k.size(), CurrentPointer());
+        if (stream_ && stack_.size() == 1 && !streamSeen_ && k == stream_->member) {
+            streamSeen_ = true;
+            streamNext_ = true;
+        } else {
+            streamNext_ = false;
+        }
         obj.keys.push_back(std::move(k));
         obj.keyOffsets.push_back(offset);
         return true;
@@ -182,6 +188,8 @@ public:
         return Add(std::move(node));
     }
     bool end_array() {
+        if (streaming_ && stack_.size() == 2)
+            streaming_ = false;
         JsonNode node = std::move(stack_.back());
         stack_.pop_back();
         Fit(node);
@@ -228,6 +236,12 @@ private:
                                  true});
             return false;
         }
+        // The streamed list: the value of the streamed member, right in the top-level object.
+        if (streamNext_ && stack_.size() == 1) {
+            streaming_ = t == JsonNode::Type::Array;
+            streamed_ = 0;
+        }
+        streamNext_ = false;
         stack_.push_back(std::move(n));
         return true;
     }
@@ -237,6 +251,11 @@ private:
                                  "more than " + std::to_string(limits_.maxValues) + " values in the file",
                                  true});
             return false;
+        }
+        streamNext_ = false;
+        if (streaming_ && stack_.size() == 2) {
+            stream_->element(n, streamed_++, stack_.front());
+            return true;
         }
         if (stack_.empty()) {
             root_ = std::move(n);
@@ -255,13 +274,14 @@ private:
     // Pointer of the value about to be added.
     std::string CurrentPointer() const {
         std::string p;
-        for (const JsonNode& level : stack_) {
+        for (size_t i = 0; i < stack_.size(); ++i) {
+            const JsonNode& level = stack_[i];
             p += '/';
             if (level.type == JsonNode::Type::Object) {
                 if (!level.keys.empty())
                     p += JsonPointerToken(level.keys.back());
             } else {
-                p += std::to_string(level.items.size());
+                p += std::to_string(streaming_ && i == 1 ? streamed_ : level.items.size());
             }
         }
         return p;
@@ -293,12 +313,15 @@ private:
     std::vector<JsonProblem>& problems_;
     std::vector<JsonNode> stack_;
     size_t values_ = 0;
+    const JsonListStream* stream_ = nullptr;
+    bool streamSeen_ = false;  // the streamed member's name came
+    bool streamNext_ = false;  // ... and its value is the next one
+    bool streaming_ = false;   // stack_[1] is the streamed list
+    size_t streamed_ = 0;      // elements handed over
 };
 
-}  // namespace
-
-bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
-               std::vector<JsonProblem>& problems) {
+bool Parse(std::string_view text, const JsonLimits& limits, JsonNode& root,
+           std::vector<JsonProblem>& problems, const JsonListStream* stream) {
     if (text.size() > limits.maxBytes) {
         problems.push_back({0, "",
                             "file is " + std::to_string(text.size()) + " bytes, more than the limit of " +
@@ -307,10 +330,21 @@ bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
         return false;
     }
     root = JsonNode{};
-    TreeBuilder builder(text, limits, root, problems);
-    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                              nlohmann::json::input_format_t::json, true, true);
-    return ok;
+    TreeBuilder builder(text, limits, root, problems, stream);
+    return nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                                     true, true);
+}
+
+}  // namespace
+
+bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
+               std::vector<JsonProblem>& problems) {
+    return Parse(text, limits, root, problems, nullptr);
+}
+
+bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
+               std::vector<JsonProblem>& problems, const JsonListStream& stream) {
+    return Parse(text, limits, root, problems, stream.element ? &stream : nullptr);
 }
 
 namespace {

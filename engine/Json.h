@@ -4,6 +4,7 @@
 // their line and column.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,24 @@ struct JsonProblem {
 /// problem); non-fatal problems (duplicate member names) are added to `problems` too.
 bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
                std::vector<JsonProblem>& problems);
+
+/// Hands over the elements of one list in the top-level object as each is parsed, so that
+/// a reader can use each and let it go while the rest of the text is still being read.
+struct JsonListStream {
+    /// The top-level member whose list is streamed; only its first occurrence, and only
+    /// when its value is a list.
+    std::string_view member;
+    /// Called with each element (the reader may move from it), its index in the list, and
+    /// the top-level object as read so far (the members before this one).
+    std::function<void(JsonNode& element, size_t index, const JsonNode& topSoFar)> element;
+};
+
+/// ParseJson, with the elements of `stream.member`'s list handed to `stream.element`
+/// instead of kept: in `root` that list stays empty. Limits, problems and their places
+/// are the same as without streaming; elements handed over before a fatal problem have
+/// been handed over all the same.
+bool ParseJson(std::string_view text, const JsonLimits& limits, JsonNode& root,
+               std::vector<JsonProblem>& problems, const JsonListStream& stream);
 
 /// Escapes one JSON pointer token ("~" to "~0", "/" to "~1").
 std::string JsonPointerToken(std::string_view token);

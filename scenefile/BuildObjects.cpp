@@ -13,18 +13,22 @@ namespace keyhole::scenebuild {
 size_t Builder::CountObjects(const JsonNode& list, size_t count, const JsonNode*& over) {
     if (!list.IsArray())
         return count;
-    for (const JsonNode& o : list.items) {
-        ++count;
-        if (count == kMaxSceneObjects + 1)
-            over = &o;
-        if (const JsonNode* children = o.Find("children"))
-            count = CountObjects(*children, count, over);
-    }
+    for (const JsonNode& o : list.items)
+        count = CountObject(o, count, over);
     return count;
 }
 
-bool Builder::CountObjectsWithinLimit(const JsonNode* objects, const JsonNode* templates) {
-    size_t count = 0;
+size_t Builder::CountObject(const JsonNode& o, size_t count, const JsonNode*& over) {
+    ++count;
+    if (count == kMaxSceneObjects + 1)
+        over = &o;
+    if (const JsonNode* children = o.Find("children"))
+        count = CountObjects(*children, count, over);
+    return count;
+}
+
+bool Builder::CountObjectsWithinLimit(const JsonNode* objects, const JsonNode* templates, size_t streamed) {
+    size_t count = streamed;
     const JsonNode* over = nullptr;
     if (objects)
         count = CountObjects(*objects, count, over);

@@ -32,6 +32,10 @@ SceneObject* Builder::ResolveObject(const JsonNode& n, const std::string& pointe
         auto it = ids_.find(ref.substr(1));
         if (it != ids_.end())
             return it->second.first;
+        if (speculating_) {
+            undecided_ = true;
+            return nullptr;
+        }
         std::vector<std::string> ids;
         if (pathSuggestionsLeft_ > 0) {
             --pathSuggestionsLeft_;
@@ -45,6 +49,7 @@ SceneObject* Builder::ResolveObject(const JsonNode& n, const std::string& pointe
     }
     // Walk the path one name at a time from the roots, keeping every match.
     std::vector<SceneObject*> level{nullptr};
+    const std::vector<SceneObject*>* roots = nullptr;
     size_t start = 0;
     while (true) {
         const size_t slash = ref.find('/', start);
@@ -53,13 +58,25 @@ SceneObject* Builder::ResolveObject(const JsonNode& n, const std::string& pointe
         std::vector<SceneObject*> next;
         for (SceneObject* parent : level) {
             auto it = children_.find(ChildKey{parent, name});
-            if (it != children_.end())
+            if (it != children_.end()) {
                 next.insert(next.end(), it->second.begin(), it->second.end());
+                if (!parent)
+                    roots = &it->second;
+            }
         }
         level.swap(next);
         if (level.empty() || slash == std::string::npos)
             break;
         start = slash + 1;
+    }
+    if (speculating_) {
+        if (level.size() != 1) {
+            undecided_ = true;
+            return nullptr;
+        }
+        if (rootChecks_.empty() || rootChecks_.back().first != roots)
+            rootChecks_.emplace_back(roots, roots->size());
+        return level.front();
     }
     if (level.empty()) {
         Add(n, pointer,
@@ -74,6 +91,14 @@ SceneObject* Builder::ResolveObject(const JsonNode& n, const std::string& pointe
         return nullptr;
     }
     return level.front();
+}
+
+bool Builder::RootsUnchanged() const {
+    for (const auto& [roots, size] : rootChecks_) {
+        if (roots->size() != size)
+            return false;
+    }
+    return true;
 }
 
 // Path of an object for messages, shortened when very long.

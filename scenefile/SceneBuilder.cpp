@@ -14,9 +14,34 @@ SceneBuild Builder::Run() {
     out.data.file = file_;
     std::vector<JsonProblem> parseProblems;
     JsonNode root;
-    const bool parsed = ParseJson(text_, kSceneLimits, root, parseProblems);
+    bool parsed = false;
+    if (stream_) {
+        const JsonListStream stream{"objects", [this](JsonNode& element, size_t index, const JsonNode& top) {
+                                        StreamObject(element, index, top);
+                                    }};
+        parsed = ParseJson(text_, kSceneLimits, root, parseProblems, stream);
+    } else {
+        parsed = ParseJson(text_, kSceneLimits, root, parseProblems);
+    }
+    if (streamedObjects_ > 0) {
+        // Built while parsing: what a whole-file build would do differently is built that way.
+        const JsonNode* templates = parsed && root.IsObject() ? root.Find("templates") : nullptr;
+        const JsonNode* over = nullptr;
+        const size_t count = templates ? CountObjects(*templates, streamedObjects_, over) : streamedObjects_;
+        if (!parsed || count > kMaxSceneObjects || SceneName(root, false) != scene_->Name()) {
+            if (sceneOpen_)
+                engine_.trace = std::move(savedTrace_);
+            scene_.reset();
+            return Builder(engine_, registry_, text_, file_, false).Run();
+        }
+    }
+    // The parser's problems come first, as they were found first.
+    std::vector<SceneProblem> built = std::move(problems_);
+    problems_.clear();
     for (const JsonProblem& p : parseProblems)
         AddAt(p.offset, p.pointer, p.message);
+    problems_.insert(problems_.end(), std::make_move_iterator(built.begin()),
+                     std::make_move_iterator(built.end()));
     if (!parsed) {
         out.problems = std::move(problems_);
         return out;
@@ -28,24 +53,7 @@ SceneBuild Builder::Run() {
     }
     CheckMembers(root, "", {"$schema", "name", "assets", "objects", "templates", "inputActions"}, "member",
                  "a scene");
-    std::string name = std::filesystem::path(file_).filename().string();
-    if (name.size() > kSceneFileSuffix.size() && name.ends_with(kSceneFileSuffix)) {
-        name.resize(name.size() - kSceneFileSuffix.size());
-    } else {
-        name = std::filesystem::path(name).stem().string();
-    }
-    if (const JsonNode* n = root.Find("name")) {
-        if (!n->IsString()) {
-            Add(*n, "/name", std::string("'name' expects a string, got ") + n->Describe());
-        } else if (!IsValidSceneName(n->text)) {
-            // The scene manager reloads the active scene by this name: it must be one.
-            std::string error;
-            SceneNamePath({}, n->text, error);
-            Add(*n, "/name", error);
-        } else {
-            name = n->text;
-        }
-    }
+    const std::string name = SceneName(root, true);
     if (const JsonNode* n = root.Find("$schema")) {
         if (n->IsString()) {
             data_.schema = n->text;
@@ -56,30 +64,32 @@ SceneBuild Builder::Run() {
     data_.name = name;
     data_.file = file_;
 
-    scene_ = std::make_unique<Scene>(engine_, name);
-    scene_->BeginBatch();
-    // Building records nothing in the engine's trace: setting up initial state
-    // (inactive objects and the like) is not a visible change.
-    Trace saved = std::move(engine_.trace);
-    engine_.trace = Trace();
+    OpenScene(name);
 
-    if (const JsonNode* assets = root.Find("assets"))
+    if (const JsonNode* assets = root.Find("assets"); assets && !assetsRead_)
         ReadAssets(*assets, "/assets");
     // Before the objects: fields name these actions like assets.
-    if (const JsonNode* actions = root.Find("inputActions"))
+    if (const JsonNode* actions = root.Find("inputActions"); actions && !actionsRead_)
         ReadInputActions(*actions, "/inputActions");
     const JsonNode* objects = root.Find("objects");
     const JsonNode* templates = root.Find("templates");
-    if (CountObjectsWithinLimit(objects, templates)) {
+    if (CountObjectsWithinLimit(objects, templates, streamedObjects_)) {
+        // Streamed objects are built already; their list in the tree is empty.
         if (objects)
             ReadObjectList(*objects, "/objects", false);
         if (templates)
             ReadObjectList(*templates, "/templates", true);
+        if (!RootsUnchanged()) {
+            engine_.trace = std::move(savedTrace_);
+            scene_.reset();
+            return Builder(engine_, registry_, text_, file_, false).Run();
+        }
+        ReadDeferred();
         for (ComponentRecord& c : components_)
             FillComponent(c);
     }
 
-    engine_.trace = std::move(saved);
+    engine_.trace = std::move(savedTrace_);
     std::stable_sort(problems_.begin(), problems_.end(), [](const SceneProblem& a, const SceneProblem& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
@@ -88,6 +98,72 @@ SceneBuild Builder::Run() {
     if (out.problems.empty())
         out.scene = std::move(scene_);
     return out;
+}
+
+std::string Builder::SceneName(const JsonNode& root, bool report) {
+    std::string name = std::filesystem::path(file_).filename().string();
+    if (name.size() > kSceneFileSuffix.size() && name.ends_with(kSceneFileSuffix)) {
+        name.resize(name.size() - kSceneFileSuffix.size());
+    } else {
+        name = std::filesystem::path(name).stem().string();
+    }
+    if (const JsonNode* n = root.Find("name")) {
+        if (!n->IsString()) {
+            if (report)
+                Add(*n, "/name", std::string("'name' expects a string, got ") + n->Describe());
+        } else if (!IsValidSceneName(n->text)) {
+            // The scene manager reloads the active scene by this name: it must be one.
+            if (report) {
+                std::string error;
+                SceneNamePath({}, n->text, error);
+                Add(*n, "/name", error);
+            }
+        } else {
+            name = n->text;
+        }
+    }
+    return name;
+}
+
+void Builder::OpenScene(const std::string& name) {
+    if (sceneOpen_)
+        return;
+    sceneOpen_ = true;
+    scene_ = std::make_unique<Scene>(engine_, name);
+    scene_->BeginBatch();
+    // Building records nothing in the engine's trace: setting up initial state
+    // (inactive objects and the like) is not a visible change.
+    savedTrace_ = std::move(engine_.trace);
+    engine_.trace = Trace();
+}
+
+void Builder::StreamObject(JsonNode& element, size_t index, const JsonNode& topSoFar) {
+    const JsonNode* over = nullptr;
+    const bool within = streamedObjects_ <= kMaxSceneObjects;
+    streamedObjects_ = CountObject(element, streamedObjects_, over);
+    // Past the limit nothing more is built: the file is built again as a whole, which
+    // reports it.
+    if (!within || streamedObjects_ > kMaxSceneObjects)
+        return;
+    if (!sceneOpen_) {
+        OpenScene(SceneName(topSoFar, false));
+        // Assets given before the objects are read now, so that fields can name them at once;
+        // input actions (assets too) only after them, as a whole-file build reads them.
+        if (const JsonNode* assets = topSoFar.Find("assets")) {
+            ReadAssets(*assets, "/assets");
+            assetsRead_ = true;
+            if (const JsonNode* actions = topSoFar.Find("inputActions")) {
+                ReadInputActions(*actions, "/inputActions");
+                actionsRead_ = true;
+            }
+        }
+    }
+    const size_t first = components_.size();
+    ReadObject(element, Child("/objects", index), nullptr);
+    for (size_t i = first; i < components_.size(); ++i)
+        FillComponent(components_[i], true);
+    // The element goes once this returns: nothing may point into it.
+    components_.erase(components_.begin() + static_cast<std::ptrdiff_t>(first), components_.end());
 }
 
 void Builder::AddAt(size_t offset, const std::string& pointer, std::string message) {

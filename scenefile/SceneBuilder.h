@@ -20,6 +20,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
+#include "engine/Trace.h"
 #include "scenefile/SceneFile.h"
 
 namespace keyhole::scenebuild {
@@ -44,9 +45,22 @@ const char* ArgText(ValueKind k);
 /// Builds one scene from parsed text. Problems are collected, never thrown.
 class Builder final : public FieldReadContext, public AssetReadContext, public ArgumentReadContext {
 public:
-    Builder(Engine& engine, const TypeRegistry& registry, std::string_view text, std::string file)
-        : engine_(engine), registry_(registry), text_(text), file_(std::move(file)), lines_(text) {}
+    /// `stream`: build each top-level object while the rest of the file is read (see Run).
+    Builder(Engine& engine, const TypeRegistry& registry, std::string_view text, std::string file,
+            bool stream = true)
+        : engine_(engine),
+          registry_(registry),
+          text_(text),
+          file_(std::move(file)),
+          lines_(text),
+          stream_(stream) {}
 
+    /// Builds the scene. When streaming, each element of "objects" is built as soon as it is
+    /// parsed, its plain field values (numbers, strings, ...) are set right away and it is
+    /// let go; the values that name other things (references, assets, events) wait for the
+    /// end of the file, as everything does in a whole-file build. A file that this cannot
+    /// build exactly as a whole-file build would (not valid JSON, too many objects, a scene
+    /// name given after the objects) is built again as a whole.
     SceneBuild Run();
 
 private:
@@ -91,8 +105,18 @@ private:
     // ---- objects --------------------------------------------------------------------
 
     size_t CountObjects(const JsonNode& list, size_t count, const JsonNode*& over);
+    // `o` and its descendants, added to `count`.
+    size_t CountObject(const JsonNode& o, size_t count, const JsonNode*& over);
 
-    bool CountObjectsWithinLimit(const JsonNode* objects, const JsonNode* templates);
+    bool CountObjectsWithinLimit(const JsonNode* objects, const JsonNode* templates, size_t streamed);
+
+    // The scene's name from the top-level "name" member or else the file name; problems
+    // are reported only with `report`.
+    std::string SceneName(const JsonNode& root, bool report);
+    // One streamed element of "objects": built, its plain values read, the rest kept.
+    void StreamObject(JsonNode& element, size_t index, const JsonNode& topSoFar);
+    // Opens the scene (and sets the trace aside) the first time it is needed.
+    void OpenScene(const std::string& name);
 
     void ReadObjectList(const JsonNode& list, const std::string& pointer, bool templates);
 
@@ -110,7 +134,10 @@ private:
 
     // ---- fields ---------------------------------------------------------------------
 
-    void FillComponent(ComponentRecord& rec);
+    // With `defer`, values that name other things are moved out of the tree into
+    // deferred_ (the tree is the builder's own then) and read by ReadDeferred.
+    void FillComponent(ComponentRecord& rec, bool defer = false);
+    void ReadDeferred();
 
     // ---- the codecs' view of the file ---------------------------------------------
 
@@ -183,6 +210,32 @@ private:
     size_t pathSuggestionsLeft_ = 20;
     std::unordered_map<std::string, std::pair<SceneObject*, size_t>> ids_;
     std::vector<ComponentRecord> components_;
+
+    // A field value read once the whole file is read.
+    struct DeferredRead {
+        const FieldInfo* field;
+        void* slot;
+        JsonNode value;
+        std::string pointer;
+        std::string what;
+    };
+    bool stream_ = true;
+    // Reading a streamed element's references before the rest of the file is read: only a
+    // path that names exactly one object already is taken (undecided_ is set otherwise, and
+    // nothing reported), and the roots it starts from are noted in rootChecks_. A root
+    // added later under one of those names could make such a path ambiguous: then the
+    // file is built again as a whole.
+    bool speculating_ = false;
+    bool undecided_ = false;
+    std::vector<std::pair<const std::vector<SceneObject*>*, size_t>> rootChecks_;
+    bool RootsUnchanged() const;
+    bool sceneOpen_ = false;
+    // Read while streaming, from the members before "objects".
+    bool assetsRead_ = false;
+    bool actionsRead_ = false;
+    Trace savedTrace_;
+    size_t streamedObjects_ = 0;  // scene objects in the streamed elements, children included
+    std::vector<DeferredRead> deferred_;
 };
 
 }  // namespace keyhole::scenebuild

@@ -112,7 +112,8 @@ SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path);
 void FinishScene(SceneBuild& build);
 /// Makes a built scene the engine's scene: the old one is torn down first, then the new
 /// scene's batch ends (OnCreated, then OnEnabled), so systems only ever see one scene.
-/// Also stores its LoadedScene in the engine's SceneFileState. Returns the new scene.
+/// Also moves its LoadedScene into the engine's SceneFileState (`build` keeps neither the
+/// scene nor its data). Returns the new scene.
 Scene& InstallScene(Engine& engine, SceneBuild& build);
 
 /// True for a logical scene name: 1 to kMaxSceneNameLength letters, digits, '_' and '-'.

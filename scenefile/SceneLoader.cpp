@@ -89,8 +89,9 @@ void FinishScene(SceneBuild& build) {
 }
 
 Scene& InstallScene(Engine& engine, SceneBuild& build) {
-    // The batch stays open: the engine ends it once the old scene is torn down.
-    GetSceneFileState(engine).scene = build.data;
+    // The batch stays open: the engine ends it once the old scene is torn down. The data
+    // moves rather than copies: a big scene's places are a good part of its memory.
+    GetSceneFileState(engine).scene = std::move(build.data);
     return engine.ReplaceScene(std::move(build.scene));
 }
 
