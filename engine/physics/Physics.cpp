@@ -259,6 +259,7 @@ Collider::Impl* PhysicsWorld::Impl::ColliderAt(const btCollisionObject* o, int i
 }
 
 void PhysicsWorld::Impl::MarkRefresh(Collider::Impl& c) {
+    Invalidate();
     if (c.body && !c.key.isTrigger) {
         c.body->refresh = true;
     } else {
@@ -526,8 +527,44 @@ void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
 // ---------------------------------------------------------------------------------------
 // Stepping
 
+bool PhysicsWorld::Impl::Quiet(uint64_t changes) const {
+    if (marked || !posesSynced || changes != posesSyncedAt || attachmentsDirty ||
+        owner.gravity != appliedGravity)
+        return false;
+    if (std::memcmp(engine.settings.ignoreLayers, appliedLayers, sizeof(appliedLayers)) != 0)
+        return false;
+    // Public fields code may have written directly since the last full sync.
+    for (const ShapeWatch& w : shapeWatch) {
+        if (!(KeyOf(*w.self, w.key.type) == w.key))
+            return false;
+    }
+    for (const BodyWatch& w : bodyWatch) {
+        const RigidBody& s = *w.self;
+        if (s.mass != w.mass || s.drag != w.drag || s.angularDrag != w.angularDrag)
+            return false;
+    }
+    return true;
+}
+
+void PhysicsWorld::Impl::QuietStepPass() {
+    for (RigidBody::Impl* b : bodies) {
+        const btRigidBody& rb = *b->body;
+        b->preVelocity = FromBt(rb.getLinearVelocity());
+        if (!b->kinematic && rb.isActive())
+            anyAwake = true;
+    }
+}
+
 void PhysicsWorld::Impl::Sync(bool forStep) {
     const uint64_t changesAtStart = ChangeCount::Now();
+    lostBelow = owner.lostBelow;
+    // Nothing to push: the counts, refreshes, structures and settings of the last full sync
+    // still hold.
+    if (Quiet(changesAtStart)) {
+        if (forStep)
+            QuietStepPass();
+        return;
+    }
     // Nothing moved, re-parented, re-layered or registered since the last sync: every seen
     // version still matches, so only the fields without setters are polled.
     bool posesUnchanged = posesSynced && changesAtStart == posesSyncedAt && !attachmentsDirty;
@@ -542,7 +579,6 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             appliedLayers[i] = matrix[i];
         }
     }
-    lostBelow = owner.lostBelow;
     if (owner.gravity != appliedGravity) {
         appliedGravity = owner.gravity;
         for (RigidBody::Impl* b : bodies)
@@ -551,11 +587,15 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
 
     posesUnchanged = posesUnchanged && changedLayers == 0;
     const size_t nc = colliders.size();
+    shapeWatch.resize(nc);
     for (size_t ci = 0; ci < nc; ++ci) {
         Collider::Impl* c = colliders[ci];
+        const ShapeKey now = c->CurrentKey();
+        shapeWatch[ci].self = &c->self;
+        shapeWatch[ci].key = now;
         if (posesUnchanged) {
-            if (!(c->CurrentKey() == c->key)) {
-                if (c->CurrentKey().isTrigger != c->key.isTrigger && c->body)
+            if (!(now == c->key)) {
+                if (now.isTrigger != c->key.isTrigger && c->body)
                     c->body->structureDirty = true;
                 c->shapeDirty = true;
             }
@@ -572,8 +612,8 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             c->layer = layer;
             MarkRefresh(*c);
         }
-        if (!(c->CurrentKey() == c->key)) {
-            if (c->CurrentKey().isTrigger != c->key.isTrigger && c->body)
+        if (!(now == c->key)) {
+            if (now.isTrigger != c->key.isTrigger && c->body)
                 c->body->structureDirty = true;
             c->shapeDirty = true;
         }
@@ -621,6 +661,10 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     bool dirtyBodies = false;
     for (RigidBody::Impl* b : bodies) {
         if (b->structureDirty) {
+            // A follower that turns solid leaves the triggers: its own object must leave the
+            // world now, while it still holds the shape the rebuild replaces.
+            for (Collider::Impl* c : b->triggers)
+                RemoveObject(*c);
             b->solids.clear();
             b->triggers.clear();
             dirtyBodies = true;
@@ -645,10 +689,12 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     kinematicCount = 0;
     followerCount = 0;
     const size_t nb = bodies.size();
+    bodyWatch.resize(nb);
     for (size_t bi = 0; bi < nb; ++bi) {
         RigidBody::Impl* b = bodies[bi];
         if (!posesUnchanged && bi + 8 < nb)
             Prefetch(*bodies[bi + 8]);
+        bodyWatch[bi] = {&b->self, b->self.mass, b->self.drag, b->self.angularDrag};
         if (b->structureDirty) {
             RebuildBody(*b);
         } else if (BodySettingsChanged(*b)) {
@@ -730,6 +776,8 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     // Every seen version matches now, unless this sync itself moved something.
     posesSynced = ChangeCount::Now() == changesAtStart;
     posesSyncedAt = changesAtStart;
+    // Whatever was marked before or during this sync has been handled by it.
+    marked = false;
 }
 
 void PhysicsWorld::Impl::Pull() {

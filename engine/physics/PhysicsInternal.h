@@ -56,6 +56,32 @@ struct ShapeKey {
     friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
 };
 
+/// The shape fields of a collider of a known type, as they are now.
+inline ShapeKey KeyOf(const Collider& c, ShapeType type) {
+    ShapeKey k;
+    k.type = type;
+    k.center = c.center;
+    k.isTrigger = c.isTrigger;
+    switch (type) {
+        case ShapeType::Box:
+            k.size = static_cast<const BoxCollider&>(c).size;
+            break;
+        case ShapeType::Sphere:
+            k.radius = static_cast<const SphereCollider&>(c).radius;
+            break;
+        case ShapeType::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            k.radius = cap.radius;
+            k.height = cap.height;
+            k.direction = static_cast<int>(cap.direction);
+            break;
+        }
+        case ShapeType::None:
+            break;
+    }
+    return k;
+}
+
 /// Pose of a shape frame: the object's world pose moved by the scaled centre.
 struct ShapeFrame {
     Vec3 position{0.0f};
@@ -165,11 +191,34 @@ struct PhysicsWorld::Impl {
     bool staticMoved = false;
     bool anyAwake = false;  ///< a dynamic body was awake before or after the last step
     /// True when the last sync left every collider's and body's seen version equal to its
-    /// transform's, and nothing was registered or unregistered since: while ChangeCount
-    /// still reads `posesSyncedAt`, no pose or layer can have changed and the sync skips
-    /// those checks.
+    /// transform's, and nothing was registered, unregistered or marked (`Invalidate`) since:
+    /// while ChangeCount still reads `posesSyncedAt`, no pose or layer can have changed and
+    /// the sync skips those checks.
     bool posesSynced = false;
     uint64_t posesSyncedAt = 0;
+    /// The public fields (which code may write without a setter) as the last full sync saw
+    /// them, one entry per registered collider and body in registration order. A quiet sync
+    /// compares only these; the private settings change through setters and registry writes,
+    /// which call `Invalidate`.
+    struct ShapeWatch {
+        const Collider* self = nullptr;
+        physics::ShapeKey key;
+    };
+    struct BodyWatch {
+        const RigidBody* self = nullptr;
+        float mass = 0.0f, drag = 0.0f, angularDrag = 0.0f;
+    };
+    std::vector<ShapeWatch> shapeWatch;
+    std::vector<BodyWatch> bodyWatch;
+    /// Something changed that the quiet sync does not look for (a setter, a registry write,
+    /// a refresh, a move target): the next sync checks every setting, field and refresh.
+    bool marked = true;
+    void Invalidate() { marked = true; }
+    /// True when no pose, layer, registration, mark or public field changed since the last
+    /// full sync, so that the sync has nothing to push to Bullet.
+    bool Quiet(uint64_t changes) const;
+    /// What a quiet sync still does before a step: velocities and the awake flag.
+    void QuietStepPass();
     size_t kinematicCount = 0, followerCount = 0;
     std::vector<btCollisionObject*> wakeAround;
 

@@ -47,21 +47,25 @@ btRigidBody* Ready(RigidBody::Impl& i) {
 void RigidBody::SetKinematic(bool k) {
     isKinematic_ = k;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 void RigidBody::SetUseGravity(bool g) {
     useGravity_ = g;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 void RigidBody::SetDetectCollisions(bool d) {
     detectCollisions_ = d;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 void RigidBody::SetCollisionDetectionMode(CollisionDetectionMode m) {
     mode_ = m;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 Vec3 RigidBody::Velocity() const {
@@ -172,14 +176,23 @@ void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
     b->activate(true);
 }
 
+void RigidBody::OnFieldWritten() {
+    if (impl_->world)
+        impl_->world->Invalidate();
+}
+
 void RigidBody::MovePosition(const Vec3& p) {
     impl_->hasMovePosition = true;
     impl_->movePosition = p;
+    if (impl_->world)
+        impl_->world->Invalidate();
 }
 
 void RigidBody::MoveRotation(const Quat& q) {
     impl_->hasMoveRotation = true;
     impl_->moveRotation = glm::normalize(q);
+    if (impl_->world)
+        impl_->world->Invalidate();
 }
 
 bool RigidBody::IsSleeping() const {
