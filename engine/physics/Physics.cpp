@@ -527,7 +527,7 @@ void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
 // ---------------------------------------------------------------------------------------
 // Stepping
 
-bool PhysicsWorld::Impl::Quiet(uint64_t changes) const {
+bool PhysicsWorld::Impl::Quiet(uint64_t changes, bool checkBodies) const {
     if (marked || !posesSynced || changes != posesSyncedAt || attachmentsDirty ||
         owner.gravity != appliedGravity)
         return false;
@@ -535,15 +535,24 @@ bool PhysicsWorld::Impl::Quiet(uint64_t changes) const {
         return false;
     // Public fields code may have written directly since the last full sync.
     for (const ShapeWatch& w : shapeWatch) {
-        if (!(KeyOf(*w.self, w.key.type) == w.key))
+        if (!KeyHolds(*w.self, w.key))
             return false;
     }
+    if (!checkBodies)
+        return true;
     for (const BodyWatch& w : bodyWatch) {
         const RigidBody& s = *w.self;
         if (s.mass != w.mass || s.drag != w.drag || s.angularDrag != w.angularDrag)
             return false;
     }
     return true;
+}
+
+void PhysicsWorld::Impl::SyncForQuery() {
+    // Mass and damping change no query's result; they are applied at the next step.
+    if (Quiet(ChangeCount::Now(), false))
+        return;
+    Sync(false);
 }
 
 void PhysicsWorld::Impl::QuietStepPass() {
@@ -1123,7 +1132,7 @@ void PhysicsWorld::StepOnce(float seconds) {
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask,
                                                    bool includeTriggers) {
-    impl_->Sync(false);
+    impl_->SyncForQuery();
     btSphereShape sphere(std::max(radius, 1e-5f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -1168,7 +1177,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     const float len = glm::length(direction);
     if (!(len > 0.0f) || !(maxDistance > 0.0f))
         return hits;
-    impl_->Sync(false);
+    impl_->SyncForQuery();
     const Vec3 dir = direction / len;
     const float distance = std::min(maxDistance, 1e6f);
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);

@@ -82,6 +82,26 @@ inline ShapeKey KeyOf(const Collider& c, ShapeType type) {
     return k;
 }
 
+/// True when the collider's shape fields still hold `k` (of the collider's own type).
+inline bool KeyHolds(const Collider& c, const ShapeKey& k) {
+    if (c.isTrigger != k.isTrigger || !(c.center == k.center))
+        return false;
+    switch (k.type) {
+        case ShapeType::Box:
+            return static_cast<const BoxCollider&>(c).size == k.size;
+        case ShapeType::Sphere:
+            return static_cast<const SphereCollider&>(c).radius == k.radius;
+        case ShapeType::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.radius == k.radius && cap.height == k.height &&
+                   static_cast<int>(cap.direction) == k.direction;
+        }
+        case ShapeType::None:
+            break;
+    }
+    return true;
+}
+
 /// Pose of a shape frame: the object's world pose moved by the scaled centre.
 struct ShapeFrame {
     Vec3 position{0.0f};
@@ -216,7 +236,10 @@ struct PhysicsWorld::Impl {
     void Invalidate() { marked = true; }
     /// True when no pose, layer, registration, mark or public field changed since the last
     /// full sync, so that the sync has nothing to push to Bullet.
-    bool Quiet(uint64_t changes) const;
+    /// `bodies` false leaves out the body fields (what queries do not depend on).
+    bool Quiet(uint64_t changes, bool bodies = true) const;
+    /// Brings Bullet up to date for a query: skipped when nothing a query sees changed.
+    void SyncForQuery();
     /// What a quiet sync still does before a step: velocities and the awake flag.
     void QuietStepPass();
     size_t kinematicCount = 0, followerCount = 0;
