@@ -97,6 +97,7 @@ void PhysicsWorld::Impl::Register(Collider::Impl& c) {
     c.chainSignature = ChainSignature(c.self.GetTransform());
     c.shapeDirty = true;
     colliders.push_back(&c);
+    shapeWatch.clear();  // rebuilt by the next sync (an entry may stand for a freed collider)
     posesSynced = false;
     c.body = FindBody(c);
     if (c.body)
@@ -112,6 +113,7 @@ void PhysicsWorld::Impl::Unregister(Collider::Impl& c) {
         return;
     Detach(c);
     std::erase(colliders, &c);
+    shapeWatch.clear();
     posesSynced = false;
     c.registered = false;
     c.world = nullptr;
@@ -152,6 +154,7 @@ void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
         list->clear();
     }
     std::erase(bodies, &b);
+    bodyWatch.clear();
     posesSynced = false;
     b.registered = false;
     b.world = nullptr;
@@ -181,6 +184,8 @@ void PhysicsWorld::Impl::Clear() {
     }
     colliders.clear();
     bodies.clear();
+    shapeWatch.clear();
+    bodyWatch.clear();
     ignoredPairs.clear();
     current.clear();
     next.clear();
@@ -599,9 +604,12 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     shapeWatch.resize(nc);
     for (size_t ci = 0; ci < nc; ++ci) {
         Collider::Impl* c = colliders[ci];
-        const ShapeKey now = c->CurrentKey();
-        shapeWatch[ci].self = &c->self;
-        shapeWatch[ci].key = now;
+        ShapeWatch& watch = shapeWatch[ci];
+        if (watch.self != &c->self || !KeyHolds(c->self, watch.key)) {
+            watch.self = &c->self;
+            watch.key = c->CurrentKey();
+        }
+        const ShapeKey& now = watch.key;
         if (posesUnchanged) {
             if (!(now == c->key)) {
                 if (now.isTrigger != c->key.isTrigger && c->body)
