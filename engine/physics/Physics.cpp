@@ -131,6 +131,7 @@ void PhysicsWorld::Impl::Register(RigidBody::Impl& b) {
     b.seenVersion = ~0ull;
     bodies.push_back(&b);
     posesSynced = false;
+    allAsleep = false;
     attachmentsDirty = true;
     structureChanged = true;
 }
@@ -165,6 +166,7 @@ void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
 void PhysicsWorld::Impl::Clear() {
     ++generation;
     posesSynced = false;
+    allAsleep = false;
     for (Collider::Impl* c : colliders) {
         if (c->objectInWorld)
             world.removeCollisionObject(c->object.get());
@@ -557,7 +559,7 @@ void PhysicsWorld::Impl::SyncForQuery() {
     // Mass and damping change no query's result; they are applied at the next step.
     if (Quiet(ChangeCount::Now(), false))
         return;
-    Sync(false);
+    (void)Sync(false);
 }
 
 void PhysicsWorld::Impl::QuietStepPass() {
@@ -569,15 +571,15 @@ void PhysicsWorld::Impl::QuietStepPass() {
     }
 }
 
-void PhysicsWorld::Impl::Sync(bool forStep) {
+bool PhysicsWorld::Impl::Sync(bool forStep) {
     const uint64_t changesAtStart = ChangeCount::Now();
     lostBelow = owner.lostBelow;
     // Nothing to push: the counts, refreshes, structures and settings of the last full sync
     // still hold.
     if (Quiet(changesAtStart)) {
-        if (forStep)
+        if (forStep && !allAsleep)
             QuietStepPass();
-        return;
+        return true;
     }
     // Nothing moved, re-parented, re-layered or registered since the last sync: every seen
     // version still matches, so only the fields without setters are polled.
@@ -795,6 +797,7 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     posesSyncedAt = changesAtStart;
     // Whatever was marked before or during this sync has been handled by it.
     marked = false;
+    return false;
 }
 
 void PhysicsWorld::Impl::Pull() {
@@ -886,11 +889,15 @@ bool PhysicsWorld::Impl::ContactsMayChange() const {
 
 void PhysicsWorld::Impl::Step(float seconds) {
     anyAwake = false;
-    Sync(true);
+    const bool quiet = Sync(true);
+    const bool awakeAtStart = anyAwake;
     world.stepSimulation(seconds, 0, seconds);
-    Pull();
+    // Nothing was awake and nothing woke anything: Bullet moved no body.
+    if (!(quiet && allAsleep))
+        Pull();
     ReportLost();
     ReturnFallen();
+    allAsleep = !awakeAtStart && !anyAwake && kinematicCount == 0;
     const bool gather = ContactsMayChange();
     structureChanged = false;
     staticMoved = false;

@@ -210,6 +210,11 @@ struct PhysicsWorld::Impl {
     bool structureChanged = true;  ///< something was rebuilt or re-filtered since the last contact pass
     bool staticMoved = false;
     bool anyAwake = false;  ///< a dynamic body was awake before or after the last step
+    /// The last step began and ended with every dynamic body asleep and no kinematic body:
+    /// every velocity is zero (Bullet zeroes a body's velocity when it falls asleep), so a
+    /// quiet step has nothing to read back or to record. Code that pushes or wakes a body
+    /// clears it.
+    bool allAsleep = false;
     /// True when the last sync left every collider's and body's seen version equal to its
     /// transform's, and nothing was registered, unregistered or marked (`Invalidate`) since:
     /// while ChangeCount still reads `posesSyncedAt`, no pose or layer can have changed and
@@ -286,7 +291,8 @@ struct PhysicsWorld::Impl {
     Collider::Impl* ColliderAt(const btCollisionObject* o, int index) const;
 
     // Step.
-    void Sync(bool forStep);
+    /// Returns true when nothing had changed (the quiet case).
+    bool Sync(bool forStep);
     void Step(float seconds);
     void RecomputeAttachments();
     RigidBody::Impl* FindBody(const Collider::Impl& c) const;

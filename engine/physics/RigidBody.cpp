@@ -42,6 +42,12 @@ btRigidBody* Ready(RigidBody::Impl& i) {
     return i.body.get();
 }
 
+// Code pushed or woke the body: the next step reads the world's bodies back again.
+void Woken(RigidBody::Impl& i) {
+    if (i.world)
+        i.world->allAsleep = false;
+}
+
 }  // namespace
 
 void RigidBody::SetKinematic(bool k) {
@@ -78,6 +84,7 @@ void RigidBody::SetVelocity(const Vec3& v) {
         return;
     b->setLinearVelocity(ToBt(v));
     b->activate(true);
+    Woken(*impl_);
 }
 
 Vec3 RigidBody::AngularVelocity() const {
@@ -90,6 +97,7 @@ void RigidBody::SetAngularVelocity(const Vec3& w) {
         return;
     b->setAngularVelocity(ToBt(w));
     b->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::AddForce(const Vec3& force, ForceMode mode) {
@@ -112,6 +120,7 @@ void RigidBody::AddForce(const Vec3& force, ForceMode mode) {
             break;
     }
     b->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::AddRelativeForce(const Vec3& force, ForceMode mode) {
@@ -147,6 +156,7 @@ void RigidBody::AddTorque(const Vec3& torque, ForceMode mode) {
             break;
     }
     b->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::AddRelativeTorque(const Vec3& torque, ForceMode mode) {
@@ -174,6 +184,7 @@ void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
             break;
     }
     b->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::OnFieldWritten() {
@@ -202,6 +213,7 @@ bool RigidBody::IsSleeping() const {
 void RigidBody::WakeUp() {
     if (impl_->body)
         impl_->body->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::OnEnabled() {

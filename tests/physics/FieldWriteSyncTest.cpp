@@ -73,6 +73,7 @@ struct QuietWorld {
     void Rest() {
         ball->GetTransform().SetPosition({10, 5, 0});
         body->SetVelocity({0, 0, 0});
+        body->SetAngularVelocity({0, 0, 0});
         Steps(150);
     }
     bool Finds(const Vec3& at) {
@@ -143,6 +144,58 @@ TEST_F(FieldWriteSyncTest, KinematicClearedThroughTheRegistryLetsTheBodyFall) {
     RegistryWrite(*body, "isKinematic", "false");
     Steps(10);
     EXPECT_LT(ball->GetTransform().Position().y, 4.95f);
+}
+
+// While every body sleeps a quiet step reads nothing back; code that pushes or wakes a body
+// brings the read-back back at the next step.
+TEST_F(FieldWriteSyncTest, ASleepingBodyPushedByCodeMoves) {
+    struct Case {
+        const char* push;
+        std::function<void(RigidBody&)> apply;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"velocity",
+         [](RigidBody& b) {
+             b.SetVelocity({0, 0, 2});
+         },
+         false},
+        {"velocity change",
+         [](RigidBody& b) {
+             b.AddForce({0, 0, 2}, ForceMode::VelocityChange);
+         },
+         false},
+        {"impulse at a point",
+         [](RigidBody& b) {
+             b.AddForceAtPosition({0, 0, 2}, {10, 5, 0}, ForceMode::Impulse);
+         },
+         false},
+        {"angular velocity",
+         [](RigidBody& b) {
+             b.SetAngularVelocity({0, 3, 0});
+         },
+         true},
+        {"torque",
+         [](RigidBody& b) {
+             b.AddTorque({0, 3, 0}, ForceMode::VelocityChange);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.push);
+        ball->GetTransform().SetRotation(kQuatIdentity);
+        Rest();
+        Steps(5);
+        ASSERT_TRUE(body->IsSleeping());
+        c.apply(*body);
+        Steps(5);
+        const Transform& t = ball->GetTransform();
+        if (c.turns) {
+            EXPECT_GT(glm::angle(t.Rotation()), 0.1f);
+        } else {
+            EXPECT_GT(t.Position().z, 0.1f);
+        }
+    }
 }
 
 // Public members may be written directly: the world compares them before each step.
