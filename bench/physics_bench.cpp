@@ -1,6 +1,7 @@
 // The engine's physics tick (Engine::Step at the fixed step: transform sync, one Bullet
 // step, pose read-back and contact reporting) against a bare Bullet world built the same
-// way, for boxes falling onto a floor (awake) and for the same boxes asleep after settling.
+// way, for boxes falling onto a floor (awake) and for the same boxes asleep after settling;
+// and ray casts into the settled boxes, several per frame as the interaction layer makes them.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -59,6 +60,9 @@ struct EngineScene {
         }
     }
     void Step() { engine->Step(kStep); }
+    bool Ray(const Vec3& from) {
+        return engine->GetSystem<PhysicsWorld>()->Raycast(from, {0, -1, 0}, 10.0f).has_value();
+    }
 };
 
 struct BareScene {
@@ -101,6 +105,12 @@ struct BareScene {
         }
     }
     void Step() { world.stepSimulation(kStep, 0, kStep); }
+    bool Ray(const Vec3& from) {
+        const btVector3 a(from.x, from.y, from.z), b(from.x, from.y - 10.0f, from.z);
+        btCollisionWorld::ClosestRayResultCallback cb(a, b);
+        world.rayTest(a, b, cb);
+        return cb.hasHit();
+    }
 };
 
 template <class S>
@@ -128,6 +138,27 @@ void Asleep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Eight rays down onto the settled boxes per iteration, with no step between them: nothing
+// changes from one ray to the next.
+template <class S>
+void Rays(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    S scene(n);
+    for (int i = 0; i < kSettleSteps; ++i)
+        scene.Step();
+    constexpr int kRays = 8;
+    for (auto _ : state) {
+        int hits = 0;
+        for (int r = 0; r < kRays; ++r) {
+            Vec3 from = StartPosition((r * 7) % n, n);
+            from.y = 5.0f;
+            hits += scene.Ray(from) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+
 void EngineAwake(benchmark::State& s) {
     Awake<EngineScene>(s);
 }
@@ -141,9 +172,18 @@ void BareAsleep(benchmark::State& s) {
     Asleep<BareScene>(s);
 }
 
+void EngineRays(benchmark::State& s) {
+    Rays<EngineScene>(s);
+}
+void BareRays(benchmark::State& s) {
+    Rays<BareScene>(s);
+}
+
 BENCHMARK(BareAwake)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineAwake)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareAsleep)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineAsleep)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareRays)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineRays)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -254,6 +254,16 @@ constexpr ValueKind ValueKindOf() {
         return ValueKind::Opaque;
 }
 
+/// Tells a component that one of its described fields may be written: the registry hands
+/// out a field's address (the scene loader, playthrough `set` steps and inspectors write
+/// through it) or copies a value into it. A type opts in with a public `OnFieldWritten()`
+/// (the physics components use it to sync only when something may have changed).
+template <class T>
+void NoteFieldWritten(T& object) {
+    if constexpr (requires { object.OnFieldWritten(); })
+        object.OnFieldWritten();
+}
+
 // Element (or scalar) kind and helpers, shared between plain fields and list elements.
 template <class E>
 void FillKind(FieldInfo& f, bool element) {
@@ -419,9 +429,15 @@ public:
     FieldHints Field(std::string name, M T::*member) {
         FieldInfo f;
         f.name = std::move(name);
-        f.address = [member](void* o) -> void* { return &(static_cast<T*>(o)->*member); };
+        f.address = [member](void* o) -> void* {
+            T& object = *static_cast<T*>(o);
+            detail::NoteFieldWritten(object);
+            return &(object.*member);
+        };
         f.copy = [member](void* d, const void* s) {
-            static_cast<T*>(d)->*member = static_cast<const T*>(s)->*member;
+            T& object = *static_cast<T*>(d);
+            detail::NoteFieldWritten(object);
+            object.*member = static_cast<const T*>(s)->*member;
         };
         if constexpr (detail::IsEvent<M>::value) {
             f.kind = FieldKind::Event;

@@ -78,28 +78,7 @@ ShapeKey Collider::Impl::CurrentKey() const {
         else if (dynamic_cast<const CapsuleCollider*>(&self))
             type = ShapeType::Capsule;
     }
-    ShapeKey k;
-    k.type = type;
-    k.center = self.center;
-    k.isTrigger = self.isTrigger;
-    switch (type) {
-        case ShapeType::Box:
-            k.size = static_cast<const BoxCollider&>(self).size;
-            break;
-        case ShapeType::Sphere:
-            k.radius = static_cast<const SphereCollider&>(self).radius;
-            break;
-        case ShapeType::Capsule: {
-            const auto& c = static_cast<const CapsuleCollider&>(self);
-            k.radius = c.radius;
-            k.height = c.height;
-            k.direction = static_cast<int>(c.direction);
-            break;
-        }
-        case ShapeType::None:
-            break;
-    }
-    return k;
+    return KeyOf(self, type);
 }
 
 void Collider::Impl::BuildShape() {
@@ -218,6 +197,11 @@ Vec3 Collider::ClosestPoint(const Vec3& worldPoint) const {
             break;
     }
     return f.position + f.rotation * q;
+}
+
+void Collider::OnFieldWritten() {
+    if (impl_ && impl_->world)
+        impl_->world->Invalidate();
 }
 
 RigidBody* Collider::AttachedRigidBody() const {

@@ -97,6 +97,7 @@ void PhysicsWorld::Impl::Register(Collider::Impl& c) {
     c.chainSignature = ChainSignature(c.self.GetTransform());
     c.shapeDirty = true;
     colliders.push_back(&c);
+    shapeWatch.clear();  // rebuilt by the next sync (an entry may stand for a freed collider)
     posesSynced = false;
     c.body = FindBody(c);
     if (c.body)
@@ -112,6 +113,7 @@ void PhysicsWorld::Impl::Unregister(Collider::Impl& c) {
         return;
     Detach(c);
     std::erase(colliders, &c);
+    shapeWatch.clear();
     posesSynced = false;
     c.registered = false;
     c.world = nullptr;
@@ -129,6 +131,7 @@ void PhysicsWorld::Impl::Register(RigidBody::Impl& b) {
     b.seenVersion = ~0ull;
     bodies.push_back(&b);
     posesSynced = false;
+    allAsleep = false;
     attachmentsDirty = true;
     structureChanged = true;
 }
@@ -152,6 +155,7 @@ void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
         list->clear();
     }
     std::erase(bodies, &b);
+    bodyWatch.clear();
     posesSynced = false;
     b.registered = false;
     b.world = nullptr;
@@ -162,6 +166,7 @@ void PhysicsWorld::Impl::Unregister(RigidBody::Impl& b) {
 void PhysicsWorld::Impl::Clear() {
     ++generation;
     posesSynced = false;
+    allAsleep = false;
     for (Collider::Impl* c : colliders) {
         if (c->objectInWorld)
             world.removeCollisionObject(c->object.get());
@@ -181,6 +186,8 @@ void PhysicsWorld::Impl::Clear() {
     }
     colliders.clear();
     bodies.clear();
+    shapeWatch.clear();
+    bodyWatch.clear();
     ignoredPairs.clear();
     current.clear();
     next.clear();
@@ -259,6 +266,7 @@ Collider::Impl* PhysicsWorld::Impl::ColliderAt(const btCollisionObject* o, int i
 }
 
 void PhysicsWorld::Impl::MarkRefresh(Collider::Impl& c) {
+    Invalidate();
     if (c.body && !c.key.isTrigger) {
         c.body->refresh = true;
     } else {
@@ -526,8 +534,53 @@ void PhysicsWorld::Impl::RebuildBody(RigidBody::Impl& b) {
 // ---------------------------------------------------------------------------------------
 // Stepping
 
-void PhysicsWorld::Impl::Sync(bool forStep) {
+bool PhysicsWorld::Impl::Quiet(uint64_t changes, bool checkBodies) const {
+    if (marked || !posesSynced || changes != posesSyncedAt || attachmentsDirty ||
+        owner.gravity != appliedGravity)
+        return false;
+    if (std::memcmp(engine.settings.ignoreLayers, appliedLayers, sizeof(appliedLayers)) != 0)
+        return false;
+    // Public fields code may have written directly since the last full sync.
+    for (const ShapeWatch& w : shapeWatch) {
+        if (!KeyHolds(*w.self, w.key))
+            return false;
+    }
+    if (!checkBodies)
+        return true;
+    for (const BodyWatch& w : bodyWatch) {
+        const RigidBody& s = *w.self;
+        if (s.mass != w.mass || s.drag != w.drag || s.angularDrag != w.angularDrag)
+            return false;
+    }
+    return true;
+}
+
+void PhysicsWorld::Impl::SyncForQuery() {
+    // Mass and damping change no query's result; they are applied at the next step.
+    if (Quiet(ChangeCount::Now(), false))
+        return;
+    (void)Sync(false);
+}
+
+void PhysicsWorld::Impl::QuietStepPass() {
+    for (RigidBody::Impl* b : bodies) {
+        const btRigidBody& rb = *b->body;
+        b->preVelocity = FromBt(rb.getLinearVelocity());
+        if (!b->kinematic && rb.isActive())
+            anyAwake = true;
+    }
+}
+
+bool PhysicsWorld::Impl::Sync(bool forStep) {
     const uint64_t changesAtStart = ChangeCount::Now();
+    lostBelow = owner.lostBelow;
+    // Nothing to push: the counts, refreshes, structures and settings of the last full sync
+    // still hold.
+    if (Quiet(changesAtStart)) {
+        if (forStep && !allAsleep)
+            QuietStepPass();
+        return true;
+    }
     // Nothing moved, re-parented, re-layered or registered since the last sync: every seen
     // version still matches, so only the fields without setters are polled.
     bool posesUnchanged = posesSynced && changesAtStart == posesSyncedAt && !attachmentsDirty;
@@ -542,7 +595,6 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             appliedLayers[i] = matrix[i];
         }
     }
-    lostBelow = owner.lostBelow;
     if (owner.gravity != appliedGravity) {
         appliedGravity = owner.gravity;
         for (RigidBody::Impl* b : bodies)
@@ -551,11 +603,18 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
 
     posesUnchanged = posesUnchanged && changedLayers == 0;
     const size_t nc = colliders.size();
+    shapeWatch.resize(nc);
     for (size_t ci = 0; ci < nc; ++ci) {
         Collider::Impl* c = colliders[ci];
+        ShapeWatch& watch = shapeWatch[ci];
+        if (watch.self != &c->self || !KeyHolds(c->self, watch.key)) {
+            watch.self = &c->self;
+            watch.key = c->CurrentKey();
+        }
+        const ShapeKey& now = watch.key;
         if (posesUnchanged) {
-            if (!(c->CurrentKey() == c->key)) {
-                if (c->CurrentKey().isTrigger != c->key.isTrigger && c->body)
+            if (!(now == c->key)) {
+                if (now.isTrigger != c->key.isTrigger && c->body)
                     c->body->structureDirty = true;
                 c->shapeDirty = true;
             }
@@ -572,8 +631,8 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
             c->layer = layer;
             MarkRefresh(*c);
         }
-        if (!(c->CurrentKey() == c->key)) {
-            if (c->CurrentKey().isTrigger != c->key.isTrigger && c->body)
+        if (!(now == c->key)) {
+            if (now.isTrigger != c->key.isTrigger && c->body)
                 c->body->structureDirty = true;
             c->shapeDirty = true;
         }
@@ -621,6 +680,10 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     bool dirtyBodies = false;
     for (RigidBody::Impl* b : bodies) {
         if (b->structureDirty) {
+            // A follower that turns solid leaves the triggers: its own object must leave the
+            // world now, while it still holds the shape the rebuild replaces.
+            for (Collider::Impl* c : b->triggers)
+                RemoveObject(*c);
             b->solids.clear();
             b->triggers.clear();
             dirtyBodies = true;
@@ -645,10 +708,12 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     kinematicCount = 0;
     followerCount = 0;
     const size_t nb = bodies.size();
+    bodyWatch.resize(nb);
     for (size_t bi = 0; bi < nb; ++bi) {
         RigidBody::Impl* b = bodies[bi];
         if (!posesUnchanged && bi + 8 < nb)
             Prefetch(*bodies[bi + 8]);
+        bodyWatch[bi] = {&b->self, b->self.mass, b->self.drag, b->self.angularDrag};
         if (b->structureDirty) {
             RebuildBody(*b);
         } else if (BodySettingsChanged(*b)) {
@@ -730,6 +795,9 @@ void PhysicsWorld::Impl::Sync(bool forStep) {
     // Every seen version matches now, unless this sync itself moved something.
     posesSynced = ChangeCount::Now() == changesAtStart;
     posesSyncedAt = changesAtStart;
+    // Whatever was marked before or during this sync has been handled by it.
+    marked = false;
+    return false;
 }
 
 void PhysicsWorld::Impl::Pull() {
@@ -821,11 +889,15 @@ bool PhysicsWorld::Impl::ContactsMayChange() const {
 
 void PhysicsWorld::Impl::Step(float seconds) {
     anyAwake = false;
-    Sync(true);
+    const bool quiet = Sync(true);
+    const bool awakeAtStart = anyAwake;
     world.stepSimulation(seconds, 0, seconds);
-    Pull();
+    // Nothing was awake and nothing woke anything: Bullet moved no body.
+    if (!(quiet && allAsleep))
+        Pull();
     ReportLost();
     ReturnFallen();
+    allAsleep = !awakeAtStart && !anyAwake && kinematicCount == 0;
     const bool gather = ContactsMayChange();
     structureChanged = false;
     staticMoved = false;
@@ -1075,7 +1147,7 @@ void PhysicsWorld::StepOnce(float seconds) {
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask,
                                                    bool includeTriggers) {
-    impl_->Sync(false);
+    impl_->SyncForQuery();
     btSphereShape sphere(std::max(radius, 1e-5f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -1120,7 +1192,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
     const float len = glm::length(direction);
     if (!(len > 0.0f) || !(maxDistance > 0.0f))
         return hits;
-    impl_->Sync(false);
+    impl_->SyncForQuery();
     const Vec3 dir = direction / len;
     const float distance = std::min(maxDistance, 1e6f);
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * distance);

@@ -73,6 +73,12 @@ public:
     /// The rigid body that moves this collider (on its object or an ancestor), or nullptr.
     RigidBody* AttachedRigidBody() const;
 
+    /// Called by the registry when a described field may be written (engine/Reflection.h):
+    /// the world checks this collider's fields at its next sync. Code that writes the public
+    /// fields directly need not call it: before each step and query the world compares them
+    /// with the values it last applied.
+    void OnFieldWritten();
+
     void OnEnabled() override;
     void OnDisabled() override;
     void OnDestroyed() override;
@@ -146,6 +152,13 @@ public:
     void MoveRotation(const Quat& q);
     bool IsSleeping() const;
     void WakeUp();
+
+    /// Called by the setters and by the registry when a described field may be written
+    /// (engine/Reflection.h): the world applies the settings at its next sync. The public
+    /// `mass`, `drag` and `angularDrag` may be written directly (the world compares them
+    /// before each step and query); the other settings change only through their setters
+    /// or the registry.
+    void OnFieldWritten();
 
     void OnEnabled() override;
     void OnDisabled() override;

@@ -56,6 +56,52 @@ struct ShapeKey {
     friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
 };
 
+/// The shape fields of a collider of a known type, as they are now.
+inline ShapeKey KeyOf(const Collider& c, ShapeType type) {
+    ShapeKey k;
+    k.type = type;
+    k.center = c.center;
+    k.isTrigger = c.isTrigger;
+    switch (type) {
+        case ShapeType::Box:
+            k.size = static_cast<const BoxCollider&>(c).size;
+            break;
+        case ShapeType::Sphere:
+            k.radius = static_cast<const SphereCollider&>(c).radius;
+            break;
+        case ShapeType::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            k.radius = cap.radius;
+            k.height = cap.height;
+            k.direction = static_cast<int>(cap.direction);
+            break;
+        }
+        case ShapeType::None:
+            break;
+    }
+    return k;
+}
+
+/// True when the collider's shape fields still hold `k` (of the collider's own type).
+inline bool KeyHolds(const Collider& c, const ShapeKey& k) {
+    if (c.isTrigger != k.isTrigger || !(c.center == k.center))
+        return false;
+    switch (k.type) {
+        case ShapeType::Box:
+            return static_cast<const BoxCollider&>(c).size == k.size;
+        case ShapeType::Sphere:
+            return static_cast<const SphereCollider&>(c).radius == k.radius;
+        case ShapeType::Capsule: {
+            const auto& cap = static_cast<const CapsuleCollider&>(c);
+            return cap.radius == k.radius && cap.height == k.height &&
+                   static_cast<int>(cap.direction) == k.direction;
+        }
+        case ShapeType::None:
+            break;
+    }
+    return true;
+}
+
 /// Pose of a shape frame: the object's world pose moved by the scaled centre.
 struct ShapeFrame {
     Vec3 position{0.0f};
@@ -164,12 +210,43 @@ struct PhysicsWorld::Impl {
     bool structureChanged = true;  ///< something was rebuilt or re-filtered since the last contact pass
     bool staticMoved = false;
     bool anyAwake = false;  ///< a dynamic body was awake before or after the last step
+    /// The last step began and ended with every dynamic body asleep and no kinematic body:
+    /// every velocity is zero (Bullet zeroes a body's velocity when it falls asleep), so a
+    /// quiet step has nothing to read back or to record. Code that pushes or wakes a body
+    /// clears it.
+    bool allAsleep = false;
     /// True when the last sync left every collider's and body's seen version equal to its
-    /// transform's, and nothing was registered or unregistered since: while ChangeCount
-    /// still reads `posesSyncedAt`, no pose or layer can have changed and the sync skips
-    /// those checks.
+    /// transform's, and nothing was registered, unregistered or marked (`Invalidate`) since:
+    /// while ChangeCount still reads `posesSyncedAt`, no pose or layer can have changed and
+    /// the sync skips those checks.
     bool posesSynced = false;
     uint64_t posesSyncedAt = 0;
+    /// The public fields (which code may write without a setter) as the last full sync saw
+    /// them, one entry per registered collider and body in registration order. A quiet sync
+    /// compares only these; the private settings change through setters and registry writes,
+    /// which call `Invalidate`.
+    struct ShapeWatch {
+        const Collider* self = nullptr;
+        physics::ShapeKey key;
+    };
+    struct BodyWatch {
+        const RigidBody* self = nullptr;
+        float mass = 0.0f, drag = 0.0f, angularDrag = 0.0f;
+    };
+    std::vector<ShapeWatch> shapeWatch;
+    std::vector<BodyWatch> bodyWatch;
+    /// Something changed that the quiet sync does not look for (a setter, a registry write,
+    /// a refresh, a move target): the next sync checks every setting, field and refresh.
+    bool marked = true;
+    void Invalidate() { marked = true; }
+    /// True when no pose, layer, registration, mark or public field changed since the last
+    /// full sync, so that the sync has nothing to push to Bullet.
+    /// `bodies` false leaves out the body fields (what queries do not depend on).
+    bool Quiet(uint64_t changes, bool bodies = true) const;
+    /// Brings Bullet up to date for a query: skipped when nothing a query sees changed.
+    void SyncForQuery();
+    /// What a quiet sync still does before a step: velocities and the awake flag.
+    void QuietStepPass();
     size_t kinematicCount = 0, followerCount = 0;
     std::vector<btCollisionObject*> wakeAround;
 
@@ -214,7 +291,8 @@ struct PhysicsWorld::Impl {
     Collider::Impl* ColliderAt(const btCollisionObject* o, int index) const;
 
     // Step.
-    void Sync(bool forStep);
+    /// Returns true when nothing had changed (the quiet case).
+    bool Sync(bool forStep);
     void Step(float seconds);
     void RecomputeAttachments();
     RigidBody::Impl* FindBody(const Collider::Impl& c) const;

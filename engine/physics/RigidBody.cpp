@@ -42,26 +42,36 @@ btRigidBody* Ready(RigidBody::Impl& i) {
     return i.body.get();
 }
 
+// Code pushed or woke the body: the next step reads the world's bodies back again.
+void Woken(RigidBody::Impl& i) {
+    if (i.world)
+        i.world->allAsleep = false;
+}
+
 }  // namespace
 
 void RigidBody::SetKinematic(bool k) {
     isKinematic_ = k;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 void RigidBody::SetUseGravity(bool g) {
     useGravity_ = g;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 void RigidBody::SetDetectCollisions(bool d) {
     detectCollisions_ = d;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 void RigidBody::SetCollisionDetectionMode(CollisionDetectionMode m) {
     mode_ = m;
     impl_->settingsDirty = true;
+    OnFieldWritten();
 }
 
 Vec3 RigidBody::Velocity() const {
@@ -74,6 +84,7 @@ void RigidBody::SetVelocity(const Vec3& v) {
         return;
     b->setLinearVelocity(ToBt(v));
     b->activate(true);
+    Woken(*impl_);
 }
 
 Vec3 RigidBody::AngularVelocity() const {
@@ -86,6 +97,7 @@ void RigidBody::SetAngularVelocity(const Vec3& w) {
         return;
     b->setAngularVelocity(ToBt(w));
     b->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::AddForce(const Vec3& force, ForceMode mode) {
@@ -108,6 +120,7 @@ void RigidBody::AddForce(const Vec3& force, ForceMode mode) {
             break;
     }
     b->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::AddRelativeForce(const Vec3& force, ForceMode mode) {
@@ -143,6 +156,7 @@ void RigidBody::AddTorque(const Vec3& torque, ForceMode mode) {
             break;
     }
     b->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::AddRelativeTorque(const Vec3& torque, ForceMode mode) {
@@ -170,16 +184,26 @@ void RigidBody::AddForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
             break;
     }
     b->activate(true);
+    Woken(*impl_);
+}
+
+void RigidBody::OnFieldWritten() {
+    if (impl_->world)
+        impl_->world->Invalidate();
 }
 
 void RigidBody::MovePosition(const Vec3& p) {
     impl_->hasMovePosition = true;
     impl_->movePosition = p;
+    if (impl_->world)
+        impl_->world->Invalidate();
 }
 
 void RigidBody::MoveRotation(const Quat& q) {
     impl_->hasMoveRotation = true;
     impl_->moveRotation = glm::normalize(q);
+    if (impl_->world)
+        impl_->world->Invalidate();
 }
 
 bool RigidBody::IsSleeping() const {
@@ -189,6 +213,7 @@ bool RigidBody::IsSleeping() const {
 void RigidBody::WakeUp() {
     if (impl_->body)
         impl_->body->activate(true);
+    Woken(*impl_);
 }
 
 void RigidBody::OnEnabled() {
