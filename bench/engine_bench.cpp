@@ -261,6 +261,33 @@ void BM_RoutineResumeVsFrameTick(benchmark::State& state) {
 }
 BENCHMARK(BM_RoutineResumeVsFrameTick)->Arg(100)->Arg(1000)->Arg(10000);
 
+// N routines waiting for a minute of scaled time: what both routine phases of a frame cost
+// for routines that are not due.
+Routine WaitLong(int* counter) {
+    for (;;) {
+        co_await WaitSeconds{60.0f};
+        ++*counter;
+    }
+}
+
+void BM_RoutineWaitingNotDue(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TickerScene s(n);
+    int counter = 0;
+    for (int i = 0; i < n; ++i)
+        s.all[static_cast<size_t>(i)]->StartRoutine("WaitLong", WaitLong(&counter));
+    RoutineScheduler& routines = s.engine.GetScene().Routines();
+    for (auto _ : state) {
+        ++s.engine.time.frameCount;
+        routines.RunFrameWaits();
+        routines.RunEndOfFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    if (counter != 0)
+        state.SkipWithError("a waiting routine resumed early");
+}
+BENCHMARK(BM_RoutineWaitingNotDue)->Arg(100)->Arg(1000)->Arg(10000);
+
 // Heap bytes (and allocations) per empty scene object, object table growth included.
 void BM_EmptySceneObjectMemory(benchmark::State& state) {
     constexpr int kObjects = 10000;
