@@ -210,8 +210,8 @@ void RoutineScheduler::RunFrameWaits() {
         if (frame >= due) [[likely]] {
             ResumeSlot(i, frame);
         } else if (due - kTimed <= frame && time_.time >= owned_[i].dueTime) {
-            // Waits for seconds (below kTimed and at kWaiting and above, the difference
-            // wraps or stays beyond any frame).
+            // Waits for seconds: for every other slot the difference wraps (below kTimed)
+            // or stays beyond any frame (top bit set).
             ResumeSlot(i, frame);
         }
     }

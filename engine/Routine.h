@@ -48,7 +48,7 @@ struct RoutineState {
     std::coroutine_handle<> handle;  ///< null once the routine ended
     bool done = false;
     int waiters = 0;  ///< routines of the same scheduler awaiting this one
-    size_t slot = 0;  ///< the scheduler's slot at start; slots only move towards the front
+    size_t slot = 0;  ///< its slot when last looked up; slots only move towards the front
     std::shared_ptr<RoutineState> awaited;
     std::exception_ptr failure;
     Component* owner = nullptr;
@@ -84,10 +84,12 @@ public:
         }
         void return_void() {}
         void unhandled_exception() { state->failure = std::current_exception(); }
-        template <class A>
-        requires RoutineAwaitable<std::remove_cvref_t<A>> std::remove_cvref_t<A> await_transform(
-            A&& awaitable)
-        const { return std::forward<A>(awaitable); }
+        /// Only the engine's awaitables: a routine suspended on anything else would never
+        /// be resumed.
+        template <RoutineAwaitable A>
+        A await_transform(A awaitable) const {
+            return awaitable;
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -191,10 +193,9 @@ private:
         double dueTime;  ///< scaled time a routine waiting for seconds resumes at
     };
     static constexpr uint64_t kTimed = uint64_t{1} << 62;
-    static constexpr uint64_t kWaiting = uint64_t{1} << 63;  ///< at and above: not by frame
-    static constexpr uint64_t kRunning = ~uint64_t{0};       ///< in its step
-    static constexpr uint64_t kStopping = kRunning - 1;      ///< in its step, stopped meanwhile
-    static constexpr uint64_t kEnded = kRunning - 2;         ///< goes at the next clean-up
+    static constexpr uint64_t kRunning = ~uint64_t{0};   ///< in its step
+    static constexpr uint64_t kStopping = kRunning - 1;  ///< in its step, stopped meanwhile
+    static constexpr uint64_t kEnded = kRunning - 2;     ///< goes at the next clean-up
     static constexpr uint64_t kAtEndOfFrame = kRunning - 3;
     static constexpr uint64_t kOnRoutine = kRunning - 4;  ///< awaits RoutineState::awaited
 
