@@ -123,7 +123,7 @@ void RoutineFrames::Free(void* frame, size_t bytes) noexcept {
     Pool& p = tPool;
     --p.live;
     if (bytes > kLargestBlock) {
-        ::operator delete(frame, bytes);
+        ::operator delete(frame);
         return;
     }
     const size_t cls = ClassOf(bytes);
@@ -141,7 +141,7 @@ void RoutineFrames::ReleaseIfUnused() noexcept {
         ChunkHeader* next = c->next;
         const size_t bytes = c->bytes;
         Unpoison(c, bytes);
-        ::operator delete (static_cast<void*>(c), bytes, std::align_val_t{kBlockAlign});
+        ::operator delete (static_cast<void*>(c), std::align_val_t{kBlockAlign});
         c = next;
     }
     p = Pool{};
