@@ -25,7 +25,6 @@ RoutineScheduler::~RoutineScheduler() {
     for (size_t i = 0; i < slots_.size(); ++i) {
         RoutineState* s = owned_[i].state.get();
         s->done = true;
-        s->handle = nullptr;
         const Routine::Handle h = slots_[i].handle;
         slots_[i].handle = nullptr;
         if (h)
@@ -42,7 +41,6 @@ RoutineHandle RoutineScheduler::Start(Component* owner, std::string name, Routin
     KEYHOLE_ASSERT(h, "StartRoutine: the routine was moved from");
     if (!h)
         return RoutineHandle();
-    s->handle = h;
     s->owner = owner;
     s->name = std::move(name);
     s->scheduler = this;
@@ -135,7 +133,6 @@ void RoutineScheduler::Finish(size_t i) {
     MarkEnded(i);
     const Routine::Handle h = slots_[i].handle;
     slots_[i].handle = nullptr;
-    s->handle = nullptr;
     if (s->awaited) {
         --s->awaited->waiters;
         s->awaited.reset();

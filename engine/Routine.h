@@ -45,7 +45,6 @@ concept RoutineAwaitable = std::same_as<A, NextFrame> || std::same_as<A, EndOfFr
 /// What a started routine shares with its handles: whether it ended, and what the scheduler
 /// needs off the resume path.
 struct RoutineState {
-    std::coroutine_handle<> handle;  ///< null once the routine ended
     bool done = false;
     int waiters = 0;  ///< routines of the same scheduler awaiting this one
     size_t slot = 0;  ///< its slot when last looked up; slots only move towards the front
