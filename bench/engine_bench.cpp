@@ -2,6 +2,8 @@
 // memory of an empty scene object. Each engine figure has a plain C++ baseline next to it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -216,6 +218,75 @@ void BM_RoutineResumePerFrame(benchmark::State& state) {
         state.SkipWithError("routines did not resume every frame");
 }
 BENCHMARK(BM_RoutineResumePerFrame)->Arg(100)->Arg(1000)->Arg(10000);
+
+// The two figures above as one ratio from the same run: each iteration runs a block of frame
+// tick passes and a block of routine passes over one scene of N tickers each running one
+// routine, and times both. "ratio" is routine time over frame tick time (lower is better);
+// the benchmark's own time is one block of each.
+void BM_RoutineResumeVsFrameTick(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TickerScene s(n);
+    std::vector<int> counters(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        s.all[static_cast<size_t>(i)]->StartRoutine("EveryFrame",
+                                                    EveryFrame(&counters[static_cast<size_t>(i)]));
+    Scene& scene = s.engine.GetScene();
+    RoutineScheduler& routines = scene.Routines();
+    // Blocks of about 20 000 items keep the clock's own cost out of the figures.
+    const int passes = std::max(8, 20000 / n);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration tickTime{}, routineTime{};
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int p = 0; p < passes; ++p)
+            scene.RunFrameTicks();
+        const auto t1 = Clock::now();
+        for (int p = 0; p < passes; ++p) {
+            ++s.engine.time.frameCount;
+            routines.RunFrameWaits();
+        }
+        const auto t2 = Clock::now();
+        tickTime += t1 - t0;
+        routineTime += t2 - t1;
+        frames += passes;
+    }
+    const double tickNs = std::chrono::duration<double, std::nano>(tickTime).count();
+    const double routineNs = std::chrono::duration<double, std::nano>(routineTime).count();
+    state.counters["tick_ns_per_item"] = tickNs / static_cast<double>(frames * n);
+    state.counters["routine_ns_per_item"] = routineNs / static_cast<double>(frames * n);
+    state.counters["ratio"] = routineNs / tickNs;
+    if (counters[0] < static_cast<int>(frames))
+        state.SkipWithError("routines did not resume every frame");
+}
+BENCHMARK(BM_RoutineResumeVsFrameTick)->Arg(100)->Arg(1000)->Arg(10000);
+
+// N routines waiting for a minute of scaled time: what both routine phases of a frame cost
+// for routines that are not due.
+Routine WaitLong(int* counter) {
+    for (;;) {
+        co_await WaitSeconds{60.0f};
+        ++*counter;
+    }
+}
+
+void BM_RoutineWaitingNotDue(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TickerScene s(n);
+    int counter = 0;
+    for (int i = 0; i < n; ++i)
+        s.all[static_cast<size_t>(i)]->StartRoutine("WaitLong", WaitLong(&counter));
+    RoutineScheduler& routines = s.engine.GetScene().Routines();
+    for (auto _ : state) {
+        ++s.engine.time.frameCount;
+        routines.RunFrameWaits();
+        routines.RunEndOfFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    if (counter != 0)
+        state.SkipWithError("a waiting routine resumed early");
+}
+BENCHMARK(BM_RoutineWaitingNotDue)->Arg(100)->Arg(1000)->Arg(10000);
 
 // Heap bytes (and allocations) per empty scene object, object table growth included.
 void BM_EmptySceneObjectMemory(benchmark::State& state) {

@@ -3,12 +3,18 @@
 // it resumes after one frame, at the end of a frame, after scaled seconds, or when another
 // routine ended, and it ends early when its component stops its routines or its scene
 // object is deactivated or destroyed.
+#include <concepts>
 #include <coroutine>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "engine/RoutineFrames.h"
 #include "engine/Time.h"
 
 namespace keyhole {
@@ -16,17 +22,32 @@ namespace keyhole {
 class Component;
 class RoutineScheduler;
 
-enum class RoutineWait { None, NextFrame, EndOfFrame, Seconds, Routine };
+/// How a routine waits, as its last step left it.
+enum class RoutineWait : uint8_t {
+    NextFrame,   ///< resumes in the next frame's routine phase
+    Seconds,     ///< resumes in a later frame's routine phase once scaled time is due
+    EndOfFrame,  ///< resumes at the end of this frame
+    Routine,     ///< resumes when the awaited routine ends
+    Ended,       ///< returned or threw
+};
 
+class Routine;
+struct NextFrame;
+struct EndOfFrame;
+struct WaitSeconds;
+class RoutineHandle;
+
+/// What a routine may await: the scheduler resumes nothing else.
+template <class A>
+concept RoutineAwaitable = std::same_as<A, NextFrame> || std::same_as<A, EndOfFrame> ||
+    std::same_as<A, WaitSeconds> || std::same_as<A, RoutineHandle>;
+
+/// What a started routine shares with its handles: whether it ended, and what the scheduler
+/// needs off the resume path.
 struct RoutineState {
-    // What the scheduler reads for every routine every frame comes first.
-    std::coroutine_handle<> handle;
-    int64_t waitFrame = 0;  ///< frame in which it last resumed, so suspended (NextFrame, Seconds)
-    RoutineWait wait = RoutineWait::None;
     bool done = false;
-    bool running = false;        ///< inside resume() right now
-    bool stopRequested = false;  ///< stopped from inside its own step
-    double resumeAt = 0.0;       ///< scaled time to resume at (Seconds)
+    int waiters = 0;  ///< routines of the same scheduler awaiting this one
+    size_t slot = 0;  ///< its slot when last looked up; slots only move towards the front
     std::shared_ptr<RoutineState> awaited;
     std::exception_ptr failure;
     Component* owner = nullptr;
@@ -38,34 +59,57 @@ struct RoutineState {
 class Routine {
 public:
     struct promise_type {
-        std::shared_ptr<RoutineState> state = std::make_shared<RoutineState>();
+        // Kept small so that a frame's resume pointer, promise and first locals share one
+        // cache line. The awaitables write how the routine waits; the scheduler reads it
+        // after the step.
+        RoutineWait wait = RoutineWait::NextFrame;
+        float delay = 0.0f;             ///< seconds to wait (Seconds)
+        RoutineState* state = nullptr;  ///< owned by the Routine, then by the scheduler
+
+        static void* operator new(std::size_t bytes) { return RoutineFrames::Allocate(bytes); }
+        static void operator delete(void* frame, std::size_t bytes) noexcept {
+            RoutineFrames::Free(frame, bytes);
+        }
+
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            auto s = std::make_shared<RoutineState>();
+            state = s.get();
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this), std::move(s));
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept {
-            state->done = true;
+            wait = RoutineWait::Ended;
             return {};
         }
         void return_void() {}
         void unhandled_exception() { state->failure = std::current_exception(); }
+        /// Only the engine's awaitables: a routine suspended on anything else would never
+        /// be resumed.
+        template <RoutineAwaitable A>
+        A await_transform(A awaitable) const {
+            return awaitable;
+        }
     };
-    Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine(Routine&& o) noexcept : handle_(o.handle_), state_(std::move(o.state_)) { o.handle_ = nullptr; }
     Routine(const Routine&) = delete;
     ~Routine() {
         if (handle_)
             handle_.destroy();
     }
-    /// Hands the coroutine over to the scheduler.
-    std::coroutine_handle<promise_type> Release() {
+    /// Hands the coroutine and its state over to the scheduler.
+    Handle Release(std::shared_ptr<RoutineState>& state) {
         auto h = handle_;
         handle_ = nullptr;
+        state = std::move(state_);
         return h;
     }
 
 private:
-    explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
-    std::coroutine_handle<promise_type> handle_;
+    Routine(Handle h, std::shared_ptr<RoutineState> s) : handle_(h), state_(std::move(s)) {}
+    Handle handle_;
+    std::shared_ptr<RoutineState> state_;
 };
 
 /// Handle to a started routine: may be awaited by another routine or asked whether it ended.
@@ -79,7 +123,7 @@ public:
 
     // Awaiting a handle resumes the awaiting routine when this one has ended.
     bool await_ready() const noexcept { return IsDone(); }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 
 private:
@@ -89,17 +133,14 @@ private:
 /// Resume after the next frame's frame ticks.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    // The scheduler stamps waitFrame with the current frame before every resume.
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
-        h.promise().state->wait = RoutineWait::NextFrame;
-    }
+    void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = RoutineWait::NextFrame; }
     void await_resume() const noexcept {}
 };
 
 /// Resume at the end of the current frame (after drawing).
 struct EndOfFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = RoutineWait::EndOfFrame; }
     void await_resume() const noexcept {}
 };
 
@@ -107,15 +148,22 @@ struct EndOfFrame {
 struct WaitSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    void await_suspend(Routine::Handle h) const noexcept {
+        Routine::promise_type& p = h.promise();
+        p.wait = RoutineWait::Seconds;
+        p.delay = seconds;
+    }
     void await_resume() const noexcept {}
 };
 
-/// Runs the routines of one scene.
+/// Runs the routines of one scene. Routines of one phase resume in the order they were
+/// started.
 class RoutineScheduler {
 public:
     explicit RoutineScheduler(const Time& time) : time_(time) {}
     ~RoutineScheduler();
+    RoutineScheduler(const RoutineScheduler&) = delete;
+    RoutineScheduler& operator=(const RoutineScheduler&) = delete;
     /// Starts a routine: its first step runs before this returns.
     RoutineHandle Start(Component* owner, std::string name, Routine routine);
     /// Ends one routine (its locals are destroyed); does nothing when it already ended.
@@ -124,19 +172,42 @@ public:
     /// Resumes those waiting for the next frame and for elapsed seconds.
     void RunFrameWaits();
     void RunEndOfFrame();
-    size_t ActiveCount() const { return running_.size(); }
+    size_t ActiveCount() const { return slots_.size(); }
     const Time& GetTime() const { return time_; }
 
 private:
-    friend class RoutineHandle;
-    void Resume(const std::shared_ptr<RoutineState>& s);
-    void ResumeState(RoutineState* s);
-    void AfterLastStep(RoutineState* s);
-    void Finish(const std::shared_ptr<RoutineState>& s);
-    void Finish(RoutineState* s);
+    // What the routine phases read for every routine, without touching its frame: the
+    // coroutine and when it is due. A routine waiting for the next frame is due once
+    // frame >= due; one waiting for seconds has kTimed added and is due once the frame is
+    // reached and the time is Owned::dueTime. Values with the top bit, never reached by a
+    // frame, say how the others wait.
+    struct Slot {
+        Routine::Handle handle;
+        uint64_t due;
+    };
+    // The rest, kept beside the slots (same index).
+    struct Owned {
+        std::shared_ptr<RoutineState> state;
+        const Component* owner;
+        double dueTime;  ///< scaled time a routine waiting for seconds resumes at
+    };
+    static constexpr uint64_t kTimed = uint64_t{1} << 62;
+    static constexpr uint64_t kRunning = ~uint64_t{0};   ///< in its step
+    static constexpr uint64_t kStopping = kRunning - 1;  ///< in its step, stopped meanwhile
+    static constexpr uint64_t kEnded = kRunning - 2;     ///< goes at the next clean-up
+    static constexpr uint64_t kAtEndOfFrame = kRunning - 3;
+    static constexpr uint64_t kOnRoutine = kRunning - 4;  ///< awaits RoutineState::awaited
+
+    uint64_t Frame() const { return time_.frameCount < 0 ? 0 : static_cast<uint64_t>(time_.frameCount); }
+    void ResumeSlot(size_t i, uint64_t frame);
+    void AfterStep(size_t i, uint64_t frame);
+    size_t SlotOf(RoutineState* s);
+    void MarkEnded(size_t i);
+    void Finish(size_t i);
     void Reap();
     const Time& time_;
-    std::vector<std::shared_ptr<RoutineState>> running_;
+    std::vector<Slot> slots_;
+    std::vector<Owned> owned_;
     int iterating_ = 0;
     bool dirty_ = false;
 };
