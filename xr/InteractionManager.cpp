@@ -102,9 +102,9 @@ bool InteractionManager::Defer(PendingChange::Kind kind, Component& target) {
     const bool add = kind == Kind::AddInteractor || kind == Kind::AddInteractable;
     // Registered as it will be once the changes queued so far are applied.
     bool registered = false;
-    if (auto* i = dynamic_cast<Interactor*>(&target))
+    if (auto* i = target.As<Interactor>())
         registered = i->manager_ == this;
-    else if (auto* x = dynamic_cast<Interactable*>(&target))
+    else if (auto* x = target.As<Interactable>())
         registered = x->manager_ == this;
     for (const PendingChange& p : pending_) {
         if (p.target.TryGetBase() == &target)
