@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/ComponentCasts.h"
 #include "engine/ComponentStorage.h"
@@ -84,6 +85,11 @@ public:
     template <class T>
     const T* As() const {
         return const_cast<Component*>(this)->As<const T>();
+    }
+    /// True when the component's exact type is T (not a type derived from it).
+    template <class T>
+    bool IsExactly() const {
+        return casts_ ? casts_ == &ComponentCasts::Of<T>() : typeid(*this) == typeid(T);
     }
 
     /// Starts a routine on this component; its first step runs before this returns.

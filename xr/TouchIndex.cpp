@@ -5,6 +5,7 @@
 
 #include "engine/ChangeCount.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Physics.h"
 #include "xr/Interactable.h"
 
 namespace keyhole {
@@ -85,6 +86,24 @@ std::vector<uint32_t>& TouchIndex::BucketFor(uint64_t key) {
     return buckets_.back();
 }
 
+TouchIndex::Shape TouchIndex::ShapeOf(const Collider& c) {
+    Shape s;
+    s.center = c.center;
+    if (c.IsExactly<BoxCollider>()) {
+        s.kind = 1;
+        s.dims = static_cast<const BoxCollider&>(c).size;
+    } else if (c.IsExactly<SphereCollider>()) {
+        s.kind = 2;
+        s.dims = Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f);
+    } else if (c.IsExactly<CapsuleCollider>()) {
+        const auto& capsule = static_cast<const CapsuleCollider&>(c);
+        s.kind = 3;
+        s.dims = Vec3(capsule.radius, capsule.height, 0.0f);
+        s.direction = static_cast<int>(capsule.direction);
+    }
+    return s;
+}
+
 TouchIndex::Cells TouchIndex::Reach(const Interactable& target, std::vector<Dependency>& deps,
                                     uint32_t& count) {
     ++work_.reaches;
@@ -94,7 +113,8 @@ TouchIndex::Cells TouchIndex::Reach(const Interactable& target, std::vector<Depe
     for (const Ref<Collider>& ref : target.colliders) {
         const Collider* c = ref.TryGet();
         const bool active = c && c->IsActiveAndEnabled();
-        deps.push_back({c, c ? c->GetTransform().Version() : 0, active});
+        deps.push_back({c, c ? c->SlotIndex() : 0, c ? c->Generation() : 0,
+                        c ? c->GetTransform().Version() : 0, active, c ? ShapeOf(*c) : Shape{}});
         ++count;
         if (!active)
             continue;
@@ -120,7 +140,7 @@ TouchIndex::Cells TouchIndex::Reach(const Interactable& target, std::vector<Depe
     return cells;
 }
 
-bool TouchIndex::Unchanged(const Entry& e) const {
+bool TouchIndex::Unchanged(const Entry& e, bool shapes) const {
     const Interactable& t = *e.target;
     if (t.GetTransform().Version() != e.version || t.colliders.size() != e.depCount)
         return false;
@@ -129,7 +149,13 @@ bool TouchIndex::Unchanged(const Entry& e) const {
         const Dependency& d = deps_[e.depBegin + i];
         if (c != d.collider)
             return false;
-        if (c && (c->GetTransform().Version() != d.version || c->IsActiveAndEnabled() != d.active))
+        if (!c)
+            continue;
+        if (c->SlotIndex() != d.slot || c->Generation() != d.generation ||
+            c->GetTransform().Version() != d.version || c->IsActiveAndEnabled() != d.active)
+            return false;
+        // An inactive collider adds nothing to the reach, whatever its fields.
+        if (shapes && d.active && !(ShapeOf(*c) == d.shape))
             return false;
     }
     return true;
@@ -198,6 +224,13 @@ void TouchIndex::Refresh(const std::vector<Interactable*>& list) {
         Entry& e = entries_[k];
         const Interactable& target = *list[k];
         const uint32_t begin = static_cast<uint32_t>(freshDeps_.size());
+        if (e.target == &target && e.slot == target.SlotIndex() && e.generation == target.Generation() &&
+            e.placed && Unchanged(e, true)) {
+            freshDeps_.insert(freshDeps_.end(), deps_.begin() + e.depBegin,
+                              deps_.begin() + e.depBegin + e.depCount);
+            e.depBegin = begin;
+            continue;
+        }
         uint32_t count = 0;
         const Cells cells = Reach(target, freshDeps_, count);
         if (e.target != &target || !e.placed || !(e.cells == cells)) {
@@ -206,6 +239,8 @@ void TouchIndex::Refresh(const std::vector<Interactable*>& list) {
             Place(k, cells);
         }
         e.target = &target;
+        e.slot = target.SlotIndex();
+        e.generation = target.Generation();
         e.version = target.GetTransform().Version();
         e.depBegin = begin;
         e.depCount = count;
@@ -227,7 +262,7 @@ void TouchIndex::Refresh(const std::vector<Interactable*>& list) {
 void TouchIndex::Follow(const std::vector<Interactable*>& list) {
     for (uint32_t k = 0; k < list.size(); ++k) {
         Entry& e = entries_[k];
-        if (Unchanged(e))
+        if (Unchanged(e, false))
             continue;
         freshDeps_.clear();
         uint32_t count = 0;

@@ -18,8 +18,9 @@ class Interactable;
 /// it, so the exact test on the candidates finds exactly what a test of all would.
 ///
 /// The first query after `Invalidate` (the start of every resolution) or after the list
-/// changed computes every reach again (collider fields written from code count from then
-/// on) and moves in the grid only the entries whose cells changed. A query after the scene
+/// changed computes again the reach of every entry whose poses, colliders or collider
+/// fields (written from code, they count from then on) changed, and moves in the grid only
+/// the entries whose cells changed. A query after the scene
 /// changed (ChangeCount) computes again only the reach of entries whose poses or colliders
 /// changed: its own transform's or a collider's version, a collider switched on or off, or
 /// another collider in its list.
@@ -48,14 +49,29 @@ private:
         bool always = false;  ///< reach too large or not finite: a candidate of every query
         friend bool operator==(const Cells&, const Cells&) = default;
     };
+    /// The fields of a collider its bounds follow; kind 0 (a collider type not known here, or
+    /// none) never compares equal, so its reach is always computed.
+    struct Shape {
+        uint8_t kind = 0;
+        int direction = 0;
+        Vec3 center{0.0f};
+        Vec3 dims{0.0f};
+        bool operator==(const Shape& o) const {
+            return kind != 0 && kind == o.kind && direction == o.direction && center == o.center &&
+                   dims == o.dims;
+        }
+    };
     /// What an entry's reach was computed from.
     struct Dependency {
         const Collider* collider;
+        uint32_t slot, generation;
         uint64_t version;
         bool active;
+        Shape shape;
     };
     struct Entry {
         const Interactable* target = nullptr;
+        uint32_t slot = 0, generation = 0;  ///< the target's identity (its address may be reused)
         Cells cells;
         bool placed = false;  ///< in the grid (or the always list)
         uint64_t version = 0;
@@ -69,7 +85,10 @@ private:
 
     void Refresh(const std::vector<Interactable*>& list);
     void Follow(const std::vector<Interactable*>& list);
-    bool Unchanged(const Entry& e) const;
+    /// Same poses, switches and colliders as when the reach was computed; with `shapes`
+    /// also the same collider fields.
+    bool Unchanged(const Entry& e, bool shapes) const;
+    static Shape ShapeOf(const Collider& c);
     /// Computes the reach of `target` and records what it depends on at the end of `deps`.
     Cells Reach(const Interactable& target, std::vector<Dependency>& deps, uint32_t& count);
     void Place(uint32_t k, const Cells& cells);

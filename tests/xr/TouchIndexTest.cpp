@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "tests/support/XrWorld.h"
@@ -221,6 +222,56 @@ TEST(TouchIndexRebuildTest, AMoveDuringTheResolutionComputesOnlyTheMovedReachAga
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(hand->InteractablesHovered(), std::vector<Interactable*>{box});
     EXPECT_EQ(index->DoneSoFar().reaches - before.reaches, 1u);
+}
+
+// Collider fields written from code between frames (no pose change, nothing switched)
+// count from the next resolution on, for every kind of collider.
+TEST(TouchIndexRebuildTest, ColliderFieldsWrittenBetweenFramesCountAtTheNextResolution) {
+    struct Case {
+        const char* name;
+        std::function<Collider*(SceneObject&)> add;
+        std::function<void(Collider&)> grow;
+    };
+    const Case cases[] = {
+        {"box size", [](SceneObject& o) { return o.AddComponent<BoxCollider>(); },
+         [](Collider& c) { static_cast<BoxCollider&>(c).size = Vec3(2.0f); }},
+        {"box centre", [](SceneObject& o) { return o.AddComponent<BoxCollider>(); },
+         [](Collider& c) { c.center = Vec3(0.0f, 0.0f, 0.9f); }},
+        {"sphere radius", [](SceneObject& o) { return o.AddComponent<SphereCollider>(); },
+         [](Collider& c) { static_cast<SphereCollider&>(c).radius = 1.0f; }},
+        {"capsule height", [](SceneObject& o) { return o.AddComponent<CapsuleCollider>(); },
+         [](Collider& c) {
+             auto& capsule = static_cast<CapsuleCollider&>(c);
+             capsule.direction = CapsuleDirection::Z;
+             capsule.height = 2.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XrWorld world;
+        SceneObject& itemObject = world.GetScene().CreateObject("Item");
+        itemObject.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+        Collider* collider = c.add(itemObject);
+        if (auto* box = collider->As<BoxCollider>())
+            box->size = Vec3(0.1f);
+        if (auto* sphere = collider->As<SphereCollider>())
+            sphere->radius = 0.05f;
+        if (auto* capsule = collider->As<CapsuleCollider>()) {
+            capsule->radius = 0.05f;
+            capsule->height = 0.1f;
+        }
+        auto* item = itemObject.AddComponent<GrabInteractable>();
+        SceneObject& handObject = world.GetScene().CreateObject("Hand");
+        handObject.GetTransform().SetPosition({0.0f, 1.0f, 0.9f});
+        auto* hand = handObject.AddComponent<DirectInteractor>();
+        hand->touchRadius = 0.05f;
+        world.Step();
+        world.Step();
+        EXPECT_TRUE(hand->InteractablesHovered().empty());
+        c.grow(*collider);
+        world.Step();
+        EXPECT_EQ(hand->InteractablesHovered(), std::vector<Interactable*>{item});
+    }
 }
 
 }  // namespace
