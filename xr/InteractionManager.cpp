@@ -336,8 +336,19 @@ Interactable* InteractionManager::InteractableForCollider(const Collider& collid
 }
 
 void InteractionManager::ProcessPhase(UpdatePhase phase) {
+    // The snapshots reuse the manager's buffers, unless a listener made this call from
+    // inside another one.
+    std::vector<Ref<Interactor>> ownInteractors;
+    std::vector<Ref<Interactable>> ownInteractables;
+    const bool nested = processing_++ > 0;
+    std::vector<Ref<Interactor>>& snapshot = nested ? ownInteractors : interactorSnapshot_;
+    std::vector<Ref<Interactable>>& targetsSnapshot = nested ? ownInteractables : interactableSnapshot_;
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } depth{processing_};
     {
-        std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
+        snapshot.assign(interactors_.begin(), interactors_.end());
         for (const Ref<Interactor>& r : snapshot) {
             Interactor* i = r.TryGet();
             if (!i || i->manager_ != this)
@@ -347,8 +358,8 @@ void InteractionManager::ProcessPhase(UpdatePhase phase) {
     }
     if (phase == UpdatePhase::Dynamic)
         ResolveInteractions();
-    std::vector<Ref<Interactable>> snapshot(interactables_.begin(), interactables_.end());
-    for (const Ref<Interactable>& r : snapshot) {
+    targetsSnapshot.assign(interactables_.begin(), interactables_.end());
+    for (const Ref<Interactable>& r : targetsSnapshot) {
         Interactable* i = r.TryGet();
         if (!i || i->manager_ != this)
             continue;

@@ -96,6 +96,9 @@ private:
     std::vector<PendingChange> pending_;
     std::unique_ptr<TouchIndex> touchIndex_;
     bool resolving_ = false;
+    int processing_ = 0;  // ProcessPhase calls under way
+    std::vector<Ref<Interactor>> interactorSnapshot_;
+    std::vector<Ref<Interactable>> interactableSnapshot_;
 };
 
 }  // namespace keyhole
