@@ -18,15 +18,6 @@ namespace {
 
 constexpr float kInsideEpsilon = 1e-4f;
 
-Collider* OwnTrigger(const Component& c) {
-    for (const auto& comp : c.Owner().Components()) {
-        Collider* col = comp->As<Collider>();
-        if (col && !comp->IsBeingDestroyed() && col->isTrigger && col->IsActiveAndEnabled())
-            return col;
-    }
-    return nullptr;
-}
-
 float MaxScale(const Transform& t) {
     const Vec3 s = glm::abs(t.LossyScale());
     return std::max(s.x, std::max(s.y, s.z));
@@ -79,7 +70,7 @@ void SortNearest(std::vector<Interactable*>& out, const Vec3& from) {
 
 void CollectTouching(const Interactor& self, InteractionManager& manager, const Vec3& center, float radius,
                      bool keepSelected, std::vector<Interactable*>& out) {
-    const Collider* volume = OwnTrigger(self);
+    const Collider* volume = self.OwnTrigger();
     const std::vector<Interactable*>& all = manager.Interactables();
     auto consider = [&](Interactable* i) {
         if (&i->Owner() == &self.Owner())

@@ -274,5 +274,37 @@ TEST(TouchIndexRebuildTest, ColliderFieldsWrittenBetweenFramesCountAtTheNextReso
     }
 }
 
+// The hand's own trigger collider is its touch volume: one added, switched to a plain
+// collider, back to a trigger, or destroyed after the first frames counts from the next frame.
+TEST(TouchIndexRebuildTest, TheInteractorsOwnTriggerFollowsItsObjectsColliders) {
+    XrWorld world;
+    SceneObject& itemObject = world.GetScene().CreateObject("Item");
+    itemObject.GetTransform().SetPosition({0.5f, 1.0f, 0.0f});
+    itemObject.AddComponent<BoxCollider>()->size = Vec3(0.1f);
+    auto* item = itemObject.AddComponent<GrabInteractable>();
+    SceneObject& handObject = world.GetScene().CreateObject("Hand");
+    handObject.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+    auto* hand = handObject.AddComponent<DirectInteractor>();
+    hand->touchRadius = 0.01f;
+    const std::vector<Interactable*> none, touched{item};
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), none);
+    auto* trigger = handObject.AddComponent<SphereCollider>();
+    trigger->isTrigger = true;
+    trigger->radius = 1.0f;
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), touched);
+    trigger->isTrigger = false;
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), none);
+    trigger->isTrigger = true;
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), touched);
+    world.GetScene().Destroy(*trigger);
+    world.Step();
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), none);
+}
+
 }  // namespace
 }  // namespace keyhole::test
