@@ -87,6 +87,7 @@ private:
     friend class InteractionManager;
     std::vector<Interactable*> selected_;
     std::vector<Interactable*> hovered_;
+    int32_t registryIndex_ = -1;  // position in the manager's list
     mutable std::vector<Ref<Collider>> ownColliders_;
     mutable uint64_t ownCollidersVersion_ = ~uint64_t{0};
 };
