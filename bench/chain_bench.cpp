@@ -325,7 +325,7 @@ void BM_HandWrittenChains(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * chains);
     gLog = nullptr;
 }
-BENCHMARK(BM_HandWrittenChains)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandWrittenChains)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The chain logic alone inside the engine: the quiet chains' frame ticks without the rest
 // of the frame (input, physics, interaction), the figure to hold against the plain version.
@@ -349,7 +349,7 @@ void BM_ChainTicks(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * chains);
 }
-BENCHMARK(BM_ChainTicks)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainTicks)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_TouchTests(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

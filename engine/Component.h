@@ -1,10 +1,15 @@
 #pragma once
 // Base of every behaviour attached to a scene object.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
+#include "engine/ComponentCasts.h"
+#include "engine/ComponentStorage.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
 
@@ -68,6 +73,25 @@ public:
     template <class T>
     T* GetComponent() const;
 
+    /// This component as a T: what `dynamic_cast<T*>(this)` gives, answered from a table of
+    /// the component's exact type after the first time.
+    template <class T>
+    T* As() {
+        if constexpr (std::is_base_of_v<T, Component>)
+            return this;
+        else
+            return casts_ ? casts_->Cast<T>(this) : dynamic_cast<T*>(this);
+    }
+    template <class T>
+    const T* As() const {
+        return const_cast<Component*>(this)->As<const T>();
+    }
+    /// True when the component's exact type is T (not a type derived from it).
+    template <class T>
+    bool IsExactly() const {
+        return casts_ ? casts_ == &ComponentCasts::Of<T>() : typeid(*this) == typeid(T);
+    }
+
     /// Starts a routine on this component; its first step runs before this returns.
     RoutineHandle StartRoutine(std::string name, Routine routine);
     void StopRoutine(const RoutineHandle& handle);
@@ -97,6 +121,16 @@ public:
 
     uint8_t TickMask() const { return tickMask_; }
 
+    // Components come from ComponentStorage: those of one size side by side.
+    static void* operator new(std::size_t size) { return ComponentStorage::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) { ComponentStorage::Free(block, size); }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return ::operator new(size, align);
+    }
+    static void operator delete(void* block, std::size_t, std::align_val_t align) {
+        ::operator delete(block, align);
+    }
+
 protected:
     Component() = default;
 
@@ -107,6 +141,7 @@ private:
     friend class TypeBuilder;
     friend class TypeRegistry;
     SceneObject* owner_ = nullptr;
+    ComponentCasts* casts_ = nullptr;  // of its exact type, set when it is added
     bool enabled_ = true;
     bool created_ = false;
     bool enabledCalled_ = false;  // OnEnabled ran without a matching OnDisabled

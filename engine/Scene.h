@@ -133,8 +133,7 @@ std::vector<T*> Scene::FindComponents(bool includeInactive) const {
             continue;
         if (!includeInactive && !o->ActiveInHierarchy())
             continue;
-        for (T* t : o->GetComponents<T>())
-            out.push_back(t);
+        o->template ForEachComponent<T>([&out](T* t) { out.push_back(t); });
     }
     return out;
 }
@@ -144,8 +143,9 @@ T* Scene::FindFirstComponent() const {
     for (const auto& o : objects_) {
         if (!o || o->IsTemplate() || o->destroying_ || !o->ActiveInHierarchy())
             continue;
-        for (T* t : o->GetComponents<T>()) {
-            if (t->IsEnabled())
+        for (const auto& c : o->Components()) {
+            T* t = c->template As<T>();
+            if (t && !c->IsBeingDestroyed() && t->IsEnabled())
                 return t;
         }
     }

@@ -22,8 +22,9 @@ SceneObject* SceneObject::Parent() const {
     return transform_.Parent() ? &transform_.Parent()->Owner() : nullptr;
 }
 
-void SceneObject::AttachComponent(Component* c, uint8_t ticks) {
+void SceneObject::AttachComponent(Component* c, uint8_t ticks, ComponentCasts& casts) {
     c->owner_ = this;
+    c->casts_ = &casts;
     c->tickMask_ = ticks;
     scene_.NoteComponentSetChanged();
 }

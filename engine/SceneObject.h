@@ -52,7 +52,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_)
+            if (auto* t = c->template As<T>(); t && !c->destroying_)
                 return t;
         }
         return nullptr;
@@ -60,11 +60,17 @@ public:
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
-        for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_)
-                out.push_back(t);
-        }
+        ForEachComponent<T>([&out](T* t) { out.push_back(t); });
         return out;
+    }
+    /// Calls `fn(T*)` for each T on this object in order, as GetComponents lists them,
+    /// without building the list.
+    template <class T, class Fn>
+    void ForEachComponent(Fn&& fn) const {
+        for (const auto& c : components_) {
+            if (auto* t = c->template As<T>(); t && !c->destroying_)
+                fn(t);
+        }
     }
     /// First T on this object or a descendant (depth first); inactive ones only when asked.
     template <class T>
@@ -81,7 +87,7 @@ private:
     friend class Scene;
     template <class T>
     T* AddComponentImpl(bool deferred);
-    void AttachComponent(Component* c, uint8_t ticks);
+    void AttachComponent(Component* c, uint8_t ticks, ComponentCasts& casts);
     void RefreshActiveInHierarchy();
     Scene& scene_;
     std::string name_;
@@ -101,7 +107,7 @@ T* SceneObject::AddComponentImpl(bool deferred) {
     auto owned = std::make_unique<T>();
     T* raw = owned.get();
     components_.push_back(std::move(owned));
-    AttachComponent(raw, TickMaskOf<T>());
+    AttachComponent(raw, TickMaskOf<T>(), ComponentCasts::Of<T>());
     (void)deferred;
     return raw;
 }

@@ -458,6 +458,22 @@ bool InputSystem::GetKeyUp(KeyCode key) const {
     return i > 0 && i < static_cast<int>(KeyCode::Count) && !keys_[i] && prevKeys_[i];
 }
 
+const std::vector<KeyCode>& InputSystem::CachedButtonKeys(std::string_view name) const {
+    // The bindings are read again only when the project's button settings changed.
+    if (buttonCache_.inputButtons != engine_.settings.inputButtons ||
+        buttonCache_.inputButtonKeys != engine_.settings.inputButtonKeys) {
+        buttonCache_.inputButtons = engine_.settings.inputButtons;
+        buttonCache_.inputButtonKeys = engine_.settings.inputButtonKeys;
+        buttonCache_.keys.clear();
+    }
+    for (const auto& [n, keys] : buttonCache_.keys) {
+        if (n == name)
+            return keys;
+    }
+    buttonCache_.keys.emplace_back(std::string(name), ButtonKeys(name));
+    return buttonCache_.keys.back().second;
+}
+
 std::vector<KeyCode> InputSystem::ButtonKeys(std::string_view name) const {
     for (const std::string& entry : engine_.settings.inputButtons) {
         const size_t eq = entry.find('=');
@@ -490,14 +506,14 @@ std::vector<KeyCode> InputSystem::ButtonKeys(std::string_view name) const {
 }
 
 bool InputSystem::GetButton(std::string_view name) const {
-    for (KeyCode k : ButtonKeys(name)) {
+    for (KeyCode k : CachedButtonKeys(name)) {
         if (GetKey(k))
             return true;
     }
     return false;
 }
 bool InputSystem::GetButtonDown(std::string_view name) const {
-    const auto keys = ButtonKeys(name);
+    const auto& keys = CachedButtonKeys(name);
     bool now = false, before = false;
     for (KeyCode k : keys) {
         now = now || GetKey(k);
@@ -506,7 +522,7 @@ bool InputSystem::GetButtonDown(std::string_view name) const {
     return now && !before;
 }
 bool InputSystem::GetButtonUp(std::string_view name) const {
-    const auto keys = ButtonKeys(name);
+    const auto& keys = CachedButtonKeys(name);
     bool now = false, before = false;
     for (KeyCode k : keys) {
         now = now || GetKey(k);

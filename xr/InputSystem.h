@@ -6,9 +6,12 @@
 // player) is latched once per frame in FrameStage::InputUpdate; reads during the frame see
 // that latched state, and "down"/"up" edges compare it with the previous frame's.
 #include <array>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Assets.h"
@@ -296,6 +299,14 @@ private:
     friend class InputAction;
     friend class InputDevice;
     std::vector<KeyCode> ButtonKeys(std::string_view name) const;
+    /// ButtonKeys, kept per name while the project's button settings stay as they were.
+    const std::vector<KeyCode>& CachedButtonKeys(std::string_view name) const;
+    struct ButtonCache {
+        std::vector<std::string> inputButtons;
+        std::map<std::string, std::vector<std::string>, std::less<>> inputButtonKeys;
+        std::deque<std::pair<std::string, std::vector<KeyCode>>> keys;
+    };
+    mutable ButtonCache buttonCache_;
     Engine& engine_;
     std::array<bool, static_cast<int>(KeyCode::Count)> rawKeys_{};
     std::array<bool, static_cast<int>(KeyCode::Count)> keys_{};

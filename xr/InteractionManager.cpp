@@ -49,7 +49,10 @@ InteractionManager::InteractionManager(Engine& engine) : engine_(engine) {}
 
 InteractionManager::~InteractionManager() {
     for (Interactor* i : interactors_) {
+        if (!i)
+            continue;
         i->manager_ = nullptr;
+        i->registryIndex_ = -1;
         i->selected_.clear();
         i->hovered_.clear();
     }
@@ -102,9 +105,9 @@ bool InteractionManager::Defer(PendingChange::Kind kind, Component& target) {
     const bool add = kind == Kind::AddInteractor || kind == Kind::AddInteractable;
     // Registered as it will be once the changes queued so far are applied.
     bool registered = false;
-    if (auto* i = dynamic_cast<Interactor*>(&target))
+    if (auto* i = target.As<Interactor>())
         registered = i->manager_ == this;
-    else if (auto* x = dynamic_cast<Interactable*>(&target))
+    else if (auto* x = target.As<Interactable>())
         registered = x->manager_ == this;
     for (const PendingChange& p : pending_) {
         if (p.target.TryGetBase() == &target)
@@ -149,6 +152,7 @@ void InteractionManager::RegisterInteractor(Interactor& i) {
         return;
     if (i.manager_)
         i.manager_->UnregisterInteractor(i);
+    i.registryIndex_ = static_cast<int32_t>(interactors_.size());
     interactors_.push_back(&i);
     i.manager_ = this;
 }
@@ -163,7 +167,7 @@ void InteractionManager::UnregisterInteractor(Interactor& i) {
     const Lock lock(*this);
     CancelInteractorSelection(i);
     CancelInteractorHover(i);
-    EraseOne(interactors_, &i);
+    RemoveInteractorEntry(i);
     i.manager_ = nullptr;
 }
 
@@ -174,7 +178,7 @@ void InteractionManager::Forget(Interactor& i) {
         std::erase(x->hoveringInteractors_, &i);
     i.selected_.clear();
     i.hovered_.clear();
-    EraseOne(interactors_, &i);
+    RemoveInteractorEntry(i);
     i.manager_ = nullptr;
 }
 
@@ -335,9 +339,46 @@ Interactable* InteractionManager::InteractableForCollider(const Collider& collid
     return nullptr;
 }
 
+void InteractionManager::RemoveInteractorEntry(Interactor& i) {
+    // The entry becomes a hole, closed by the next compaction: unregistering many
+    // interactors in a row (a panel switching its sockets off) costs no scan of the list each.
+    if (i.registryIndex_ >= 0 && static_cast<size_t>(i.registryIndex_) < interactors_.size() &&
+        interactors_[static_cast<size_t>(i.registryIndex_)] == &i) {
+        interactors_[static_cast<size_t>(i.registryIndex_)] = nullptr;
+        ++interactorHoles_;
+    }
+    i.registryIndex_ = -1;
+}
+
+void InteractionManager::CompactInteractors() const {
+    if (interactorHoles_ == 0)
+        return;
+    size_t w = 0;
+    for (Interactor* i : interactors_) {
+        if (!i)
+            continue;
+        i->registryIndex_ = static_cast<int32_t>(w);
+        interactors_[w++] = i;
+    }
+    interactors_.resize(w);
+    interactorHoles_ = 0;
+}
+
 void InteractionManager::ProcessPhase(UpdatePhase phase) {
+    CompactInteractors();
+    // The snapshots reuse the manager's buffers, unless a listener made this call from
+    // inside another one.
+    std::vector<Ref<Interactor>> ownInteractors;
+    std::vector<Ref<Interactable>> ownInteractables;
+    const bool nested = processing_++ > 0;
+    std::vector<Ref<Interactor>>& snapshot = nested ? ownInteractors : interactorSnapshot_;
+    std::vector<Ref<Interactable>>& targetsSnapshot = nested ? ownInteractables : interactableSnapshot_;
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } depth{processing_};
     {
-        std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
+        snapshot.assign(interactors_.begin(), interactors_.end());
         for (const Ref<Interactor>& r : snapshot) {
             Interactor* i = r.TryGet();
             if (!i || i->manager_ != this)
@@ -347,8 +388,8 @@ void InteractionManager::ProcessPhase(UpdatePhase phase) {
     }
     if (phase == UpdatePhase::Dynamic)
         ResolveInteractions();
-    std::vector<Ref<Interactable>> snapshot(interactables_.begin(), interactables_.end());
-    for (const Ref<Interactable>& r : snapshot) {
+    targetsSnapshot.assign(interactables_.begin(), interactables_.end());
+    for (const Ref<Interactable>& r : targetsSnapshot) {
         Interactable* i = r.TryGet();
         if (!i || i->manager_ != this)
             continue;
@@ -370,6 +411,7 @@ void InteractionManager::ResolveInteractions() {
         ~Resolving() { m_.resolving_ = false; }
         InteractionManager& m_;
     } resolving(*this);
+    CompactInteractors();
     std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
     std::vector<Interactable*> targets;
     for (const Ref<Interactor>& r : snapshot) {

@@ -59,7 +59,10 @@ public:
     void CancelInteractableHover(Interactable& interactable);
     void CancelInteractorHover(Interactor& interactor);
 
-    const std::vector<Interactor*>& Interactors() const { return interactors_; }
+    const std::vector<Interactor*>& Interactors() const {
+        CompactInteractors();
+        return interactors_;
+    }
     const std::vector<Interactable*>& Interactables() const { return interactables_; }
     /// The registered interactable that owns a collider (listed in its colliders, else the
     /// nearest registered one on the collider's object or an ancestor), or nullptr.
@@ -88,14 +91,21 @@ private:
     void SelectExitImpl(Interactor& interactor, Interactable& interactable, bool canceled);
     void HoverExitImpl(Interactor& interactor, Interactable& interactable, bool canceled);
     bool Silent(const Component& c) const;
+    void RemoveInteractorEntry(Interactor& i);
+    /// Closes the holes unregistered interactors left, keeping the order of the others.
+    void CompactInteractors() const;
     Engine& engine_;
-    std::vector<Interactor*> interactors_;
+    mutable std::vector<Interactor*> interactors_;  ///< registration order; null: a hole
+    mutable size_t interactorHoles_ = 0;
     std::vector<Interactable*> interactables_;
     const Scene* unloading_ = nullptr;
     int locked_ = 0;
     std::vector<PendingChange> pending_;
     std::unique_ptr<TouchIndex> touchIndex_;
     bool resolving_ = false;
+    int processing_ = 0;  // ProcessPhase calls under way
+    std::vector<Ref<Interactor>> interactorSnapshot_;
+    std::vector<Ref<Interactable>> interactableSnapshot_;
 };
 
 }  // namespace keyhole

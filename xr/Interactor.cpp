@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "engine/Reflection.h"
+#include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Physics.h"
 #include "xr/InteractionManager.h"
 
 namespace keyhole {
@@ -68,6 +70,24 @@ bool Interactor::CanHover(const Interactable& i) const {
 }
 
 void Interactor::ProcessInteractor(UpdatePhase) {}
+
+Collider* Interactor::OwnTrigger() const {
+    const uint64_t version = GetScene().ComponentSetVersion();
+    if (version != ownCollidersVersion_) {
+        ownColliders_.clear();
+        for (const auto& comp : Owner().Components()) {
+            if (Collider* col = comp->As<Collider>())
+                ownColliders_.emplace_back(col);
+        }
+        ownCollidersVersion_ = version;
+    }
+    for (const Ref<Collider>& ref : ownColliders_) {
+        Collider* col = ref.TryGet();
+        if (col && !col->IsBeingDestroyed() && col->isTrigger && col->IsActiveAndEnabled())
+            return col;
+    }
+    return nullptr;
+}
 
 void Interactor::OnHoverEntered(const HoverEnterEventArgs& args) {
     hoverEntered.Raise(args);

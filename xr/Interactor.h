@@ -1,5 +1,6 @@
 #pragma once
 // The base of hands, rays and sockets.
+#include <cstdint>
 #include <vector>
 
 #include "engine/CallInto.h"
@@ -14,6 +15,7 @@ namespace keyhole {
 
 class Interactable;
 class InteractionManager;
+class Collider;
 
 /// How an input-driven interactor turns its select input into selections:
 /// State: selects while the input is held. StateChange: a press starts a selection, the
@@ -73,6 +75,11 @@ public:
     void OnEnabled() override;
     void OnDisabled() override;
 
+    /// The first collider on the interactor's own object that is a trigger, active and
+    /// enabled (in component order), or nullptr. The object's colliders are looked up again
+    /// only when the scene's set of components changed.
+    Collider* OwnTrigger() const;
+
 protected:
     InteractionManager* manager_ = nullptr;
 
@@ -80,6 +87,9 @@ private:
     friend class InteractionManager;
     std::vector<Interactable*> selected_;
     std::vector<Interactable*> hovered_;
+    int32_t registryIndex_ = -1;  // position in the manager's list
+    mutable std::vector<Ref<Collider>> ownColliders_;
+    mutable uint64_t ownCollidersVersion_ = ~uint64_t{0};
 };
 
 }  // namespace keyhole

@@ -18,14 +18,6 @@ namespace {
 
 constexpr float kInsideEpsilon = 1e-4f;
 
-Collider* OwnTrigger(const Component& c) {
-    for (Collider* col : c.Owner().GetComponents<Collider>()) {
-        if (col->isTrigger && col->IsActiveAndEnabled())
-            return col;
-    }
-    return nullptr;
-}
-
 float MaxScale(const Transform& t) {
     const Vec3 s = glm::abs(t.LossyScale());
     return std::max(s.x, std::max(s.y, s.z));
@@ -34,7 +26,7 @@ float MaxScale(const Transform& t) {
 // Whether an interactable's colliders reach into a volume: a trigger collider, or (without
 // one) a sphere around `center`.
 bool Touches(const Collider* volume, const Vec3& center, float radius, const Interactable& target) {
-    const auto* sphere = dynamic_cast<const SphereCollider*>(volume);
+    const auto* sphere = volume ? volume->As<SphereCollider>() : nullptr;
     Vec3 c = center;
     float r = radius;
     if (sphere) {
@@ -78,7 +70,7 @@ void SortNearest(std::vector<Interactable*>& out, const Vec3& from) {
 
 void CollectTouching(const Interactor& self, InteractionManager& manager, const Vec3& center, float radius,
                      bool keepSelected, std::vector<Interactable*>& out) {
-    const Collider* volume = OwnTrigger(self);
+    const Collider* volume = self.OwnTrigger();
     const std::vector<Interactable*>& all = manager.Interactables();
     auto consider = [&](Interactable* i) {
         if (&i->Owner() == &self.Owner())
@@ -94,7 +86,7 @@ void CollectTouching(const Interactor& self, InteractionManager& manager, const 
         // The broad phase narrows the interactables to those whose reach overlaps the
         // volume's bounds; they come in registration order, as from the whole list.
         Vec3 lo = center - Vec3(radius), hi = center + Vec3(radius);
-        if (const auto* sphere = dynamic_cast<const SphereCollider*>(volume)) {
+        if (const auto* sphere = volume ? volume->As<SphereCollider>() : nullptr) {
             const Vec3 c = sphere->GetTransform().TransformPoint(sphere->center);
             const float r = sphere->radius * MaxScale(sphere->GetTransform());
             lo = c - Vec3(r);

@@ -51,7 +51,7 @@ bool SocketInteractor::CanHover(const Interactable& i) const {
     if (HasSelection() || IsRefusing(i) || !socketActive)
         return false;
     for (const Interactor* holder : i.InteractorsSelecting()) {
-        if (!dynamic_cast<const SocketInteractor*>(holder))
+        if (!holder->As<SocketInteractor>())
             return true;
     }
     return false;

@@ -5,6 +5,7 @@
 
 #include "engine/ChangeCount.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Physics.h"
 #include "xr/Interactable.h"
 
 namespace keyhole {
@@ -48,74 +49,238 @@ uint64_t Hash(uint64_t key) {
 
 }  // namespace
 
-void TouchIndex::AddCell(uint64_t key) {
+uint32_t* TouchIndex::FindBucket(uint64_t key) {
+    if (table_.empty())
+        return nullptr;
     const size_t mask = table_.size() - 1;
-    for (size_t h = Hash(key) & mask; table_[h].end != 0; h = (h + 1) & mask) {
-        if (table_[h].key == key) {
-            for (uint32_t i = table_[h].begin; i < table_[h].end; ++i)
-                AddCandidate(cells_[i].second);
-            return;
+    for (size_t h = Hash(key) & mask; table_[h].used; h = (h + 1) & mask) {
+        if (table_[h].key == key)
+            return &table_[h].bucket;
+    }
+    return nullptr;
+}
+
+std::vector<uint32_t>& TouchIndex::BucketFor(uint64_t key) {
+    if (uint32_t* b = FindBucket(key))
+        return buckets_[*b];
+    if ((buckets_.size() + 1) * 2 > table_.size()) {
+        std::vector<Slot> old;
+        old.swap(table_);
+        table_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+        const size_t mask = table_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.used)
+                continue;
+            size_t h = Hash(s.key) & mask;
+            while (table_[h].used)
+                h = (h + 1) & mask;
+            table_[h] = s;
+        }
+    }
+    const size_t mask = table_.size() - 1;
+    size_t h = Hash(key) & mask;
+    while (table_[h].used)
+        h = (h + 1) & mask;
+    table_[h] = Slot{key, static_cast<uint32_t>(buckets_.size()), true};
+    buckets_.emplace_back();
+    return buckets_.back();
+}
+
+TouchIndex::Shape TouchIndex::ShapeOf(const Collider& c) {
+    Shape s;
+    s.center = c.center;
+    if (c.IsExactly<BoxCollider>()) {
+        s.kind = 1;
+        s.dims = static_cast<const BoxCollider&>(c).size;
+    } else if (c.IsExactly<SphereCollider>()) {
+        s.kind = 2;
+        s.dims = Vec3(static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f);
+    } else if (c.IsExactly<CapsuleCollider>()) {
+        const auto& capsule = static_cast<const CapsuleCollider&>(c);
+        s.kind = 3;
+        s.dims = Vec3(capsule.radius, capsule.height, 0.0f);
+        s.direction = static_cast<int>(capsule.direction);
+    }
+    return s;
+}
+
+TouchIndex::Cells TouchIndex::Reach(const Interactable& target, std::vector<Dependency>& deps,
+                                    uint32_t& count) {
+    ++work_.reaches;
+    Vec3 lo = target.GetTransform().Position(), hi = lo;
+    bool finite = true;
+    count = 0;
+    for (const Ref<Collider>& ref : target.colliders) {
+        const Collider* c = ref.TryGet();
+        const bool active = c && c->IsActiveAndEnabled();
+        deps.push_back({c, c ? c->SlotIndex() : 0, c ? c->Generation() : 0,
+                        c ? c->GetTransform().Version() : 0, active, c ? ShapeOf(*c) : Shape{}});
+        ++count;
+        if (!active)
+            continue;
+        const Collider::Bounds b = c->WorldBounds();
+        finite = finite && Finite(b.min) && Finite(b.max);
+        lo = glm::min(lo, b.min);
+        hi = glm::max(hi, b.max);
+    }
+    lo -= Pad(lo);
+    hi += Pad(hi);
+    Cells cells;
+    if (!finite || !Hashable(lo, hi)) {
+        cells.always = true;
+        return cells;
+    }
+    cells.x0 = Cell(lo.x), cells.y0 = Cell(lo.y), cells.z0 = Cell(lo.z);
+    cells.x1 = Cell(hi.x), cells.y1 = Cell(hi.y), cells.z1 = Cell(hi.z);
+    if (int64_t{cells.x1 - cells.x0 + 1} * (cells.y1 - cells.y0 + 1) * (cells.z1 - cells.z0 + 1) >
+        kMaxEntryCells) {
+        cells = Cells{};
+        cells.always = true;
+    }
+    return cells;
+}
+
+bool TouchIndex::Unchanged(const Entry& e, bool shapes) const {
+    const Interactable& t = *e.target;
+    if (t.GetTransform().Version() != e.version || t.colliders.size() != e.depCount)
+        return false;
+    for (uint32_t i = 0; i < e.depCount; ++i) {
+        const Collider* c = t.colliders[i].TryGet();
+        const Dependency& d = deps_[e.depBegin + i];
+        if (c != d.collider)
+            return false;
+        if (!c)
+            continue;
+        if (c->SlotIndex() != d.slot || c->Generation() != d.generation ||
+            c->GetTransform().Version() != d.version || c->IsActiveAndEnabled() != d.active)
+            return false;
+        // An inactive collider adds nothing to the reach, whatever its fields.
+        if (shapes && d.active && !(ShapeOf(*c) == d.shape))
+            return false;
+    }
+    return true;
+}
+
+void TouchIndex::Place(uint32_t k, const Cells& cells) {
+    Entry& e = entries_[k];
+    e.cells = cells;
+    e.placed = true;
+    if (cells.always) {
+        always_.push_back(k);
+        return;
+    }
+    for (int x = cells.x0; x <= cells.x1; ++x) {
+        for (int y = cells.y0; y <= cells.y1; ++y) {
+            for (int z = cells.z0; z <= cells.z1; ++z) {
+                BucketFor(Key(x, y, z)).push_back(k);
+                ++placedCells_;
+            }
         }
     }
 }
 
-void TouchIndex::Build(const std::vector<Interactable*>& list) {
-    cells_.clear();
-    always_.clear();
-    byPointer_.clear();
-    for (uint32_t k = 0; k < list.size(); ++k) {
-        const Interactable& target = *list[k];
-        Vec3 lo = target.GetTransform().Position(), hi = lo;
-        bool finite = true;
-        for (const Ref<Collider>& ref : target.colliders) {
-            const Collider* c = ref.TryGet();
-            if (!c || !c->IsActiveAndEnabled())
-                continue;
-            const Collider::Bounds b = c->WorldBounds();
-            finite = finite && Finite(b.min) && Finite(b.max);
-            lo = glm::min(lo, b.min);
-            hi = glm::max(hi, b.max);
-        }
-        lo -= Pad(lo);
-        hi += Pad(hi);
-        if (!finite || !Hashable(lo, hi)) {
-            always_.push_back(k);
-            continue;
-        }
-        const int x0 = Cell(lo.x), y0 = Cell(lo.y), z0 = Cell(lo.z);
-        const int x1 = Cell(hi.x), y1 = Cell(hi.y), z1 = Cell(hi.z);
-        if (int64_t{x1 - x0 + 1} * (y1 - y0 + 1) * (z1 - z0 + 1) > kMaxEntryCells) {
-            always_.push_back(k);
-            continue;
-        }
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y) {
-                for (int z = z0; z <= z1; ++z)
-                    cells_.emplace_back(Key(x, y, z), k);
+void TouchIndex::Unplace(uint32_t k) {
+    Entry& e = entries_[k];
+    if (!e.placed)
+        return;
+    e.placed = false;
+    const Cells& cells = e.cells;
+    if (cells.always) {
+        always_.erase(std::find(always_.begin(), always_.end(), k));
+        return;
+    }
+    for (int x = cells.x0; x <= cells.x1; ++x) {
+        for (int y = cells.y0; y <= cells.y1; ++y) {
+            for (int z = cells.z0; z <= cells.z1; ++z) {
+                std::vector<uint32_t>& b = buckets_[*FindBucket(Key(x, y, z))];
+                auto it = std::find(b.begin(), b.end(), k);
+                *it = b.back();
+                b.pop_back();
+                --placedCells_;
             }
         }
     }
-    std::sort(cells_.begin(), cells_.end());
-    size_t slots = 16;
-    while (slots < cells_.size() * 2)
-        slots *= 2;
-    table_.assign(slots, Slot{});
-    for (size_t b = 0; b < cells_.size();) {
-        size_t e = b + 1;
-        while (e < cells_.size() && cells_[e].first == cells_[b].first)
-            ++e;
-        size_t h = Hash(cells_[b].first) & (slots - 1);
-        while (table_[h].end != 0)
-            h = (h + 1) & (slots - 1);
-        table_[h] = Slot{cells_[b].first, static_cast<uint32_t>(b), static_cast<uint32_t>(e)};
-        b = e;
+}
+
+void TouchIndex::RebuildGrid() {
+    ++work_.gridBuilds;
+    table_.clear();
+    buckets_.clear();
+    always_.clear();
+    placedCells_ = 0;
+    for (uint32_t k = 0; k < entries_.size(); ++k) {
+        if (entries_[k].placed)
+            Place(k, entries_[k].cells);
     }
+}
+
+void TouchIndex::Refresh(const std::vector<Interactable*>& list) {
+    bool sameTargets = list.size() == entries_.size();
+    for (uint32_t k = static_cast<uint32_t>(list.size()); k < entries_.size(); ++k)
+        Unplace(k);
+    entries_.resize(list.size());
+    freshDeps_.clear();
+    for (uint32_t k = 0; k < list.size(); ++k) {
+        Entry& e = entries_[k];
+        const Interactable& target = *list[k];
+        const uint32_t begin = static_cast<uint32_t>(freshDeps_.size());
+        if (e.target == &target && e.slot == target.SlotIndex() && e.generation == target.Generation() &&
+            e.placed && Unchanged(e, true)) {
+            freshDeps_.insert(freshDeps_.end(), deps_.begin() + e.depBegin,
+                              deps_.begin() + e.depBegin + e.depCount);
+            e.depBegin = begin;
+            continue;
+        }
+        uint32_t count = 0;
+        const Cells cells = Reach(target, freshDeps_, count);
+        if (e.target != &target || !e.placed || !(e.cells == cells)) {
+            sameTargets = sameTargets && e.target == &target;
+            Unplace(k);
+            Place(k, cells);
+        }
+        e.target = &target;
+        e.slot = target.SlotIndex();
+        e.generation = target.Generation();
+        e.version = target.GetTransform().Version();
+        e.depBegin = begin;
+        e.depCount = count;
+    }
+    deps_.swap(freshDeps_);
+    // Cells left empty by moves are dropped once they far outnumber the ones in use.
+    if (buckets_.size() > 4 * placedCells_ + 64)
+        RebuildGrid();
+    if (!sameTargets)
+        byPointer_.clear();
     stamps_.assign(list.size(), 0);
     stamp_ = 0;
     data_ = list.data();
     size_ = list.size();
     changeCount_ = ChangeCount::Now();
-    built_ = true;
+    stale_ = false;
+}
+
+void TouchIndex::Follow(const std::vector<Interactable*>& list) {
+    for (uint32_t k = 0; k < list.size(); ++k) {
+        Entry& e = entries_[k];
+        if (Unchanged(e, false))
+            continue;
+        freshDeps_.clear();
+        uint32_t count = 0;
+        const Cells cells = Reach(*e.target, freshDeps_, count);
+        if (count == e.depCount) {
+            std::copy(freshDeps_.begin(), freshDeps_.end(), deps_.begin() + e.depBegin);
+        } else {
+            e.depBegin = static_cast<uint32_t>(deps_.size());
+            deps_.insert(deps_.end(), freshDeps_.begin(), freshDeps_.end());
+        }
+        e.depCount = count;
+        e.version = e.target->GetTransform().Version();
+        if (!(e.cells == cells)) {
+            Unplace(k);
+            Place(k, cells);
+        }
+    }
+    changeCount_ = ChangeCount::Now();
 }
 
 void TouchIndex::AddCandidate(uint32_t k) {
@@ -126,8 +291,10 @@ void TouchIndex::AddCandidate(uint32_t k) {
 }
 
 void TouchIndex::Query(const std::vector<Interactable*>& list, const Vec3& qlo, const Vec3& qhi) {
-    if (!built_ || changeCount_ != ChangeCount::Now() || data_ != list.data() || size_ != list.size())
-        Build(list);
+    if (stale_ || data_ != list.data() || size_ != list.size())
+        Refresh(list);
+    else if (changeCount_ != ChangeCount::Now())
+        Follow(list);
     result_.clear();
     if (++stamp_ == 0) {
         std::fill(stamps_.begin(), stamps_.end(), 0u);
@@ -149,8 +316,12 @@ void TouchIndex::Query(const std::vector<Interactable*>& list, const Vec3& qlo, 
     if (x1 >= x0 && y1 >= y0 && z1 >= z0) {
         for (int x = x0; x <= x1; ++x) {
             for (int y = y0; y <= y1; ++y) {
-                for (int z = z0; z <= z1; ++z)
-                    AddCell(Key(x, y, z));
+                for (int z = z0; z <= z1; ++z) {
+                    if (const uint32_t* b = FindBucket(Key(x, y, z))) {
+                        for (uint32_t k : buckets_[*b])
+                            AddCandidate(k);
+                    }
+                }
             }
         }
     }

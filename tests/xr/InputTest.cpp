@@ -65,6 +65,25 @@ TEST(InputKeys, NamedButtonsFollowTheirKeys) {
     }
 }
 
+// The keys of a button are kept between reads, but a change of the project's buttons or of
+// their keys is seen by the next read.
+TEST(InputKeys, ChangedButtonSettingsTakeEffectAtTheNextRead) {
+    XrWorld w;
+    w.engine.settings.inputButtons = {"Use=E"};
+    Player p(w.engine);
+    p.Key(KeyCode::G);
+    w.Step();
+    EXPECT_FALSE(w.input->GetButton("Use"));
+    w.engine.settings.inputButtons = {"Use=G"};
+    EXPECT_TRUE(w.input->GetButton("Use"));
+    w.engine.settings.inputButtons = {"Use"};
+    w.engine.settings.inputButtonKeys["Use"] = {"E"};
+    EXPECT_FALSE(w.input->GetButton("Use"));
+    w.engine.settings.inputButtonKeys["Use"] = {"G"};
+    EXPECT_TRUE(w.input->GetButton("Use"));
+    EXPECT_EQ(w.input->KeysOfButton("Use"), std::vector<KeyCode>{KeyCode::G});
+}
+
 TEST(InputDevices, FeaturesReadThroughAValidHandleOnly) {
     XrWorld w;
     InputDevice none = w.input->DeviceAtNode(XRNode::LeftHand);

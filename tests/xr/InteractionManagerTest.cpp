@@ -391,4 +391,39 @@ TEST_F(ManagerTest, PhasesRunEveryRegisteredInteractableInFrameOrder) {
 }
 
 }  // namespace
+// Interactors switched off (many in a row, as a panel switching its sockets does), switched
+// on again, destroyed or moved to another engine's manager leave the list in registration
+// order, without gaps.
+TEST(InteractorRegistration, TheListKeepsRegistrationOrderThroughUnregistrations) {
+    XrWorld world;
+    std::vector<SocketInteractor*> sockets;
+    for (int k = 0; k < 6; ++k)
+        sockets.push_back(
+            world.GetScene().CreateObject("S" + std::to_string(k)).AddComponent<SocketInteractor>());
+    auto list = [&] {
+        std::vector<std::string> names;
+        for (Interactor* i : world.manager->Interactors())
+            names.push_back(i ? i->Owner().Name() : "(hole)");
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(list(), (Names{"S0", "S1", "S2", "S3", "S4", "S5"}));
+    sockets[1]->SetEnabled(false);
+    sockets[2]->SetEnabled(false);
+    sockets[4]->SetEnabled(false);
+    EXPECT_EQ(list(), (Names{"S0", "S3", "S5"}));
+    sockets[2]->SetEnabled(true);
+    sockets[0]->SetEnabled(false);
+    sockets[1]->SetEnabled(true);
+    EXPECT_EQ(list(), (Names{"S3", "S5", "S2", "S1"}));
+    world.Step();
+    world.GetScene().Destroy(sockets[5]->Owner());
+    world.Step();
+    sockets[3]->SetEnabled(false);
+    sockets[3]->SetEnabled(true);
+    EXPECT_EQ(list(), (Names{"S2", "S1", "S3"}));
+    for (Interactor* i : world.manager->Interactors())
+        EXPECT_TRUE(i->IsRegistered());
+}
+
 }  // namespace keyhole

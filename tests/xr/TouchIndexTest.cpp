@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "tests/support/XrWorld.h"
 #include "xr/InteractorTouch.h"
+#include "xr/TouchIndex.h"
 
 namespace keyhole::test {
 namespace {
@@ -130,6 +132,178 @@ TEST(TouchIndexRebuildTest, AMoveDuringTheResolutionIsSeenByTheNextInteractor) {
     });
     world.Step();
     EXPECT_EQ(hand->InteractablesHovered(), std::vector<Interactable*>{&box});
+}
+
+// Listeners of a probe that resolves first move, switch off and switch on interactables and
+// their colliders in the middle of the resolution; the hand that resolves after it hovers
+// exactly what the test of every interactable finds once the frame is over.
+TEST(TouchIndexRebuildTest, ChangesDuringTheResolutionAreSeenExactlyByTheInteractorsAfter) {
+    XrWorld world;
+    Scene& s = world.GetScene();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-0.4f, 0.4f), unit(0.0f, 1.0f);
+    SceneObject& probeObject = s.CreateObject("Probe");
+    auto* probe = probeObject.AddComponent<DirectInteractor>();
+    probe->touchRadius = 100.0f;  // hovers everything, so every listener runs each frame
+    SceneObject& handObject = s.CreateObject("Hand");
+    auto* hand = handObject.AddComponent<DirectInteractor>();
+    hand->touchRadius = 0.15f;
+    std::vector<GrabInteractable*> items;
+    std::vector<ScopedConnection> listeners;
+    for (int k = 0; k < 60; ++k) {
+        SceneObject& o = s.CreateObject("Item " + std::to_string(k));
+        o.GetTransform().SetPosition({pos(rng), 1.0f + pos(rng), pos(rng)});
+        Collider* c = nullptr;
+        if (k % 3 == 0)
+            c = o.AddComponent<SphereCollider>();
+        else if (k % 3 == 1)
+            c = o.AddComponent<BoxCollider>();
+        auto* g = o.AddComponent<GrabInteractable>();
+        items.push_back(g);
+        listeners.push_back(g->hoverEntered.Connect([&, g, c](const HoverEnterEventArgs& args) {
+            if (args.interactorObject != probe)
+                return;
+            const float roll = unit(rng);
+            if (roll < 0.3f)
+                g->GetTransform().SetPosition({pos(rng), 1.0f + pos(rng), pos(rng)});
+            else if (roll < 0.4f && c)
+                c->SetEnabled(!c->IsEnabled());
+            else if (roll < 0.45f)
+                g->GetTransform().SetLocalScale(Vec3(0.5f + 3.0f * unit(rng)));
+        }));
+    }
+    size_t touched = 0;
+    for (int frame = 0; frame < 80; ++frame) {
+        handObject.GetTransform().SetPosition({pos(rng), 1.0f + pos(rng), pos(rng)});
+        // Unhovered, the probe hovers everything again in the next resolution.
+        world.manager->CancelInteractorHover(*probe);
+        world.Step();
+        std::vector<Interactable*> all;
+        CollectTouching(*hand, *world.manager, hand->GetAttachTransform().Position(), hand->touchRadius,
+                        false, all);
+        ASSERT_EQ(Sorted(hand->InteractablesHovered()), Sorted(all)) << "frame " << frame;
+        touched += all.size();
+    }
+    EXPECT_GT(touched, 40u);
+}
+
+// A move in the middle of a resolution computes again the reach of what moved only, not of
+// every interactable.
+TEST(TouchIndexRebuildTest, AMoveDuringTheResolutionComputesOnlyTheMovedReachAgain) {
+    XrWorld world;
+    Scene& s = world.GetScene();
+    SceneObject& probeObject = s.CreateObject("Probe");
+    probeObject.GetTransform().SetPosition({5.0f, 1.0f, 0.0f});
+    probeObject.AddComponent<DirectInteractor>()->touchRadius = 0.2f;
+    SceneObject& handObject = s.CreateObject("Hand");
+    handObject.GetTransform().SetPosition({0.0f, 1.0f, 3.0f});
+    auto* hand = handObject.AddComponent<DirectInteractor>();
+    hand->touchRadius = 0.1f;
+    for (int k = 0; k < 20; ++k) {
+        SceneObject& o = s.CreateObject("Item " + std::to_string(k));
+        o.GetTransform().SetPosition({-5.0f - k, 1.0f, 0.0f});
+        o.AddComponent<BoxCollider>();
+        o.AddComponent<GrabInteractable>();
+    }
+    SceneObject& boxObject = s.CreateObject("Box");
+    boxObject.GetTransform().SetPosition({5.0f, 1.0f, 0.0f});
+    boxObject.AddComponent<BoxCollider>()->size = Vec3(0.1f);
+    auto* box = boxObject.AddComponent<GrabInteractable>();
+    const TouchIndex* index = nullptr;
+    TouchIndex::Work before;
+    auto moved = box->hoverEntered.Connect([&](const HoverEnterEventArgs&) {
+        if (index)
+            return;  // the hand's hover, after the move
+        index = world.manager->ResolvingTouchIndex();
+        before = index->DoneSoFar();
+        boxObject.GetTransform().SetPosition({0.0f, 1.0f, 3.0f});
+    });
+    world.Step();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(hand->InteractablesHovered(), std::vector<Interactable*>{box});
+    EXPECT_EQ(index->DoneSoFar().reaches - before.reaches, 1u);
+}
+
+// Collider fields written from code between frames (no pose change, nothing switched)
+// count from the next resolution on, for every kind of collider.
+TEST(TouchIndexRebuildTest, ColliderFieldsWrittenBetweenFramesCountAtTheNextResolution) {
+    struct Case {
+        const char* name;
+        std::function<Collider*(SceneObject&)> add;
+        std::function<void(Collider&)> grow;
+    };
+    const Case cases[] = {
+        {"box size", [](SceneObject& o) { return o.AddComponent<BoxCollider>(); },
+         [](Collider& c) { static_cast<BoxCollider&>(c).size = Vec3(2.0f); }},
+        {"box centre", [](SceneObject& o) { return o.AddComponent<BoxCollider>(); },
+         [](Collider& c) { c.center = Vec3(0.0f, 0.0f, 0.9f); }},
+        {"sphere radius", [](SceneObject& o) { return o.AddComponent<SphereCollider>(); },
+         [](Collider& c) { static_cast<SphereCollider&>(c).radius = 1.0f; }},
+        {"capsule height", [](SceneObject& o) { return o.AddComponent<CapsuleCollider>(); },
+         [](Collider& c) {
+             auto& capsule = static_cast<CapsuleCollider&>(c);
+             capsule.direction = CapsuleDirection::Z;
+             capsule.height = 2.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XrWorld world;
+        SceneObject& itemObject = world.GetScene().CreateObject("Item");
+        itemObject.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+        Collider* collider = c.add(itemObject);
+        if (auto* box = collider->As<BoxCollider>())
+            box->size = Vec3(0.1f);
+        if (auto* sphere = collider->As<SphereCollider>())
+            sphere->radius = 0.05f;
+        if (auto* capsule = collider->As<CapsuleCollider>()) {
+            capsule->radius = 0.05f;
+            capsule->height = 0.1f;
+        }
+        auto* item = itemObject.AddComponent<GrabInteractable>();
+        SceneObject& handObject = world.GetScene().CreateObject("Hand");
+        handObject.GetTransform().SetPosition({0.0f, 1.0f, 0.9f});
+        auto* hand = handObject.AddComponent<DirectInteractor>();
+        hand->touchRadius = 0.05f;
+        world.Step();
+        world.Step();
+        EXPECT_TRUE(hand->InteractablesHovered().empty());
+        c.grow(*collider);
+        world.Step();
+        EXPECT_EQ(hand->InteractablesHovered(), std::vector<Interactable*>{item});
+    }
+}
+
+// The hand's own trigger collider is its touch volume: one added, switched to a plain
+// collider, back to a trigger, or destroyed after the first frames counts from the next frame.
+TEST(TouchIndexRebuildTest, TheInteractorsOwnTriggerFollowsItsObjectsColliders) {
+    XrWorld world;
+    SceneObject& itemObject = world.GetScene().CreateObject("Item");
+    itemObject.GetTransform().SetPosition({0.5f, 1.0f, 0.0f});
+    itemObject.AddComponent<BoxCollider>()->size = Vec3(0.1f);
+    auto* item = itemObject.AddComponent<GrabInteractable>();
+    SceneObject& handObject = world.GetScene().CreateObject("Hand");
+    handObject.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+    auto* hand = handObject.AddComponent<DirectInteractor>();
+    hand->touchRadius = 0.01f;
+    const std::vector<Interactable*> none, touched{item};
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), none);
+    auto* trigger = handObject.AddComponent<SphereCollider>();
+    trigger->isTrigger = true;
+    trigger->radius = 1.0f;
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), touched);
+    trigger->isTrigger = false;
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), none);
+    trigger->isTrigger = true;
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), touched);
+    world.GetScene().Destroy(*trigger);
+    world.Step();
+    world.Step();
+    EXPECT_EQ(hand->InteractablesHovered(), none);
 }
 
 }  // namespace

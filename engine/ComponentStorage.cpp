@@ -1,0 +1,110 @@
+#include "engine/ComponentStorage.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace keyhole {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kLargest = 2048;
+constexpr std::size_t kClasses = kLargest / kGrain;
+// A size's first run holds a few blocks; each further run doubles, up to this many bytes.
+constexpr std::size_t kFirstBlocks = 8;
+constexpr std::size_t kLargestRun = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct SizeClass {
+    FreeBlock* free = nullptr;
+    char* next = nullptr;  // bump pointer into the newest run
+    char* end = nullptr;
+    std::size_t runBytes = 0;
+};
+
+// Plain data, constant-initialized and never destroyed: components freed by static
+// destructors still find it. The runs stay reachable from here until the process ends.
+struct Pool {
+    SizeClass classes[kClasses];
+    std::size_t reserved = 0;
+    void** runs = nullptr;
+    std::size_t runCount = 0, runCapacity = 0;
+};
+constinit Pool pool;
+
+void KeepRun(void* run) {
+    if (pool.runCount == pool.runCapacity) {
+        const std::size_t cap = pool.runCapacity ? pool.runCapacity * 2 : 64;
+        auto** grown = static_cast<void**>(std::realloc(pool.runs, cap * sizeof(void*)));
+        if (!grown)
+            throw std::bad_alloc();
+        pool.runs = grown;
+        pool.runCapacity = cap;
+    }
+    pool.runs[pool.runCount++] = run;
+}
+
+}  // namespace
+
+void* ComponentStorage::Allocate(std::size_t size) {
+    if (!kPooled || size == 0 || size > kLargest)
+        return ::operator new(size);
+    const std::size_t index = (size + kGrain - 1) / kGrain - 1;
+    const std::size_t blockSize = (index + 1) * kGrain;
+    SizeClass& c = pool.classes[index];
+    if (FreeBlock* b = c.free) {
+        c.free = b->next;
+        return b;
+    }
+    if (c.next == c.end) {
+        const std::size_t bytes =
+            c.runBytes == 0
+                ? blockSize * kFirstBlocks
+                : std::max(blockSize, std::min(c.runBytes * 2, kLargestRun) / blockSize * blockSize);
+        char* run = static_cast<char*>(::operator new(bytes));
+        KeepRun(run);
+        pool.reserved += bytes;
+        c.runBytes = bytes;
+        c.next = run;
+        c.end = run + bytes;
+    }
+    void* block = c.next;
+    c.next += blockSize;
+    return block;
+}
+
+void ComponentStorage::Free(void* block, std::size_t size) {
+    if (!block)
+        return;
+    if (!kPooled || size == 0 || size > kLargest) {
+        ::operator delete(block);
+        return;
+    }
+    SizeClass& c = pool.classes[(size + kGrain - 1) / kGrain - 1];
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = c.free;
+    c.free = b;
+}
+
+std::size_t ComponentStorage::ReservedBytes() {
+    return pool.reserved;
+}
+
+}  // namespace keyhole
