@@ -17,6 +17,7 @@
 #include "game/actions/ScaleObject.h"
 #include "game/actions/SpawnObject.h"
 #include "game/actions/TranslateObject.h"
+#include "runtime/Runtime.h"
 #include "xr/GrabInteractable.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"
@@ -50,8 +51,9 @@ double ResidentKb() {
 
 struct World {
     World() : engine(&Registry()) {
-        physics = &engine.AddSystem<PhysicsWorld>(engine);
-        interaction = &InteractionManager::Of(engine);
+        const RuntimeSystems systems = AddRuntimeSystems(engine);
+        physics = &systems.physics;
+        interaction = &systems.interaction;
     }
     Engine engine;
     PhysicsWorld* physics = nullptr;
