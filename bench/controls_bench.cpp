@@ -19,6 +19,7 @@
 #include "game/controls/XRKnob.h"
 #include "game/controls/XRLever.h"
 #include "game/controls/XRSlider.h"
+#include "runtime/Runtime.h"
 
 namespace keyhole {
 namespace {
@@ -123,9 +124,8 @@ struct Gallery {
     int frame = 0;
 
     explicit Gallery(bool mimic) {
-        engine = std::make_unique<Engine>(&Registry());
-        if (!mimic)
-            InteractionManager::Of(*engine);
+        // Both sides run in a runtime engine, so the frame's fixed costs are the same.
+        engine = MakeRuntime({&Registry()});
         Scene& s = engine->GetScene();
         s.BeginBatch();
         for (int i = 0; i < kControls; ++i) {
