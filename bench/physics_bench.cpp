@@ -1,7 +1,8 @@
 // The engine's physics tick (Engine::Step at the fixed step: transform sync, one Bullet
 // step, pose read-back and contact reporting) against a bare Bullet world built the same
 // way, for boxes falling onto a floor (awake) and for the same boxes asleep after settling;
-// and ray casts into the settled boxes, several per frame as the interaction layer makes them.
+// and ray casts into the settled boxes, several per frame as the interaction layer makes them
+// (also answered with the first of all hits, the way nearest hits were once found).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -62,6 +63,15 @@ struct EngineScene {
     void Step() { engine->Step(kStep); }
     bool Ray(const Vec3& from) {
         return engine->GetSystem<PhysicsWorld>()->Raycast(from, {0, -1, 0}, 10.0f).has_value();
+    }
+};
+
+// The same scene answering each ray with the first of all its hits, as the nearest-hit query
+// was answered before it had its own callback.
+struct EngineSceneAllHits : EngineScene {
+    using EngineScene::EngineScene;
+    bool Ray(const Vec3& from) {
+        return !engine->GetSystem<PhysicsWorld>()->RaycastAll(from, {0, -1, 0}, 10.0f).empty();
     }
 };
 
@@ -175,6 +185,9 @@ void BareAsleep(benchmark::State& s) {
 void EngineRays(benchmark::State& s) {
     Rays<EngineScene>(s);
 }
+void EngineRaysFirstOfAll(benchmark::State& s) {
+    Rays<EngineSceneAllHits>(s);
+}
 void BareRays(benchmark::State& s) {
     Rays<BareScene>(s);
 }
@@ -185,5 +198,6 @@ BENCHMARK(BareAsleep)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond
 BENCHMARK(EngineAsleep)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareRays)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineRays)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineRaysFirstOfAll)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
