@@ -132,7 +132,7 @@ public:
     }
 
 protected:
-    Component() = default;
+    Component() : EngineObject(ObjectTable::kComponentLane) {}
 
 private:
     friend class SceneObject;

@@ -8,6 +8,10 @@ EngineObject::EngineObject() {
     ObjectTable::Get().Allocate(index_, generation_);
 }
 
+EngineObject::EngineObject(uint32_t tableLane) {
+    ObjectTable::Get().Allocate(index_, generation_, static_cast<ObjectTable::Lane>(tableLane));
+}
+
 EngineObject::~EngineObject() {
     ObjectTable::Get().Release(index_);
 }

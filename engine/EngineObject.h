@@ -10,6 +10,8 @@ namespace keyhole {
 class EngineObject {
 public:
     EngineObject();
+    /// Takes a slot in the given lane of the object table (components use their own).
+    explicit EngineObject(uint32_t tableLane);
     EngineObject(const EngineObject&) = delete;
     EngineObject& operator=(const EngineObject&) = delete;
     virtual ~EngineObject();

@@ -31,20 +31,35 @@ uint32_t* Grow(uint32_t* old, uint32_t count, uint32_t& capacity, uint32_t need,
 
 }  // namespace
 
-void ObjectTable::Allocate(uint32_t& index, uint32_t& generation) {
-    if (freeCount_ > 0) {
-        index = free_[--freeCount_];
+void ObjectTable::Allocate(uint32_t& index, uint32_t& generation, Lane lane) {
+    LaneSlots& l = lanes_[lane];
+    if (l.freeCount > 0) {
+        index = l.free[--l.freeCount];
         generation = ++slots_[index];  // even -> odd
+        ++live_;
         return;
     }
-    if (size_ + 2 > capacity_)
-        slots_ = Grow(slots_, size_, capacity_, size_ + 2, capacity_ != 0);
-    // Slot 0 is never handed out so that a zeroed reference is always empty.
-    if (size_ == 0)
-        slots_[size_++] = kSlotZero;
-    index = size_;
-    slots_[size_++] = 1;
+    if (l.next == l.end) {
+        // A fresh run at the end of the table, its slots even (matching no reference) until
+        // handed out. Slot 0, in the first run, is never handed out so that a zeroed
+        // reference is always empty.
+        const uint32_t start = size_;
+        if (start + kRun > capacity_) {
+            uint32_t laneCapacity = capacity_ / kRun;
+            slots_ = Grow(slots_, size_, capacity_, start + kRun, capacity_ != 0);
+            runLane_ = Grow(runLane_, start / kRun, laneCapacity, capacity_ / kRun, runLane_ != nullptr);
+        }
+        for (uint32_t i = start; i < start + kRun; ++i)
+            slots_[i] = kSlotZero;
+        runLane_[start / kRun] = lane;
+        size_ = start + kRun;
+        l.next = start == 0 ? 1 : start;
+        l.end = start + kRun;
+    }
+    index = l.next++;
+    slots_[index] = 1;
     generation = 1;
+    ++live_;
 }
 
 void ObjectTable::Release(uint32_t index) {
@@ -53,9 +68,11 @@ void ObjectTable::Release(uint32_t index) {
     if (index == 0 || index >= size_ || (slots_[index] & 1u) == 0)
         return;
     ++slots_[index];  // odd -> even: every reference to the old occupant is now stale
-    if (freeCount_ + 1 > freeCapacity_)
-        free_ = Grow(free_, freeCount_, freeCapacity_, freeCount_ + 1, freeCapacity_ != 0);
-    free_[freeCount_++] = index;
+    --live_;
+    LaneSlots& l = lanes_[runLane_[index / kRun]];
+    if (l.freeCount + 1 > l.freeCapacity)
+        l.free = Grow(l.free, l.freeCount, l.freeCapacity, l.freeCount + 1, l.freeCapacity != 0);
+    l.free[l.freeCount++] = index;
 }
 
 }  // namespace keyhole

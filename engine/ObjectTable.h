@@ -17,9 +17,13 @@ public:
     /// IsAlive for an index handed out by Allocate (or 0): no bounds check. Slot 0 never
     /// matches a generation handed out, nor the generation 0 of an empty reference.
     bool IsCurrent(uint32_t index, uint32_t generation) const { return slots_[index] == generation; }
-    void Allocate(uint32_t& index, uint32_t& generation);
+    /// Slots are handed out in runs of kRun per lane, so that the slots of the objects of one
+    /// lane made one after another sit together: the components a frame's ticks reference
+    /// share the table's cache lines instead of sharing them with scene objects and transforms.
+    enum Lane : uint32_t { kObjectLane = 0, kComponentLane = 1, kLanes = 2 };
+    void Allocate(uint32_t& index, uint32_t& generation, Lane lane = kObjectLane);
     void Release(uint32_t index);
-    size_t LiveCount() const { return size_ - freeCount_; }
+    size_t LiveCount() const { return live_; }
 
 private:
     constexpr ObjectTable() = default;
@@ -30,8 +34,15 @@ private:
     // Plain arrays rather than vectors: the table has no destructor to run at exit.
     uint32_t* slots_ = const_cast<uint32_t*>(kNoSlots);  // odd = live, even = free
     uint32_t size_ = 0, capacity_ = 0;
-    uint32_t* free_ = nullptr;
-    uint32_t freeCount_ = 0, freeCapacity_ = 0;
+    static constexpr uint32_t kRun = 64;
+    struct LaneSlots {
+        uint32_t next = 0, end = 0;  // the lane's current run of fresh slots
+        uint32_t* free = nullptr;    // released slots of the lane
+        uint32_t freeCount = 0, freeCapacity = 0;
+    };
+    LaneSlots lanes_[kLanes] = {};
+    uint32_t* runLane_ = nullptr;  // the lane of each run of kRun slots, for Release
+    size_t live_ = 0;
 };
 
 }  // namespace keyhole

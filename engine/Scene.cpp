@@ -172,7 +172,9 @@ void Scene::CompactTicks(int list) {
     ticksDirty_[list] = false;
 }
 
-void Scene::RunTicks(int list, const char* operation, void (Component::*hook)()) {
+// The hook is a template argument so that each pass calls it as a plain virtual call.
+template <void (Component::*Hook)()>
+void Scene::RunTicks(int list, const char* operation) {
     ++ticking_[list];
     auto& v = ticks_[list];
     // A component disabled and re-enabled during the pass moves to the end of the list: the
@@ -184,7 +186,7 @@ void Scene::RunTicks(int list, const char* operation, void (Component::*hook)())
             continue;
         c->tickedPass_ = pass;
         try {
-            (c->*hook)();
+            (c->*Hook)();
         } catch (const EmptyReference& e) {
             engine_.ReportFailure(c, operation, &e, nullptr);
         } catch (const std::exception& e) {
@@ -210,13 +212,13 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunFrameTicks() {
-    RunTicks(kFrameList, "OnFrameTick", &Component::OnFrameTick);
+    RunTicks<&Component::OnFrameTick>(kFrameList, "OnFrameTick");
 }
 void Scene::RunPhysicsTicks() {
-    RunTicks(kPhysicsList, "OnPhysicsTick", &Component::OnPhysicsTick);
+    RunTicks<&Component::OnPhysicsTick>(kPhysicsList, "OnPhysicsTick");
 }
 void Scene::RunLateTicks() {
-    RunTicks(kLateList, "OnLateTick", &Component::OnLateTick);
+    RunTicks<&Component::OnLateTick>(kLateList, "OnLateTick");
 }
 
 void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {

@@ -93,7 +93,8 @@ private:
     void AddTick(Component* c, int list);
     void RemoveTick(Component* c, int list);
     void CompactTicks(int list);
-    void RunTicks(int list, const char* operation, void (Component::*hook)());
+    template <void (Component::*Hook)()>
+    void RunTicks(int list, const char* operation);
     void ApplyHierarchyState(SceneObject& o, bool wasActive);
     void DestroyNow(SceneObject& o);
     void DestroyComponentNow(Component& c);
