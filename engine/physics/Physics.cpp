@@ -1186,6 +1186,25 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float rad
     return out;
 }
 
+namespace {
+
+// The hit a ray query reports for one accepted shape along the ray from `from` to `to`
+// (`distance` long).
+RaycastHit RayHit(Collider::Impl& c, const btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace,
+                  const btVector3& from, const btVector3& to, float distance) {
+    RaycastHit h;
+    h.collider = &c.self;
+    const btVector3 n = normalInWorldSpace
+                            ? r.m_hitNormalLocal
+                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    h.normal = glm::normalize(FromBt(n));
+    h.point = FromBt(from.lerp(to, r.m_hitFraction));
+    h.distance = static_cast<float>(r.m_hitFraction) * distance;
+    return h;
+}
+
+}  // namespace
+
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                  uint32_t layerMask, bool includeTriggers) {
     std::vector<RaycastHit> hits;
@@ -1212,15 +1231,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
             Collider::Impl* c = w->ColliderAt(r.m_collisionObject, index);
             if (!c || !w->QueryAccepts(*c, mask, triggers))
                 return m_closestHitFraction;
-            RaycastHit h;
-            h.collider = &c->self;
-            const btVector3 n =
-                normalInWorldSpace ? r.m_hitNormalLocal
-                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            h.normal = glm::normalize(FromBt(n));
-            h.point = FromBt(from.lerp(to, r.m_hitFraction));
-            h.distance = static_cast<float>(r.m_hitFraction) * distance;
-            hits.emplace_back(h, c->serial);
+            hits.emplace_back(RayHit(*c, r, normalInWorldSpace, from, to, distance), c->serial);
             return m_closestHitFraction;
         }
     } cb;
@@ -1326,15 +1337,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
             const float d = static_cast<float>(r.m_hitFraction) * distance;
             if (best && (d > best->distance || (d == best->distance && c->serial >= bestSerial)))
                 return m_closestHitFraction;
-            RaycastHit h;
-            h.collider = &c->self;
-            const btVector3 n =
-                normalInWorldSpace ? r.m_hitNormalLocal
-                                   : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            h.normal = glm::normalize(FromBt(n));
-            h.point = FromBt(m_rayFromWorld.lerp(m_rayToWorld, r.m_hitFraction));
-            h.distance = d;
-            best = h;
+            best = RayHit(*c, r, normalInWorldSpace, m_rayFromWorld, m_rayToWorld, distance);
             bestSerial = c->serial;
             // Shapes are tested only for hits strictly nearer than this fraction: leave room above
             // the best hit so one at an equal distance (lower serial wins) is still reported, and
