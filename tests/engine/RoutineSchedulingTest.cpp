@@ -24,17 +24,7 @@ Lines operator+(Lines a, const Lines& b) {
     return a;
 }
 
-class RoutineSchedulingTest : public ::testing::Test, public testing::EngineFixtureState {
-protected:
-    void SetUp() override {
-        obj = &GetScene().CreateObject("A");
-        a = AddRecorder(*obj);
-        engine.Step(0.02f);  // started
-        journal.Clear();
-    }
-    SceneObject* obj = nullptr;
-    Recorder* a = nullptr;
-};
+class RoutineSchedulingTest : public ::testing::Test, public testing::OneRecorderState {};
 
 Routine Named(Recorder* r, std::string name) {
     for (;;) {

@@ -13,17 +13,7 @@ namespace {
 using testing::Recorder;
 using Lines = std::vector<std::string>;
 
-class RoutineTest : public ::testing::Test, public testing::EngineFixtureState {
-protected:
-    void SetUp() override {
-        obj = &GetScene().CreateObject("A");
-        a = AddRecorder(*obj);
-        engine.Step(0.02f);  // started
-        journal.Clear();
-    }
-    SceneObject* obj = nullptr;
-    Recorder* a = nullptr;
-};
+class RoutineTest : public ::testing::Test, public testing::OneRecorderState {};
 
 Routine NextFrameTwice(Recorder* r) {
     r->Note("step 0 frame " + std::to_string(r->GetTime().frameCount));

@@ -233,4 +233,16 @@ struct EngineFixtureState {
     Engine engine;
 };
 
+/// EngineFixtureState with one object "A" carrying a started recorder, the journal cleared.
+struct OneRecorderState : EngineFixtureState {
+    OneRecorderState() {
+        obj = &GetScene().CreateObject("A");
+        a = AddRecorder(*obj);
+        engine.Step(0.02f);  // started
+        journal.Clear();
+    }
+    SceneObject* obj = nullptr;
+    Recorder* a = nullptr;
+};
+
 }  // namespace keyhole::testing
