@@ -18,30 +18,12 @@
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 #include "engine/physics/Physics.h"
+#include "tests/support/TextEdits.h"
 
 namespace keyhole {
 namespace {
 
 constexpr float kStep = 0.02f;
-
-// Edits from text without references or assets, as an inspector does.
-class TextEdit : public FieldReadContext {
-public:
-    void Problem(const JsonNode&, const std::string&, std::string message) override {
-        problems.push_back(std::move(message));
-    }
-    EngineObject* ResolveReference(const JsonNode&, const std::string&, const std::string&,
-                                   const FieldInfo&) override {
-        return nullptr;
-    }
-    std::shared_ptr<Asset> FindAsset(const JsonNode&, const std::string&, const std::string&) override {
-        return nullptr;
-    }
-    void ReadEvent(const FieldInfo&, void*, const JsonNode&, const std::string&) override {}
-    const ProjectSettings& Settings() const override { return settings; }
-    ProjectSettings settings;
-    std::vector<std::string> problems;
-};
 
 // A box collider at the origin, a sleeping sphere body at (10, 5, 0) without gravity, and an
 // inactive body to copy settings from.
@@ -85,7 +67,7 @@ struct QuietWorld {
     void RegistryWrite(Component& c, const std::string& field, const std::string& text) {
         const FieldInfo* f = registry.TypeOf(c)->FindField(field);
         ASSERT_NE(f, nullptr) << field;
-        TextEdit edit;
+        testing::TextEdits edit(engine->settings);
         ASSERT_TRUE(ParseField(*f, f->address(&c), text, edit)) << text;
     }
     TypeRegistry registry;

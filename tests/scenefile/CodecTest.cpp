@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "scenefile/SceneWriter.h"
 #include "tests/scenefile/SceneFixture.h"
+#include "tests/support/TextEdits.h"
 
 namespace keyhole::test {
 namespace {
@@ -151,24 +152,7 @@ TEST_F(CodecTest, EveryKindHasASchemaFragmentAndAName) {
 }
 
 // An inspector shows a value as text and edits it from text through the same codec.
-class Edits final : public FieldReadContext {
-public:
-    explicit Edits(const ProjectSettings& s) : settings(s) {}
-    void Problem(const JsonNode&, const std::string&, std::string message) override {
-        problems.push_back(std::move(message));
-    }
-    EngineObject* ResolveReference(const JsonNode&, const std::string&, const std::string&,
-                                   const FieldInfo&) override {
-        return nullptr;
-    }
-    std::shared_ptr<Asset> FindAsset(const JsonNode&, const std::string&, const std::string&) override {
-        return nullptr;
-    }
-    void ReadEvent(const FieldInfo&, void*, const JsonNode&, const std::string&) override {}
-    const ProjectSettings& Settings() const override { return settings; }
-    const ProjectSettings& settings;
-    std::vector<std::string> problems;
-};
+using Edits = testing::TextEdits;
 
 TEST_F(CodecTest, InspectorsFormatAndParseText) {
     SceneObject& o = engine.GetScene().CreateObject("O");
