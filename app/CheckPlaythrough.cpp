@@ -27,24 +27,6 @@ std::string ReadPrefix(const fs::path& file, size_t limit) {
     return text;
 }
 
-// "steps[4].object" → the tokens "steps", "4", "object".
-std::vector<std::string> PlaceTokens(const std::string& where) {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (char c : where) {
-        if (c == '.' || c == '[' || c == ']') {
-            if (!token.empty())
-                tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty())
-        tokens.push_back(token);
-    return tokens;
-}
-
 // A place the parser or the script check names ("steps[4].object", possibly followed by
 // ": message") as a problem located in the file: the deepest part of it that exists.
 SceneProblem Locate(const std::string& file, const JsonNode* root, const LineMap* lines,

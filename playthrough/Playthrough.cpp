@@ -136,20 +136,7 @@ std::string Choices(const std::map<std::string, StepSpec>& specs) {
 size_t OffsetOf(const JsonNode& root, const std::string& where) {
     const JsonNode* node = &root;
     size_t offset = root.offset;
-    std::string token;
-    std::vector<std::string> tokens;
-    for (char c : where) {
-        if (c == '.' || c == '[' || c == ']') {
-            if (!token.empty())
-                tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty())
-        tokens.push_back(token);
-    for (const std::string& t : tokens) {
+    for (const std::string& t : PlaceTokens(where)) {
         if (node->IsObject()) {
             size_t i = 0;
             while (i < node->keys.size() && node->keys[i] != t)
@@ -1421,6 +1408,23 @@ std::string PlaythroughStep::Describe() const {
     if (!note.empty())
         d += " — " + note;
     return d;
+}
+
+std::vector<std::string> PlaceTokens(const std::string& where) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : where) {
+        if (c == '.' || c == '[' || c == ']') {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    return tokens;
 }
 
 PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& file) {

@@ -241,6 +241,9 @@ std::vector<StepWord> StepVocabulary();
 /// The top-level settings of a playthrough file.
 std::vector<std::string> PlaythroughSettings();
 
+/// The names of a place that problems name: "steps[4].object" -> "steps", "4", "object".
+std::vector<std::string> PlaceTokens(const std::string& where);
+
 /// Parses a playthrough from JSON text (comments allowed); `file` names it in messages.
 PlaythroughParse ParsePlaythrough(const std::string& text, const std::string& file);
 /// Reads and parses a playthrough file.
