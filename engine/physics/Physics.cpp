@@ -1374,9 +1374,22 @@ void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
     const bool changed = ignore ? impl_->ignoredPairs.insert(key).second : impl_->ignoredPairs.erase(key) > 0;
     if (!changed)
         return;
-    for (Collider* c : {&a, &b}) {
-        if (c->GetImpl()->registered && c->GetImpl()->world == impl_.get())
-            impl_->MarkRefresh(*c->GetImpl());
+    // Re-entering the broadphase with one side is enough to drop or find the pair again; the
+    // side that moves takes it, so a static wall does not leave and wake all that rests on it.
+    Collider::Impl* sides[2] = {a.GetImpl(), b.GetImpl()};
+    for (Collider::Impl*& c : sides) {
+        if (!c->registered || c->world != impl_.get())
+            c = nullptr;
+    }
+    for (Collider::Impl* c : sides) {
+        if (c && c->body) {
+            impl_->MarkRefresh(*c);
+            return;
+        }
+    }
+    for (Collider::Impl* c : sides) {
+        if (c)
+            impl_->MarkRefresh(*c);
     }
 }
 

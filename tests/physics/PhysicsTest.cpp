@@ -169,6 +169,36 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IgnoreTest,
                          ::testing::Values(IgnoreKind::Pair, IgnoreKind::LayerMatrix,
                                            IgnoreKind::ObjectLayer));
 
+// Ignoring a pair changes that pair only: what sleeps on the floor keeps sleeping while a held
+// object and the floor ignore each other, and a sleeping box whose own pair with the floor
+// is ignored wakes and falls through it.
+TEST_F(PhysicsTest, IgnoringAPairWakesOnlyThatPair) {
+    SceneObject& floor = Floor();
+    SceneObject& resting = Box("Resting", {0, 0.5f, 0}, {1, 1, 1}, true);
+    SceneObject& other = Box("Other", {3, 0.5f, 0}, {1, 1, 1}, true);
+    SceneObject& held = Box("Held", {-3, 1.5f, 0}, {0.2f, 0.2f, 0.2f}, true);
+    held.GetComponent<RigidBody>()->SetKinematic(true);
+    Run(3.0f);
+    auto* restingBody = resting.GetComponent<RigidBody>();
+    auto* otherBody = other.GetComponent<RigidBody>();
+    ASSERT_TRUE(restingBody->IsSleeping());
+    ASSERT_TRUE(otherBody->IsSleeping());
+
+    Collider& floorCollider = *floor.GetComponent<Collider>();
+    for (bool on : {true, false, true}) {
+        world->IgnoreCollision(*held.GetComponent<Collider>(), floorCollider, on);
+        Run(0.1f);
+        EXPECT_TRUE(restingBody->IsSleeping()) << "after ignore " << on;
+        EXPECT_TRUE(otherBody->IsSleeping()) << "after ignore " << on;
+    }
+
+    world->IgnoreCollision(floorCollider, *resting.GetComponent<Collider>(), true);
+    Run(1.0f);
+    EXPECT_LT(resting.GetTransform().Position().y, -1.0f);
+    EXPECT_TRUE(otherBody->IsSleeping());
+    EXPECT_NEAR(other.GetTransform().Position().y, 0.5f, 0.01f);
+}
+
 // A body that leaves the room downwards (nothing under it) is put back where it entered the
 // world, at rest, once it is below the world's floor; it then lands on what is there now.
 TEST_F(PhysicsTest, ABodyFallingOutOfTheWorldIsPutBackWhereItStarted) {
