@@ -72,6 +72,9 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o, Engine& e) : owner(o), engine(e) {
     filter.impl = this;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, 0, 0));
+    // Bullet recomputes the bounds of awake objects each step; whatever the sync moves while
+    // asleep or static gets its bounds recomputed there.
+    world.setForceUpdateAllAabbs(false);
     gCompoundChildShapePairCallback = &ChildPairAllowed;
     gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
     std::memcpy(appliedLayers, engine.settings.ignoreLayers, sizeof(appliedLayers));

@@ -169,6 +169,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IgnoreTest,
                          ::testing::Values(IgnoreKind::Pair, IgnoreKind::LayerMatrix,
                                            IgnoreKind::ObjectLayer));
 
+// Each step recomputes the bounds of awake objects only: a sleeping body or a static collider
+// that code moves is found at its new place after the next step, and what falls on a moved
+// shelf lands on it.
+TEST_F(PhysicsTest, WhatCodeMovesWhileAsleepIsFoundAtItsNewPlace) {
+    Floor();
+    SceneObject& box = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, true);
+    SceneObject& shelf = Box("Shelf", {5, 1, 0}, {1, 0.2f, 1}, false);
+    Run(3.0f);
+    ASSERT_TRUE(box.GetComponent<RigidBody>()->IsSleeping());
+    box.GetTransform().SetPosition({-4, 0.5f, 0});
+    shelf.GetTransform().SetPosition({8, 1, 0});
+    engine->Step(kStep);
+    auto only = [&](const Vec3& at) {
+        const std::vector<Collider*> hits = world->OverlapSphere(at, 0.05f);
+        return hits.size() == 1 ? &hits[0]->Owner() : nullptr;
+    };
+    EXPECT_EQ(only({-4, 0.5f, 0}), &box);
+    EXPECT_EQ(only({0, 0.5f, 0}), nullptr);
+    EXPECT_EQ(only({8, 1, 0}), &shelf);
+    EXPECT_EQ(only({5, 1, 0}), nullptr);
+    SceneObject& ball = Box("Ball", {8, 2, 0}, {0.2f, 0.2f, 0.2f}, true);
+    Run(1.5f);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 1.2f, 0.02f);
+}
+
 // Ignoring a pair changes that pair only: what sleeps on the floor keeps sleeping while a held
 // object and the floor ignore each other, and a sleeping box whose own pair with the floor
 // is ignored wakes and falls through it.
