@@ -1,6 +1,7 @@
 // The engine's physics tick (Engine::Step at the fixed step: transform sync, one Bullet
 // step, pose read-back and contact reporting) against a bare Bullet world built the same
-// way, for boxes falling onto a floor (awake) and for the same boxes asleep after settling;
+// way, for boxes falling onto a floor (awake) and for the same boxes asleep after settling
+// (also against a bare world that, as the engine's, recomputes only awake objects' bounds);
 // and ray casts into the settled boxes, several per frame as the interaction layer makes them
 // (also answered with the first of all hits, the way nearest hits were once found).
 #include <benchmark/benchmark.h>
@@ -123,6 +124,12 @@ struct BareScene {
     }
 };
 
+// The bare world with the one setting the engine's world uses: each step recomputes the
+// bounds of awake objects only. Against this, the asleep figures show the engine's own cost.
+struct BareSceneAwakeBounds : BareScene {
+    explicit BareSceneAwakeBounds(int n) : BareScene(n) { world.setForceUpdateAllAabbs(false); }
+};
+
 template <class S>
 void Awake(benchmark::State& state) {
     S scene(static_cast<int>(state.range(0)));
@@ -181,6 +188,9 @@ void EngineAsleep(benchmark::State& s) {
 void BareAsleep(benchmark::State& s) {
     Asleep<BareScene>(s);
 }
+void BareAsleepAwakeBounds(benchmark::State& s) {
+    Asleep<BareSceneAwakeBounds>(s);
+}
 
 void EngineRays(benchmark::State& s) {
     Rays<EngineScene>(s);
@@ -195,6 +205,7 @@ void BareRays(benchmark::State& s) {
 BENCHMARK(BareAwake)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineAwake)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareAsleep)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareAsleepAwakeBounds)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineAsleep)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareRays)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineRays)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
