@@ -58,6 +58,10 @@ void GrabInteractable::Follow(bool snap) {
         p = glm::mix(t.Position(), p, k);
         q = glm::slerp(t.Rotation(), q, k);
     }
+    // Held still (in a socket, say), the object is already there: setting the same pose
+    // again would only mark it moved for physics and the touch tests.
+    if (t.Position() == p && t.Rotation() == glm::normalize(q))
+        return;
     t.SetPositionAndRotation(p, q);
 }
 

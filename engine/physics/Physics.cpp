@@ -763,7 +763,8 @@ bool PhysicsWorld::Impl::Sync(bool forStep) {
             const Vec3 p = b->hasMovePosition ? b->movePosition : t.Position();
             const Quat q = b->hasMoveRotation ? b->moveRotation : t.Rotation();
             b->hasMovePosition = b->hasMoveRotation = false;
-            t.SetPositionAndRotation(p, q);
+            if (t.Position() != p || t.Rotation() != glm::normalize(q))
+                t.SetPositionAndRotation(p, q);
             const btTransform pose = ToBt(p, q);
             rb.setWorldTransform(pose);
             if (!b->kinematic) {

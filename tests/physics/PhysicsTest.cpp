@@ -194,6 +194,23 @@ TEST_F(PhysicsTest, WhatCodeMovesWhileAsleepIsFoundAtItsNewPlace) {
     EXPECT_NEAR(ball.GetTransform().Position().y, 1.2f, 0.02f);
 }
 
+// A kinematic body moved to where it already is is not marked moved; moved elsewhere, it is.
+TEST_F(PhysicsTest, MovingABodyToWhereItIsLeavesItsTransformUnchanged) {
+    SceneObject& held = Box("Held", {1, 2, 0}, {0.2f, 0.2f, 0.2f}, true);
+    auto* rb = held.GetComponent<RigidBody>();
+    rb->SetKinematic(true);
+    Run(0.1f);
+    const uint64_t before = held.GetTransform().Version();
+    rb->MovePosition({1, 2, 0});
+    rb->MoveRotation(kQuatIdentity);
+    engine->Step(kStep);
+    EXPECT_EQ(held.GetTransform().Version(), before);
+    rb->MovePosition({1, 3, 0});
+    engine->Step(kStep);
+    EXPECT_NE(held.GetTransform().Version(), before);
+    EXPECT_EQ(held.GetTransform().Position(), Vec3(1, 3, 0));
+}
+
 // Ignoring a pair changes that pair only: what sleeps on the floor keeps sleeping while a held
 // object and the floor ignore each other, and a sleeping box whose own pair with the floor
 // is ignored wakes and falls through it.

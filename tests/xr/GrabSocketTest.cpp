@@ -131,8 +131,13 @@ TEST_F(GrabTest, IntoASocketAndBackOut) {
     EXPECT_EQ(socketEntered, 1);
     EXPECT_LT(Dist(box.GetTransform().Position(), {0.0f, 1.0f, 0.8f}), 1e-4f);
     EXPECT_TRUE(box.Body()->IsKinematic());
-    w.Step(30);
+    w.Step(2);
+    // Held still, the box is not set again to where it is: physics and the touch tests see
+    // nothing move.
+    const uint64_t still = box.GetTransform().Version();
+    w.Step(28);
     EXPECT_LT(Dist(box.GetTransform().Position(), {0.0f, 1.0f, 0.8f}), 1e-4f);
+    EXPECT_EQ(box.GetTransform().Version(), still);
 
     // Taking it out: the socket lets go (not cancelled) and refuses it for a while.
     p->Grip(Hand::Right);
