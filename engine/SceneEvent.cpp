@@ -6,15 +6,19 @@ namespace keyhole {
 
 size_t SceneEventBase::RuntimeListenerCount() const {
     size_t n = 0;
-    for (const auto& s : slots_)
-        n += s.live ? 1 : 0;
+    if (runtime_) {
+        for (const auto& s : runtime_->slots)
+            n += s.live ? 1 : 0;
+    }
     return n;
 }
 
 void SceneEventBase::RemoveAllRuntimeListeners() {
-    for (auto& s : slots_)
+    if (!runtime_)
+        return;
+    for (auto& s : runtime_->slots)
         s.live = false;
-    dirty_ = true;
+    runtime_->dirty = true;
 }
 
 void SceneEventBase::InvokePersistent(const Argument* dynamicArg) {

@@ -27,12 +27,15 @@ struct PersistentListener {
     std::string description;
 };
 
+/// The part of a scene event that every component carries: its scene-data wiring. What code
+/// adds at run time (listeners, their owners, the connections' life flag) is allocated with
+/// the first such listener, so the many events nobody listens to from code stay small.
 class SceneEventBase {
 public:
     SceneEventBase() = default;
     virtual ~SceneEventBase() {
-        if (life_)
-            life_->alive = false;
+        if (runtime_ && runtime_->life)
+            runtime_->life->alive = false;
     }
     virtual ValueKind ArgKind() const = 0;
     void AddPersistentListener(PersistentListener l) { persistent_.push_back(std::move(l)); }
@@ -44,7 +47,6 @@ public:
 protected:
     void InvokePersistent(const Argument* dynamicArg);
     static void CallOperation(EngineObject* target, const OperationInfo* op, const Argument& arg);
-    std::vector<PersistentListener> persistent_;
     struct RuntimeSlot {
         ListenerToken token;
         bool live;
@@ -52,12 +54,18 @@ protected:
         bool hasOwner = false;
         const char* operation = nullptr;
     };
-    std::vector<RuntimeSlot> slots_;
-    int invoking_ = 0;
-    bool dirty_ = false;
-    ListenerToken nextToken_ = 1;
-    /// Made when the first scoped connection is; never copied with the event.
-    std::shared_ptr<detail::SourceLife> life_;
+    /// Run-time listeners; the callables live in the typed event's derived state.
+    struct RuntimeState {
+        virtual ~RuntimeState() = default;
+        std::vector<RuntimeSlot> slots;
+        int invoking = 0;
+        bool dirty = false;
+        ListenerToken nextToken = 1;
+        /// Made when the first scoped connection is; never copied with the event.
+        std::shared_ptr<detail::SourceLife> life;
+    };
+    std::vector<PersistentListener> persistent_;
+    std::unique_ptr<RuntimeState> runtime_;
 };
 
 namespace detail {
@@ -121,10 +129,11 @@ public:
     /// Adds a run-time listener that belongs to `owner`: it is skipped once the owner is
     /// destroyed, and a failure inside is logged against the owner and `operation`.
     ListenerToken AddListener(std::function<void(Args...)> fn, EngineObject* owner, const char* operation) {
-        const ListenerToken t = nextToken_++;
-        slots_.push_back({t, true, RefBase(owner), owner != nullptr, operation});
-        // While invoking, the callable being run may live in fns_: never move it from under itself.
-        (invoking_ > 0 ? pendingFns_ : fns_).push_back(std::move(fn));
+        Typed& r = State();
+        const ListenerToken t = r.nextToken++;
+        r.slots.push_back({t, true, RefBase(owner), owner != nullptr, operation});
+        // While invoking, the callable being run may live in fns: never move it from under itself.
+        (r.invoking > 0 ? r.pendingFns : r.fns).push_back(std::move(fn));
         return t;
     }
     /// Adds a run-time listener like AddListener and returns a connection that removes it
@@ -132,32 +141,43 @@ public:
     [[nodiscard]] ScopedConnection Connect(std::function<void(Args...)> fn, EngineObject* owner = nullptr,
                                            const char* operation = nullptr) {
         const ListenerToken t = AddListener(std::move(fn), owner, operation);
-        if (!life_)
-            life_ = std::make_shared<detail::SourceLife>();
+        Typed& r = State();
+        if (!r.life)
+            r.life = std::make_shared<detail::SourceLife>();
         return ScopedConnection(
-            life_, this,
+            r.life, this,
             [](void* e, ListenerToken token) { static_cast<SceneEvent*>(e)->RemoveListener(token); }, t,
             owner);
     }
     void RemoveListener(ListenerToken t) {
-        for (size_t i = 0; i < slots_.size(); ++i) {
-            if (slots_[i].token == t && slots_[i].live) {
-                slots_[i].live = false;
-                dirty_ = true;
+        if (!runtime_)
+            return;
+        Typed& r = State();
+        for (size_t i = 0; i < r.slots.size(); ++i) {
+            if (r.slots[i].token == t && r.slots[i].live) {
+                r.slots[i].live = false;
+                r.dirty = true;
                 break;
             }
         }
-        Compact();
+        Compact(r);
     }
     void RemoveAllListeners() {
-        for (auto& s : slots_)
+        if (!runtime_)
+            return;
+        Typed& r = State();
+        for (auto& s : r.slots)
             s.live = false;
-        dirty_ = true;
-        Compact();
+        r.dirty = true;
+        Compact(r);
     }
 
     void Invoke(Args... args) {
-        ++invoking_;
+        // Listeners added while invoking wait for the next invoke: with none at the start
+        // (and so no state yet), those the persistent ones add are not called now.
+        Typed* r = static_cast<Typed*>(runtime_.get());
+        if (r)
+            ++r->invoking;
         if constexpr (sizeof...(Args) == 0) {
             if (!persistent_.empty())
                 InvokePersistent(nullptr);
@@ -167,59 +187,68 @@ public:
                 InvokePersistent(&a);
             }
         }
-        // Listeners added while invoking (their callables wait in pendingFns_) are not in the snapshot.
-        const size_t n = fns_.size();
+        if (!r)
+            return;
+        // Listeners added while invoking (their callables wait in pendingFns) are not in the snapshot.
+        const size_t n = r->fns.size();
         for (size_t i = 0; i < n; ++i) {
-            if (!slots_[i].live)
+            if (!r->slots[i].live)
                 continue;
             EngineObject* owner = nullptr;
-            if (slots_[i].hasOwner) {
-                owner = slots_[i].owner.TryGetBase();
+            if (r->slots[i].hasOwner) {
+                owner = r->slots[i].owner.TryGetBase();
                 if (!owner)
                     continue;
             }
             try {
-                fns_[i](args...);
+                r->fns[i](args...);
             } catch (const EmptyReference& e) {
-                ReportCallFailure(owner, OperationOf(i), &e, nullptr);
+                ReportCallFailure(owner, OperationOf(*r, i), &e, nullptr);
             } catch (const std::exception& e) {
-                ReportCallFailure(owner, OperationOf(i), nullptr, e.what());
+                ReportCallFailure(owner, OperationOf(*r, i), nullptr, e.what());
             }
         }
-        --invoking_;
-        Compact();
+        --r->invoking;
+        Compact(*r);
     }
 
 private:
-    const char* OperationOf(size_t i) const {
-        return slots_[i].operation ? slots_[i].operation : "scene event listener";
+    struct Typed : RuntimeState {
+        std::vector<std::function<void(Args...)>> fns;
+        std::vector<std::function<void(Args...)>> pendingFns;
+    };
+    Typed& State() {
+        if (!runtime_)
+            runtime_ = std::make_unique<Typed>();
+        return static_cast<Typed&>(*runtime_);
     }
-    void Compact() {
-        if (invoking_ > 0)
+    static const char* OperationOf(const Typed& r, size_t i) {
+        return r.slots[i].operation ? r.slots[i].operation : "scene event listener";
+    }
+    static void Compact(Typed& r) {
+        if (r.invoking > 0)
             return;
-        if (!pendingFns_.empty()) {
-            for (auto& f : pendingFns_)
-                fns_.push_back(std::move(f));
-            pendingFns_.clear();
+        if (!r.pendingFns.empty()) {
+            for (auto& f : r.pendingFns)
+                r.fns.push_back(std::move(f));
+            r.pendingFns.clear();
         }
-        if (!dirty_)
+        if (!r.dirty)
             return;
         size_t w = 0;
-        for (size_t r = 0; r < slots_.size(); ++r) {
-            if (!slots_[r].live)
+        for (size_t i = 0; i < r.slots.size(); ++i) {
+            if (!r.slots[i].live)
                 continue;
-            if (w != r) {
-                slots_[w] = slots_[r];
-                fns_[w] = std::move(fns_[r]);
+            if (w != i) {
+                r.slots[w] = r.slots[i];
+                r.fns[w] = std::move(r.fns[i]);
             }
             ++w;
         }
-        slots_.resize(w);
-        fns_.resize(w);
-        dirty_ = false;
+        r.slots.resize(w);
+        r.fns.resize(w);
+        r.dirty = false;
     }
-    std::vector<std::function<void(Args...)>> fns_;
-    std::vector<std::function<void(Args...)>> pendingFns_;
 };
 
 }  // namespace keyhole

@@ -120,6 +120,26 @@ TEST_F(EventsTest, ListenerRemovingItselfAndLaterOnesWhileInvoking) {
     EXPECT_EQ(calls.size(), 3u);
 }
 
+// The first run-time listener of an event, added by what its scene wiring calls while it
+// invokes, waits for the next invoke like any other added while invoking.
+TEST_F(EventsTest, TheFirstRuntimeListenerAddedWhileInvokingWaitsForTheNextInvoke) {
+    SceneEvent<> ev;
+    Lines calls;
+    SceneObject& late = scene.CreateObject("Late");
+    late.SetActive(false);
+    AddRecorder(late, [&](Recorder& r) {
+        r.onEnabled = [&](Recorder&) { ev.AddListener([&] { calls.push_back("runtime"); }); };
+    });
+    const OperationInfo* setActive = Registry().Find("SceneObject")->FindOperation("SetActive");
+    ev.AddPersistentListener({RefBase(&late), setActive, false, Argument::Bool(true), "Late.SetActive"});
+    EXPECT_EQ(ev.RuntimeListenerCount(), 0u);
+    ev.Invoke();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(ev.RuntimeListenerCount(), 1u);
+    ev.Invoke();
+    EXPECT_EQ(calls, (Lines{"runtime"}));
+}
+
 TEST_F(EventsTest, NestedInvokeOfTheSameEventIsSafe) {
     SceneEvent<int> ev;
     Lines calls;
