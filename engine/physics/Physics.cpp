@@ -135,6 +135,7 @@ void PhysicsWorld::Impl::Register(RigidBody::Impl& b) {
     bodies.push_back(&b);
     posesSynced = false;
     allAsleep = false;
+    settled = false;
     attachmentsDirty = true;
     structureChanged = true;
 }
@@ -170,6 +171,7 @@ void PhysicsWorld::Impl::Clear() {
     ++generation;
     posesSynced = false;
     allAsleep = false;
+    settled = false;
     for (Collider::Impl* c : colliders) {
         if (c->objectInWorld)
             world.removeCollisionObject(c->object.get());
@@ -895,6 +897,9 @@ void PhysicsWorld::Impl::Step(float seconds) {
     anyAwake = false;
     const bool quiet = Sync(true);
     const bool awakeAtStart = anyAwake;
+    if (quiet && settled && !awakeAtStart)
+        return;
+    ++bulletSteps;
     world.stepSimulation(seconds, 0, seconds);
     // Nothing was awake and nothing woke anything: Bullet moved no body.
     if (!(quiet && allAsleep))
@@ -902,6 +907,7 @@ void PhysicsWorld::Impl::Step(float seconds) {
     ReportLost();
     ReturnFallen();
     allAsleep = !awakeAtStart && !anyAwake && kinematicCount == 0;
+    settled = quiet && !awakeAtStart && !anyAwake;
     const bool gather = ContactsMayChange();
     structureChanged = false;
     staticMoved = false;
@@ -1411,6 +1417,10 @@ bool PhysicsWorld::IsLayerCollisionIgnored(int layerA, int layerB) const {
 
 size_t PhysicsWorld::BodyCount() const {
     return impl_->bodies.size();
+}
+
+uint64_t PhysicsWorld::BulletSteps() const {
+    return impl_->bulletSteps;
 }
 
 }  // namespace keyhole

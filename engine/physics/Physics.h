@@ -4,6 +4,7 @@
 // when enabled. Transforms are pushed to Bullet before each step and pulled back after.
 //
 // Implementation notes for this header live in Physics.cpp; Bullet types never appear here.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -214,6 +215,9 @@ public:
     bool IsLayerCollisionIgnored(int layerA, int layerB) const;
 
     size_t BodyCount() const;
+    /// Steps handed to Bullet so far: a step with nothing to do (nothing changed, every
+    /// dynamic body asleep, kinematic ones still) is not, for tests.
+    uint64_t BulletSteps() const;
 
     struct Impl;
 

@@ -215,6 +215,12 @@ struct PhysicsWorld::Impl {
     /// quiet step has nothing to read back or to record. Code that pushes or wakes a body
     /// clears it.
     bool allAsleep = false;
+    /// The last step's sync found nothing changed and the step began and ended with every
+    /// dynamic body asleep: kinematic bodies stood still through it (their velocities are
+    /// zero now), so another step with nothing changed would do exactly what it did, nothing,
+    /// and is skipped, unless code woke a body since (the sync then finds it awake).
+    bool settled = false;
+    uint64_t bulletSteps = 0;
     /// True when the last sync left every collider's and body's seen version equal to its
     /// transform's, and nothing was registered, unregistered or marked (`Invalidate`) since:
     /// while ChangeCount still reads `posesSyncedAt`, no pose or layer can have changed and

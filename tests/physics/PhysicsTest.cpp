@@ -194,6 +194,92 @@ TEST_F(PhysicsTest, WhatCodeMovesWhileAsleepIsFoundAtItsNewPlace) {
     EXPECT_NEAR(ball.GetTransform().Position().y, 1.2f, 0.02f);
 }
 
+// Once everything sleeps and nothing changes, steps are not handed to Bullet (they would do
+// nothing); each way of changing the world is still seen at the next step.
+struct SettledCase {
+    const char* name;
+    std::function<void(SceneObject& box, SceneObject& floor, SceneObject& pusher, PhysicsWorld& world)>
+        change;
+    bool rises;  // the box goes up (else it leaves its place some other way)
+};
+
+class SettledTest : public PhysicsTest, public ::testing::WithParamInterface<SettledCase> {};
+
+TEST_P(SettledTest, ASettledWorldSkipsStepsAndSeesEveryChange) {
+    SceneObject& floor = Floor();
+    SceneObject& box = Box("Box", {0, 0.5f, 0}, {1, 1, 1}, true);
+    SceneObject& pusher = Box("Pusher", {3, 0.5f, 0}, {1, 1, 1}, true);
+    pusher.GetComponent<RigidBody>()->SetKinematic(true);
+    Run(3.0f);
+    auto* rb = box.GetComponent<RigidBody>();
+    ASSERT_TRUE(rb->IsSleeping());
+    const uint64_t before = world->BulletSteps();
+    Run(0.5f);
+    EXPECT_EQ(world->BulletSteps(), before) << "settled: nothing to step";
+
+    GetParam().change(box, floor, pusher, *world);
+    Run(0.3f);
+    EXPECT_GT(world->BulletSteps(), before);
+    const Vec3 p = box.GetTransform().Position();
+    if (GetParam().rises)
+        EXPECT_GT(p.y, 0.6f);
+    else
+        EXPECT_GT(glm::length(p - Vec3(0, 0.5f, 0)), 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SettledTest,
+    ::testing::Values(SettledCase{"Velocity",
+                                  [](SceneObject& b, SceneObject&, SceneObject&, PhysicsWorld&) {
+                                      b.GetComponent<RigidBody>()->SetVelocity({0, 5, 0});
+                                  },
+                                  true},
+                      SettledCase{"Impulse",
+                                  [](SceneObject& b, SceneObject&, SceneObject&, PhysicsWorld&) {
+                                      b.GetComponent<RigidBody>()->AddForce({0, 5, 0}, ForceMode::Impulse);
+                                  },
+                                  true},
+                      SettledCase{"Gravity",
+                                  [](SceneObject&, SceneObject&, SceneObject&, PhysicsWorld& w) {
+                                      w.gravity = {0, 9.81f, 0};
+                                  },
+                                  true},
+                      SettledCase{"FloorFieldWritten",
+                                  [](SceneObject&, SceneObject& f, SceneObject&, PhysicsWorld&) {
+                                      f.GetComponent<BoxCollider>()->center = {15, 0, 0};
+                                  },
+                                  false},
+                      SettledCase{"FloorOff",
+                                  [](SceneObject&, SceneObject& f, SceneObject&, PhysicsWorld&) {
+                                      f.GetComponent<BoxCollider>()->SetEnabled(false);
+                                  },
+                                  false},
+                      SettledCase{"KinematicPushes",
+                                  [](SceneObject&, SceneObject&, SceneObject& k, PhysicsWorld&) {
+                                      k.GetComponent<RigidBody>()->MovePosition({0.6f, 0.5f, 0});
+                                  },
+                                  false}),
+    [](const ::testing::TestParamInfo<SettledCase>& i) { return std::string(i.param.name); });
+
+// A kinematic body that stopped reads as still: the step after its last move runs (it
+// computes the body's velocity from the move), only the ones after it are skipped.
+TEST_F(PhysicsTest, AKinematicBodyThatStoppedReadsStill) {
+    Floor();
+    SceneObject& k = Box("Kinematic", {0, 2, 0}, {0.2f, 0.2f, 0.2f}, true);
+    auto* rb = k.GetComponent<RigidBody>();
+    rb->SetKinematic(true);
+    Run(0.5f);
+    rb->MovePosition({1, 2, 0});
+    engine->Step(kStep);
+    Run(0.5f);
+    EXPECT_LT(glm::length(rb->Velocity()), 1e-4f);
+    EXPECT_EQ(k.GetTransform().Position(), Vec3(1, 2, 0));
+    k.GetTransform().SetPosition({2, 2, 0});  // moved by code, not by the body
+    engine->Step(kStep);
+    Run(0.5f);
+    EXPECT_LT(glm::length(rb->Velocity()), 1e-4f);
+}
+
 // A kinematic body moved to where it already is is not marked moved; moved elsewhere, it is.
 TEST_F(PhysicsTest, MovingABodyToWhereItIsLeavesItsTransformUnchanged) {
     SceneObject& held = Box("Held", {1, 2, 0}, {0.2f, 0.2f, 0.2f}, true);
