@@ -72,7 +72,7 @@ void Renderer::SetSharedMaterials(std::vector<MaterialRef> list) {
     TraceList("materials");
 }
 
-std::vector<MaterialRef> Renderer::Materials() {
+void Renderer::MakeOwn() {
     own_.resize(materials_.size(), false);
     for (size_t i = 0; i < materials_.size(); ++i) {
         if (own_[i])
@@ -81,6 +81,10 @@ std::vector<MaterialRef> Renderer::Materials() {
             materials_[i] = materials_[i]->Instantiate();
         own_[i] = true;
     }
+}
+
+std::vector<MaterialRef> Renderer::Materials() {
+    MakeOwn();
     return materials_;
 }
 
@@ -93,8 +97,18 @@ void Renderer::SetMaterials(std::vector<MaterialRef> list) {
         TraceList("materials");
 }
 
+void Renderer::SetMaterialAt(size_t index, MaterialRef m) {
+    if (index >= materials_.size())
+        return;
+    MakeOwn();
+    if (materials_[index] == m)
+        return;
+    materials_[index] = std::move(m);
+    TraceList("materials");
+}
+
 MaterialRef Renderer::Material() {
-    Materials();
+    MakeOwn();
     return materials_.empty() ? nullptr : materials_[0];
 }
 

@@ -42,6 +42,9 @@ public:
     std::vector<MaterialRef> Materials();
     /// Writes the whole list back (as assigned, no copies made); traced only when it differs.
     void SetMaterials(std::vector<MaterialRef> list);
+    /// Materials() with slot `index` set to `m`, written back with SetMaterials, without
+    /// copying the list; nothing when there is no such slot.
+    void SetMaterialAt(size_t index, MaterialRef m);
     /// First material (own copy), or nullptr when the list is empty.
     MaterialRef Material();
     MaterialRef SharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
@@ -67,6 +70,7 @@ private:
     std::vector<MaterialRef> materials_;
     // Per slot: the material is this renderer's own (a copy, or set through SetMaterials).
     std::vector<bool> own_;
+    void MakeOwn();
 };
 
 enum class LightType { Spot, Directional, Point, Area };

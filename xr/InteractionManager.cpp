@@ -398,6 +398,12 @@ void InteractionManager::ProcessPhase(UpdatePhase phase) {
 }
 
 void InteractionManager::ResolveInteractions() {
+    ResolveBuffers own;
+    ResolveBuffers& buffers = resolveDepth_++ > 0 ? own : resolveBuffers_;
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } depth{resolveDepth_};
     // Locked: no listener can register or unregister anything until the resolution ends, so
     // the lists and every interactor's and interactable's registration hold throughout.
     const Lock lock(*this);
@@ -412,8 +418,9 @@ void InteractionManager::ResolveInteractions() {
         InteractionManager& m_;
     } resolving(*this);
     CompactInteractors();
-    std::vector<Ref<Interactor>> snapshot(interactors_.begin(), interactors_.end());
-    std::vector<Interactable*> targets;
+    std::vector<Ref<Interactor>>& snapshot = buffers.interactors;
+    snapshot.assign(interactors_.begin(), interactors_.end());
+    std::vector<Interactable*>& targets = buffers.targets;
     for (const Ref<Interactor>& r : snapshot) {
         // One switched off earlier in this resolution takes no part; it leaves at the end.
         Interactor* ip = r.TryGet();
@@ -425,7 +432,8 @@ void InteractionManager::ResolveInteractions() {
         std::erase_if(targets, [this](Interactable* t) { return t->manager_ != this; });
 
         // End selections and hovers that are no longer wanted.
-        const std::vector<Interactable*> selected = i.selected_;
+        std::vector<Interactable*>& selected = buffers.selected;
+        selected.assign(i.selected_.begin(), i.selected_.end());
         for (Interactable* s : selected) {
             if (!i.IsSelecting(*s))
                 continue;
@@ -434,7 +442,8 @@ void InteractionManager::ResolveInteractions() {
             if (!keep)
                 SelectExitImpl(i, *s, false);
         }
-        const std::vector<Interactable*> hovered = i.hovered_;
+        std::vector<Interactable*>& hovered = buffers.hovered;
+        hovered.assign(i.hovered_.begin(), i.hovered_.end());
         for (Interactable* h : hovered) {
             if (!i.IsHovering(*h))
                 continue;

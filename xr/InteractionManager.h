@@ -106,6 +106,14 @@ private:
     int processing_ = 0;  // ProcessPhase calls under way
     std::vector<Ref<Interactor>> interactorSnapshot_;
     std::vector<Ref<Interactable>> interactableSnapshot_;
+    /// A resolution's lists, reused from frame to frame (a resolution started from inside
+    /// another one uses lists of its own).
+    struct ResolveBuffers {
+        std::vector<Ref<Interactor>> interactors;
+        std::vector<Interactable*> targets, selected, hovered;
+    };
+    ResolveBuffers resolveBuffers_;
+    int resolveDepth_ = 0;  // ResolveInteractions calls under way
 };
 
 }  // namespace keyhole

@@ -78,9 +78,7 @@ void PuzzleFeedbackManager::SetGlassMaterial(Renderer* renderer, const MaterialR
     // slot is left exactly as it is.
     if (renderer->SharedMaterials().size() < 2)
         return;
-    std::vector<MaterialRef> list = renderer->Materials();
-    list[1] = glassMaterial;
-    renderer->SetMaterials(std::move(list));
+    renderer->SetMaterialAt(1, glassMaterial);
 }
 
 void PuzzleFeedbackManager::PlaySound(const AudioClipRef& clip) {

@@ -88,6 +88,35 @@ TEST_F(StateComponentsTest, RendererVisibilityAndMaterialChangesAreTraced) {
                                              "Panel: materials [On, none]", "Panel: renderer hidden"}));
 }
 
+// Setting one slot does what taking Materials(), replacing the slot and writing the list back
+// does: the other slots become this renderer's copies, a change is traced once, the same
+// material again is not, and a slot that does not exist changes nothing.
+TEST_F(StateComponentsTest, SettingOneMaterialSlotIsTheListWrittenBack) {
+    MaterialRef frame = Mat("Frame"), off = Mat("Off"), on = Mat("On");
+    Renderer* byList = scene.CreateObject("List").AddComponent<Renderer>();
+    Renderer* bySlot = scene.CreateObject("Slot").AddComponent<Renderer>();
+    for (Renderer* r : {byList, bySlot})
+        r->SetSharedMaterials({frame, off});
+    for (const MaterialRef& m : {on, on, off}) {
+        std::vector<MaterialRef> list = byList->Materials();
+        list[1] = m;
+        byList->SetMaterials(std::move(list));
+        bySlot->SetMaterialAt(1, m);
+    }
+    bySlot->SetMaterialAt(2, on);
+    for (Renderer* r : {byList, bySlot}) {
+        ASSERT_EQ(r->SharedMaterials().size(), 2u);
+        EXPECT_EQ(r->SharedMaterials()[0]->name, "Frame (Instance)");
+        EXPECT_EQ(r->SharedMaterials()[1], off);
+        EXPECT_EQ(r->Materials()[1], off) << "set through the renderer: its own, not copied again";
+    }
+    EXPECT_EQ(TraceTexts("material"),
+              (Lines{"List: renderer shown", "Slot: renderer shown", "List: materials [Frame, Off]",
+                     "Slot: materials [Frame, Off]", "List: materials [Frame (Instance), On]",
+                     "Slot: materials [Frame (Instance), On]", "List: materials [Frame (Instance), Off]",
+                     "Slot: materials [Frame (Instance), Off]"}));
+}
+
 TEST_F(StateComponentsTest, AudioSourcePlaybackIsRecordedInTheTrace) {
     SceneObject& o = scene.CreateObject("Speaker");
     scene.BeginBatch();
