@@ -27,15 +27,28 @@ struct Collision;
 template <class T>
 class TypeBuilder;
 
-/// Declares the registry name, TypeName() and the Describe hook of a component class.
-#define KEYHOLE_COMPONENT(T)                               \
-public:                                                    \
-    static constexpr const char* kTypeName = #T;           \
-    const char* TypeName() const override {                \
-        return kTypeName;                                  \
-    }                                                      \
-    static void Describe(::keyhole::TypeBuilder<T>& type); \
-                                                           \
+/// Declares the registry name, TypeName() and the Describe hook of a component class, and
+/// gives the class blocks of its own in ComponentStorage.
+#define KEYHOLE_COMPONENT(T)                                                                          \
+public:                                                                                               \
+    static constexpr const char* kTypeName = #T;                                                      \
+    const char* TypeName() const override {                                                           \
+        return kTypeName;                                                                             \
+    }                                                                                                 \
+    static void Describe(::keyhole::TypeBuilder<T>& type);                                            \
+    static void* operator new(std::size_t size) {                                                     \
+        return ::keyhole::ComponentStorage::Allocate(size, ::keyhole::ComponentStorage::KindOf<T>()); \
+    }                                                                                                 \
+    static void operator delete(void* block, std::size_t size) {                                      \
+        ::keyhole::ComponentStorage::Free(block, size, ::keyhole::ComponentStorage::KindOf<T>());     \
+    }                                                                                                 \
+    static void* operator new(std::size_t size, std::align_val_t align) {                             \
+        return ::operator new(size, align);                                                           \
+    }                                                                                                 \
+    static void operator delete(void* block, std::size_t, std::align_val_t align) {                   \
+        ::operator delete(block, align);                                                              \
+    }                                                                                                 \
+                                                                                                      \
 private:
 
 /// Which ticks a component type overrides; only those are ticked.
@@ -121,7 +134,8 @@ public:
 
     uint8_t TickMask() const { return tickMask_; }
 
-    // Components come from ComponentStorage: those of one size side by side.
+    // Components come from ComponentStorage: those of one class side by side (classes
+    // declared without KEYHOLE_COMPONENT share one kind, by size).
     static void* operator new(std::size_t size) { return ComponentStorage::Allocate(size); }
     static void operator delete(void* block, std::size_t size) { ComponentStorage::Free(block, size); }
     static void* operator new(std::size_t size, std::align_val_t align) {

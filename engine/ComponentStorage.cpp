@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/Assert.h"
+
 namespace keyhole {
 
 namespace {
@@ -23,7 +25,6 @@ constexpr bool kPooled = true;
 
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kLargest = 2048;
-constexpr std::size_t kClasses = kLargest / kGrain;
 // A size's first run holds a few blocks; each further run doubles, up to this many bytes.
 constexpr std::size_t kFirstBlocks = 8;
 constexpr std::size_t kLargestRun = 64 * 1024;
@@ -32,22 +33,15 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-struct SizeClass {
-    FreeBlock* free = nullptr;
-    char* next = nullptr;  // bump pointer into the newest run
-    char* end = nullptr;
-    std::size_t runBytes = 0;
-};
-
 // Plain data, constant-initialized and never destroyed: components freed by static
 // destructors still find it. The runs stay reachable from here until the process ends.
 struct Pool {
-    SizeClass classes[kClasses];
     std::size_t reserved = 0;
     void** runs = nullptr;
     std::size_t runCount = 0, runCapacity = 0;
 };
 constinit Pool pool;
+constinit ComponentStorage::Kind sharedKind;
 
 void KeepRun(void* run) {
     if (pool.runCount == pool.runCapacity) {
@@ -63,12 +57,56 @@ void KeepRun(void* run) {
 
 }  // namespace
 
+// The blocks of one size of one kind; made with the kind's first block of that size and,
+// like the runs, never freed.
+struct ComponentStorage::SizeClass {
+    std::size_t blockSize = 0;
+    FreeBlock* free = nullptr;
+    char* next = nullptr;  // bump pointer into the newest run
+    char* end = nullptr;
+    std::size_t runBytes = 0;
+    SizeClass* nextSize = nullptr;  // the kind's other sizes
+};
+
+namespace {
+
+std::size_t BlockSize(std::size_t size) {
+    return (size + kGrain - 1) / kGrain * kGrain;
+}
+
+// The kind's list of blocks of `blockSize`, made when `make` is set (else null when none).
+ComponentStorage::SizeClass* SizeOf(ComponentStorage::Kind& kind, std::size_t blockSize, bool make) {
+    for (ComponentStorage::SizeClass* c = kind.sizes; c; c = c->nextSize) {
+        if (c->blockSize == blockSize)
+            return c;
+    }
+    if (!make)
+        return nullptr;
+    void* memory = std::malloc(sizeof(ComponentStorage::SizeClass));
+    if (!memory)
+        throw std::bad_alloc();
+    auto* c = new (memory) ComponentStorage::SizeClass();
+    c->blockSize = blockSize;
+    c->nextSize = kind.sizes;
+    kind.sizes = c;
+    return c;
+}
+
+}  // namespace
+
 void* ComponentStorage::Allocate(std::size_t size) {
+    return Allocate(size, sharedKind);
+}
+
+void ComponentStorage::Free(void* block, std::size_t size) {
+    Free(block, size, sharedKind);
+}
+
+void* ComponentStorage::Allocate(std::size_t size, Kind& kind) {
     if (!kPooled || size == 0 || size > kLargest)
         return ::operator new(size);
-    const std::size_t index = (size + kGrain - 1) / kGrain - 1;
-    const std::size_t blockSize = (index + 1) * kGrain;
-    SizeClass& c = pool.classes[index];
+    const std::size_t blockSize = BlockSize(size);
+    SizeClass& c = *SizeOf(kind, blockSize, true);
     if (FreeBlock* b = c.free) {
         c.free = b->next;
         return b;
@@ -90,17 +128,21 @@ void* ComponentStorage::Allocate(std::size_t size) {
     return block;
 }
 
-void ComponentStorage::Free(void* block, std::size_t size) {
+void ComponentStorage::Free(void* block, std::size_t size, Kind& kind) {
     if (!block)
         return;
     if (!kPooled || size == 0 || size > kLargest) {
         ::operator delete(block);
         return;
     }
-    SizeClass& c = pool.classes[(size + kGrain - 1) / kGrain - 1];
+    SizeClass* c = SizeOf(kind, BlockSize(size), false);
+    KEYHOLE_ASSERT(c != nullptr,
+                   "ComponentStorage::Free: no block of this size was handed out for this kind");
+    if (!c)
+        return;
     auto* b = static_cast<FreeBlock*>(block);
-    b->next = c.free;
-    c.free = b;
+    b->next = c->free;
+    c->free = b;
 }
 
 std::size_t ComponentStorage::ReservedBytes() {

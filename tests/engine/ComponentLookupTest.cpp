@@ -1,8 +1,10 @@
 // Component type tests and storage: `As<T>()` and the lookups built on it give what
 // dynamic_cast gives (bases, the type itself, a second base at another address, unrelated
-// types), in the components' order; components of one size are stored side by side.
+// types), in the components' order; components of one size are stored side by side, and
+// those of one class apart from other classes of the same size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -115,6 +117,69 @@ TEST(ComponentStorageTest, ComponentsOfOneSizeSitSideBySideAndFreedBlocksAreReus
     state.GetScene().Destroy(*o.GetComponents<Bulky>()[4]);
     state.GetScene().ProcessDestroys();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(o.AddComponent<Bulky>()), at[4]);
+}
+
+// Two component classes of one size, each with blocks of its own.
+class Lantern : public Component {
+    KEYHOLE_COMPONENT(Lantern)
+public:
+    char payload[1480] = {};
+};
+class Crate : public Component {
+    KEYHOLE_COMPONENT(Crate)
+public:
+    char payload[1480] = {};
+};
+static_assert(sizeof(Lantern) == sizeof(Crate));
+// Derived without a kind of its own: it shares Lantern's, at another size.
+class BigLantern : public Lantern {
+public:
+    const char* TypeName() const override { return "BigLantern"; }
+    char more[64] = {};
+};
+
+// How many of the addresses follow the one before at exactly `block` bytes.
+int Adjacent(const std::vector<uintptr_t>& at, uintptr_t block) {
+    int adjacent = 0;
+    for (size_t i = 1; i < at.size(); ++i)
+        adjacent += at[i] - at[i - 1] == block;
+    return adjacent;
+}
+
+TEST(ComponentStorageTest, ClassesOfOneSizeKeepRunsOfTheirOwn) {
+    testing::EngineFixtureState state;
+    Scene& scene = state.GetScene();
+    SceneObject& o = scene.CreateObject("O");
+    o.AddComponent<Plain>();
+    if (ComponentStorage::ReservedBytes() == 0)
+        GTEST_SKIP() << "this build gives each component a block of its own (AddressSanitizer)";
+    constexpr uintptr_t kBlock = (sizeof(Lantern) + 15) / 16 * 16;
+    // Made alternately, each class's components still follow one another: shared runs
+    // would put every lantern two blocks after the one before.
+    std::vector<uintptr_t> lanterns, crates;
+    for (int i = 0; i < 9; ++i) {
+        lanterns.push_back(reinterpret_cast<uintptr_t>(o.AddComponent<Lantern>()));
+        crates.push_back(reinterpret_cast<uintptr_t>(o.AddComponent<Crate>()));
+    }
+    EXPECT_GE(Adjacent(lanterns, kBlock), 7);
+    EXPECT_GE(Adjacent(crates, kBlock), 7);
+    // A freed block goes back to its own class only.
+    scene.Destroy(*o.GetComponents<Lantern>()[4]);
+    scene.ProcessDestroys();
+    const auto crate = reinterpret_cast<uintptr_t>(o.AddComponent<Crate>());
+    EXPECT_NE(crate, lanterns[4]);
+    EXPECT_EQ(std::count(lanterns.begin(), lanterns.end(), crate), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(o.AddComponent<Lantern>()), lanterns[4]);
+    // A derived class at another size gets blocks of that size, reused after it is freed,
+    // and never a lantern's.
+    BigLantern* big = o.AddComponent<BigLantern>();
+    big->more[63] = 7;
+    const auto bigAt = reinterpret_cast<uintptr_t>(big);
+    EXPECT_EQ(std::count(lanterns.begin(), lanterns.end(), bigAt), 0);
+    scene.Destroy(*big);
+    scene.ProcessDestroys();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(o.AddComponent<BigLantern>()), bigAt);
+    EXPECT_EQ(o.GetComponents<Lantern>().size(), 10u);  // nine, one freed and made again, the big one
 }
 
 }  // namespace
