@@ -164,7 +164,7 @@ private:
     bool destroying_ = false;
     uint8_t tickMask_ = 0;
     int32_t tickIndex_[3] = {-1, -1, -1};
-    uint32_t tickedPass_ = 0;  // serial of the last tick pass that ticked it
+    uint32_t tickedPass_ = 0;  // serial of a tick pass that ticked it before it left the list
 };
 
 /// Tick flags of a component type, from which hooks it overrides.
@@ -178,6 +178,18 @@ constexpr uint8_t TickMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::OnLateTick), void (Component::*)()>)
         m |= kTickLate;
     return m;
+}
+
+/// The hooks of exact type T that TickMaskOf<T> finds, as direct calls (null for the others).
+template <class T>
+void SetTickCalls(ComponentCasts& casts) {
+    constexpr uint8_t mask = TickMaskOf<T>();
+    if constexpr ((mask & kTickFrame) != 0)
+        casts.tickCalls[0] = [](Component& c) { static_cast<T&>(c).T::OnFrameTick(); };
+    if constexpr ((mask & kTickPhysics) != 0)
+        casts.tickCalls[1] = [](Component& c) { static_cast<T&>(c).T::OnPhysicsTick(); };
+    if constexpr ((mask & kTickLate) != 0)
+        casts.tickCalls[2] = [](Component& c) { static_cast<T&>(c).T::OnLateTick(); };
 }
 
 }  // namespace keyhole

@@ -15,9 +15,17 @@ class Component;
 /// answer (an object's layout is the same for every object of its exact type), so every
 /// later answer is the one dynamic_cast gives, for a base, the type itself, a type it also
 /// derives from or an unrelated one. Components find theirs through
-/// `Component::As<T>()`; the engine runs on one thread, as these tables assume.
+/// `Component::As<T>()`. The table also keeps the exact type's tick hooks. The engine runs
+/// on one thread, as these tables assume.
 class ComponentCasts {
 public:
+    /// A tick hook of the exact type, called directly (not through the virtual table).
+    using TickCall = void (*)(Component&);
+    /// The exact type's frame, physics and late tick hooks (null where it overrides none),
+    /// filled when its first component is added: a tick pass calls them without reading
+    /// the component's virtual table, so a tick touches only what the hook itself reads.
+    TickCall tickCalls[3] = {nullptr, nullptr, nullptr};
+
     /// The table of the exact type `T`; `SceneObject` gives it to each component it adds.
     template <class T>
     static ComponentCasts& Of() {

@@ -142,14 +142,18 @@ void Scene::AddTick(Component* c, int list) {
     if (c->tickIndex_[list] >= 0)
         return;
     c->tickIndex_[list] = static_cast<int32_t>(ticks_[list].size());
-    ticks_[list].push_back(c);
+    ticks_[list].push_back({c, c->started_ ? c->casts_->tickCalls[list] : nullptr});
 }
 
 void Scene::RemoveTick(Component* c, int list) {
     const int32_t i = c->tickIndex_[list];
     if (i < 0)
         return;
-    ticks_[list][static_cast<size_t>(i)] = nullptr;
+    // Leaving a running pass after its tick: should it come back in this pass (at the end
+    // of the list), the serial says it has had its tick.
+    if (ticking_[list] > 0 && static_cast<size_t>(i) <= passCursor_[list])
+        c->tickedPass_ = passSerial_[list];
+    ticks_[list][static_cast<size_t>(i)] = {nullptr, nullptr};
     c->tickIndex_[list] = -1;
     ticksDirty_[list] = true;
     if (ticking_[list] == 0 && !tearingDown_)
@@ -162,37 +166,44 @@ void Scene::CompactTicks(int list) {
     auto& v = ticks_[list];
     size_t w = 0;
     for (size_t r = 0; r < v.size(); ++r) {
-        if (!v[r])
+        if (!v[r].component)
             continue;
         v[w] = v[r];
-        v[w]->tickIndex_[list] = static_cast<int32_t>(w);
+        v[w].component->tickIndex_[list] = static_cast<int32_t>(w);
         ++w;
     }
     v.resize(w);
     ticksDirty_[list] = false;
 }
 
-// The hook is a template argument so that each pass calls it as a plain virtual call.
-template <void (Component::*Hook)()>
+// A pass reads only its list and what the hooks read: the hooks are called directly from the
+// entries, and the components themselves are looked at only when they come back mid-pass.
 void Scene::RunTicks(int list, const char* operation) {
     ++ticking_[list];
     auto& v = ticks_[list];
-    // A component disabled and re-enabled during the pass moves to the end of the list: the
-    // pass serial keeps it from being ticked twice.
+    const uint32_t outerSerial = passSerial_[list];
+    const size_t outerCursor = passCursor_[list];
     const uint32_t pass = ++tickPass_;
+    passSerial_[list] = pass;
+    // A component disabled and re-enabled during the pass moves to the end of the list,
+    // past the entries the pass started with; if it had its tick before it left, its
+    // serial (set by RemoveTick) keeps it from being ticked twice.
+    const size_t initial = v.size();
     for (size_t i = 0; i < v.size(); ++i) {
-        Component* c = v[i];
-        if (!c || !c->started_ || c->tickedPass_ == pass)
+        const TickEntry e = v[i];  // the list may grow while the hook runs
+        if (!e.call || (i >= initial && e.component->tickedPass_ == pass))
             continue;
-        c->tickedPass_ = pass;
+        passCursor_[list] = i;
         try {
-            (c->*Hook)();
-        } catch (const EmptyReference& e) {
-            engine_.ReportFailure(c, operation, &e, nullptr);
-        } catch (const std::exception& e) {
-            engine_.ReportFailure(c, operation, nullptr, e.what());
+            e.call(*e.component);
+        } catch (const EmptyReference& ex) {
+            engine_.ReportFailure(e.component, operation, &ex, nullptr);
+        } catch (const std::exception& ex) {
+            engine_.ReportFailure(e.component, operation, nullptr, ex.what());
         }
     }
+    passSerial_[list] = outerSerial;
+    passCursor_[list] = outerCursor;
     --ticking_[list];
     if (ticking_[list] == 0)
         CompactTicks(list);
@@ -207,18 +218,22 @@ void Scene::RunStarts() {
         if (c->started_ || c->destroying_ || !c->enabledCalled_)
             continue;
         c->started_ = true;
+        for (int l = 0; l < 3; ++l) {
+            if (c->tickIndex_[l] >= 0)
+                ticks_[l][static_cast<size_t>(c->tickIndex_[l])].call = c->casts_->tickCalls[l];
+        }
         CallInto(c, "OnStarted", [c] { c->OnStarted(); });
     }
 }
 
 void Scene::RunFrameTicks() {
-    RunTicks<&Component::OnFrameTick>(kFrameList, "OnFrameTick");
+    RunTicks(kFrameList, "OnFrameTick");
 }
 void Scene::RunPhysicsTicks() {
-    RunTicks<&Component::OnPhysicsTick>(kPhysicsList, "OnPhysicsTick");
+    RunTicks(kPhysicsList, "OnPhysicsTick");
 }
 void Scene::RunLateTicks() {
-    RunTicks<&Component::OnLateTick>(kLateList, "OnLateTick");
+    RunTicks(kLateList, "OnLateTick");
 }
 
 void Scene::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out) {

@@ -93,7 +93,6 @@ private:
     void AddTick(Component* c, int list);
     void RemoveTick(Component* c, int list);
     void CompactTicks(int list);
-    template <void (Component::*Hook)()>
     void RunTicks(int list, const char* operation);
     void ApplyHierarchyState(SceneObject& o, bool wasActive);
     void DestroyNow(SceneObject& o);
@@ -108,10 +107,19 @@ private:
     Engine& engine_;
     std::string name_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
-    std::vector<Component*> ticks_[3];
+    /// A component in a tick list and its hook, null until it has started (and once it
+    /// left the list, with the component).
+    struct TickEntry {
+        Component* component;
+        ComponentCasts::TickCall call;
+    };
+    std::vector<TickEntry> ticks_[3];
     bool ticksDirty_[3] = {false, false, false};
     int ticking_[3] = {0, 0, 0};
     uint32_t tickPass_ = 0;
+    // The innermost running pass of each list: its serial and the entry it is ticking.
+    uint32_t passSerial_[3] = {0, 0, 0};
+    size_t passCursor_[3] = {0, 0, 0};
     std::vector<Component*> pendingStart_;
     int batchDepth_ = 0;
     std::vector<Component*> batch_;

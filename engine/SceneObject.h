@@ -107,7 +107,9 @@ T* SceneObject::AddComponentImpl(bool deferred) {
     auto owned = std::make_unique<T>();
     T* raw = owned.get();
     components_.push_back(std::move(owned));
-    AttachComponent(raw, TickMaskOf<T>(), ComponentCasts::Of<T>());
+    ComponentCasts& casts = ComponentCasts::Of<T>();
+    SetTickCalls<T>(casts);
+    AttachComponent(raw, TickMaskOf<T>(), casts);
     (void)deferred;
     return raw;
 }

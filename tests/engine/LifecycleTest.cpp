@@ -1,6 +1,7 @@
 // Lifecycle order, the frame order, ticking, activation cascades and destroys.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,22 +185,56 @@ TEST_F(LifecycleTest, DisablingStopsTicksAndReenablingDoesNotStartAgain) {
     EXPECT_EQ(journal.Count("A.enabled"), 2);
 }
 
-TEST_F(LifecycleTest, TogglingAComponentWithinOnePassNeverTicksItTwice) {
-    SceneObject& a = Object("A");
-    SceneObject& b = Object("B");
-    Recorder* second = nullptr;
-    AddRecorder(a);
-    second = AddRecorder(b);
-    AddRecorder(Object("C"), [&](Recorder& r) {
-        r.onFrame = [&](Recorder&) {
-            second->SetEnabled(false);
-            second->SetEnabled(true);
+// A component disabled and enabled again inside a pass moves to the end of its lists: it
+// is ticked once in that pass, at the end when it had not had its tick yet.
+TEST_F(LifecycleTest, TogglingAComponentWithinOnePassTicksItOnce) {
+    struct Case {
+        bool togglerFirst;
+        Lines secondFrame;  // the frame ticks of the frame in which B is toggled
+    };
+    const Case cases[] = {
+        {false, {"A.frame", "B.frame", "C.frame"}},  // toggled after its tick: not again
+        {true, {"C.frame", "A.frame", "B.frame"}},   // toggled before it: ticked at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.togglerFirst ? "toggled before its tick" : "toggled after its tick");
+        Engine fresh(&Registry());
+        Scene& s = fresh.GetScene();
+        auto add = [&s](const char* name, const std::function<void(Recorder&)>& setup = {}) {
+            s.BeginBatch();
+            auto* r = s.CreateObject(name).AddComponent<Recorder>();
+            if (setup)
+                setup(*r);
+            s.EndBatch();
+            return r;
         };
-    });
-    engine.Step(0.02f);
-    engine.Step(0.02f);
-    EXPECT_EQ(second->frameTicks, 2);
-    EXPECT_EQ(second->lateTicks, 2);
+        Recorder* second = nullptr;
+        auto toggler = [&](Recorder& r) {
+            r.onFrame = [&](Recorder& self) {
+                if (self.frameTicks == 2) {
+                    second->SetEnabled(false);
+                    second->SetEnabled(true);
+                }
+            };
+        };
+        if (c.togglerFirst)
+            add("C", toggler);
+        add("A");
+        second = add("B");
+        if (!c.togglerFirst)
+            add("C", toggler);
+        fresh.Step(0.02f);
+        journal.Clear();
+        fresh.Step(0.02f);
+        Lines frames;
+        for (const std::string& e : journal.entries) {
+            if (e.ends_with(".frame"))
+                frames.push_back(e);
+        }
+        EXPECT_EQ(frames, c.secondFrame);
+        EXPECT_EQ(second->frameTicks, 2);
+        EXPECT_EQ(second->lateTicks, 2);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
