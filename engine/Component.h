@@ -146,7 +146,8 @@ public:
     }
 
 protected:
-    Component() : EngineObject(ObjectTable::kComponentLane) {}
+    // Its slot in the object table lies in its class's lane (see ComponentStorage).
+    Component() : EngineObject(ComponentStorage::TakeTableLane()) {}
 
 private:
     friend class SceneObject;

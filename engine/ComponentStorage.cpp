@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/Assert.h"
+#include "engine/ObjectTable.h"
 
 namespace keyhole {
 
@@ -39,9 +40,10 @@ struct Pool {
     std::size_t reserved = 0;
     void** runs = nullptr;
     std::size_t runCount = 0, runCapacity = 0;
+    uint32_t pendingLane = 0;  // of the block handed out last, until its component takes it
 };
 constinit Pool pool;
-constinit ComponentStorage::Kind sharedKind;
+constinit ComponentStorage::Kind sharedKind{nullptr, ObjectTable::kComponentLane};
 
 void KeepRun(void* run) {
     if (pool.runCount == pool.runCapacity) {
@@ -102,7 +104,17 @@ void ComponentStorage::Free(void* block, std::size_t size) {
     Free(block, size, sharedKind);
 }
 
+uint32_t ComponentStorage::TakeTableLane() {
+    const uint32_t lane =
+        pool.pendingLane ? pool.pendingLane : static_cast<uint32_t>(ObjectTable::kComponentLane);
+    pool.pendingLane = 0;
+    return lane;
+}
+
 void* ComponentStorage::Allocate(std::size_t size, Kind& kind) {
+    if (kind.tableLane == 0)
+        kind.tableLane = ObjectTable::Get().AddLane();
+    pool.pendingLane = kind.tableLane;
     if (!kPooled || size == 0 || size > kLargest)
         return ::operator new(size);
     const std::size_t blockSize = BlockSize(size);

@@ -2,6 +2,7 @@
 // Where components live in memory: components of one class side by side, in the order they
 // were made.
 #include <cstddef>
+#include <cstdint>
 
 namespace keyhole {
 
@@ -16,11 +17,13 @@ namespace keyhole {
 class ComponentStorage {
 public:
     struct SizeClass;
-    /// The runs of one component class, one list of them per block size (a class that
-    /// derives from it without a kind of its own shares its kind). Plain data,
-    /// constant-initialized and never destroyed.
+    /// The runs of one component class, one list of them per block size, and the lane of
+    /// the object table its components take their slots in (a class that derives from it
+    /// without a kind of its own shares its kind). Plain data, constant-initialized and
+    /// never destroyed.
     struct Kind {
         SizeClass* sizes = nullptr;
+        uint32_t tableLane = 0;  // 0: none yet, taken with the first block
     };
     /// The kind of class T (KEYHOLE_COMPONENT gives each component class its own).
     template <class T>
@@ -32,6 +35,11 @@ public:
     /// operator new runs, passed again to Free.
     static void* Allocate(std::size_t size, Kind& kind);
     static void Free(void* block, std::size_t size, Kind& kind);
+    /// The object-table lane of the component being constructed: that of the kind whose
+    /// block was handed out last, or the shared component lane when none was handed out
+    /// since the last call (a component not made with new). The Component constructor
+    /// takes it; the lane only decides where in the table the component's slot lies.
+    static uint32_t TakeTableLane();
     /// The shared kind of classes that declare none.
     static void* Allocate(std::size_t size);
     static void Free(void* block, std::size_t size);

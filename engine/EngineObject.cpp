@@ -9,7 +9,7 @@ EngineObject::EngineObject() {
 }
 
 EngineObject::EngineObject(uint32_t tableLane) {
-    ObjectTable::Get().Allocate(index_, generation_, static_cast<ObjectTable::Lane>(tableLane));
+    ObjectTable::Get().Allocate(index_, generation_, tableLane);
 }
 
 EngineObject::~EngineObject() {

@@ -31,7 +31,34 @@ uint32_t* Grow(uint32_t* old, uint32_t count, uint32_t& capacity, uint32_t need,
 
 }  // namespace
 
-void ObjectTable::Allocate(uint32_t& index, uint32_t& generation, Lane lane) {
+void ObjectTable::ReserveLanes(uint32_t count) {
+    if (count > laneCapacity_) {
+        uint32_t cap = laneCapacity_ ? laneCapacity_ : 16;
+        while (cap < count)
+            cap *= 2;
+        void* grown = std::realloc(static_cast<void*>(lanes_), sizeof(LaneSlots) * cap);
+        if (!grown)
+            throw std::bad_alloc();
+        lanes_ = static_cast<LaneSlots*>(grown);
+        for (uint32_t i = laneCapacity_; i < cap; ++i)
+            lanes_[i] = LaneSlots{};
+        laneCapacity_ = cap;
+    }
+    if (laneCount_ < kLanes)
+        laneCount_ = kLanes;  // the fixed lanes come first
+}
+
+uint32_t ObjectTable::AddLane() {
+    ReserveLanes((laneCount_ < kLanes ? kLanes : laneCount_) + 1);
+    return laneCount_++;
+}
+
+void ObjectTable::Allocate(uint32_t& index, uint32_t& generation, uint32_t lane) {
+    if (laneCount_ == 0)
+        ReserveLanes(kLanes);
+    KEYHOLE_ASSERT(lane < laneCount_, "ObjectTable::Allocate: no such lane");
+    if (lane >= laneCount_)
+        lane = kObjectLane;
     LaneSlots& l = lanes_[lane];
     if (l.freeCount > 0) {
         index = l.free[--l.freeCount];

@@ -19,10 +19,13 @@ public:
     bool IsCurrent(uint32_t index, uint32_t generation) const { return slots_[index] == generation; }
     /// Slots are handed out in runs of kRun per lane, so that the slots of the objects of one
     /// lane made one after another sit together: the components a frame's ticks reference
-    /// share the table's cache lines instead of sharing them with scene objects and transforms.
+    /// share the table's cache lines instead of sharing them with scene objects and
+    /// transforms, or with components of other classes (each component class has a lane).
     enum Lane : uint32_t { kObjectLane = 0, kComponentLane = 1, kLanes = 2 };
-    void Allocate(uint32_t& index, uint32_t& generation, Lane lane = kObjectLane);
+    void Allocate(uint32_t& index, uint32_t& generation, uint32_t lane = kObjectLane);
     void Release(uint32_t index);
+    /// A lane of its own for a new group of objects (kept for the life of the process).
+    uint32_t AddLane();
     size_t LiveCount() const { return live_; }
 
 private:
@@ -40,7 +43,9 @@ private:
         uint32_t* free = nullptr;    // released slots of the lane
         uint32_t freeCount = 0, freeCapacity = 0;
     };
-    LaneSlots lanes_[kLanes] = {};
+    void ReserveLanes(uint32_t count);
+    LaneSlots* lanes_ = nullptr;  // lanes made so far, the first kLanes made with the first slot
+    uint32_t laneCount_ = 0, laneCapacity_ = 0;
     uint32_t* runLane_ = nullptr;  // the lane of each run of kRun slots, for Release
     size_t live_ = 0;
 };

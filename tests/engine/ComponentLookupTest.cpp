@@ -1,7 +1,8 @@
 // Component type tests and storage: `As<T>()` and the lookups built on it give what
 // dynamic_cast gives (bases, the type itself, a second base at another address, unrelated
 // types), in the components' order; components of one size are stored side by side, and
-// those of one class apart from other classes of the same size.
+// those of one class apart from other classes of the same size, in the memory and in the
+// object table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "engine/ComponentStorage.h"
 #include "engine/Engine.h"
+#include "engine/Ref.h"
 #include "tests/support/Recorder.h"
 
 namespace keyhole {
@@ -180,6 +182,43 @@ TEST(ComponentStorageTest, ClassesOfOneSizeKeepRunsOfTheirOwn) {
     scene.ProcessDestroys();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(o.AddComponent<BigLantern>()), bigAt);
     EXPECT_EQ(o.GetComponents<Lantern>().size(), 10u);  // nine, one freed and made again, the big one
+}
+
+// Two more classes, made only in the test below, so that their table lanes start empty.
+class Torch : public Component {
+    KEYHOLE_COMPONENT(Torch)
+};
+class Barrel : public Component {
+    KEYHOLE_COMPONENT(Barrel)
+};
+
+TEST(ComponentStorageTest, ClassesTakeObjectTableSlotsSideBySide) {
+    testing::EngineFixtureState state;
+    Scene& scene = state.GetScene();
+    SceneObject& o = scene.CreateObject("O");
+    // Made alternately, each class's slots still follow one another: one lane shared by
+    // all components would put every torch two slots after the one before.
+    std::vector<uintptr_t> torches, barrels;
+    for (int i = 0; i < 9; ++i) {
+        torches.push_back(o.AddComponent<Torch>()->SlotIndex());
+        barrels.push_back(o.AddComponent<Barrel>()->SlotIndex());
+    }
+    EXPECT_GE(Adjacent(torches, 1), 7);
+    EXPECT_GE(Adjacent(barrels, 1), 7);
+    // A destroyed torch's slot goes to the next torch, under a new generation: references
+    // to the old one stay empty.
+    Torch* old = o.GetComponents<Torch>()[4];
+    Ref<Torch> stale = old;
+    const uint32_t slot = old->SlotIndex();
+    scene.Destroy(*old);
+    scene.ProcessDestroys();
+    EXPECT_FALSE(stale);
+    EXPECT_NE(o.AddComponent<Barrel>()->SlotIndex(), slot);
+    Torch* fresh = o.AddComponent<Torch>();
+    EXPECT_EQ(fresh->SlotIndex(), slot);
+    Ref<Torch> now = fresh;
+    EXPECT_FALSE(stale);
+    EXPECT_EQ(now.TryGet(), fresh);
 }
 
 }  // namespace
