@@ -7,10 +7,10 @@ namespace keyhole {
 ScopedConnection::ScopedConnection(std::shared_ptr<detail::SourceLife> life, void* source,
                                    DisconnectFn disconnect, ListenerToken token, EngineObject* owner)
     : life_(std::move(life)),
+      owner_(owner),
       source_(source),
       disconnect_(disconnect),
       token_(token),
-      owner_(owner),
       hasOwner_(owner != nullptr) {}
 
 ScopedConnection::~ScopedConnection() {
@@ -19,10 +19,10 @@ ScopedConnection::~ScopedConnection() {
 
 ScopedConnection::ScopedConnection(ScopedConnection&& other) noexcept
     : life_(std::move(other.life_)),
+      owner_(other.owner_),
       source_(std::exchange(other.source_, nullptr)),
       disconnect_(std::exchange(other.disconnect_, nullptr)),
       token_(std::exchange(other.token_, 0)),
-      owner_(other.owner_),
       hasOwner_(std::exchange(other.hasOwner_, false)) {
     other.owner_.Reset();
 }

@@ -48,10 +48,10 @@ public:
 
 private:
     std::shared_ptr<detail::SourceLife> life_;
+    RefBase owner_;  // second: on a 16-byte boundary without padding
     void* source_ = nullptr;
     DisconnectFn disconnect_ = nullptr;
     ListenerToken token_ = 0;
-    RefBase owner_;
     bool hasOwner_ = false;
 };
 

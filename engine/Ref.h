@@ -10,8 +10,9 @@
 
 namespace keyhole {
 
-/// Untyped generation-checked reference; Ref<T> adds the type.
-class RefBase {
+/// Untyped generation-checked reference; Ref<T> adds the type. Aligned to its size, so that
+/// a read never spans two cache lines.
+class alignas(16) RefBase {
 public:
     RefBase() = default;
     explicit RefBase(EngineObject* obj) { Reset(obj); }
@@ -33,6 +34,7 @@ protected:
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
 };
+static_assert(sizeof(RefBase) == 16);
 
 /// Weak, generation-checked reference to an engine object of type T. A destroyed target
 /// reads as empty; two empty references are equal. `*`, `->` and Get() read the reference
