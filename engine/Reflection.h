@@ -21,6 +21,7 @@
 #include "engine/Math.h"
 #include "engine/ObjectTable.h"
 #include "engine/Ref.h"
+#include "engine/RefList.h"
 #include "engine/Value.h"
 
 namespace keyhole {
@@ -213,6 +214,10 @@ struct IsVector : std::false_type {};
 template <class E>
 struct IsVector<std::vector<E>> : std::true_type {
     using Element = E;
+};
+template <class X>
+struct IsVector<RefList<X>> : std::true_type {
+    using Element = Ref<X>;
 };
 template <class M>
 struct IsRef : std::false_type {};
@@ -448,9 +453,9 @@ public:
             f.kind = FieldKind::List;
             f.codec = &BuiltinCodec(FieldKind::List);
             detail::FillKind<E>(f, true);
-            f.listSize = [](void* l) { return static_cast<std::vector<E>*>(l)->size(); };
-            f.listResize = [](void* l, size_t n) { static_cast<std::vector<E>*>(l)->resize(n); };
-            f.listElement = [](void* l, size_t i) -> void* { return &(*static_cast<std::vector<E>*>(l))[i]; };
+            f.listSize = [](void* l) -> size_t { return static_cast<M*>(l)->size(); };
+            f.listResize = [](void* l, size_t n) { static_cast<M*>(l)->resize(n); };
+            f.listElement = [](void* l, size_t i) -> void* { return &(*static_cast<M*>(l))[i]; };
         } else {
             detail::FillKind<M>(f, false);
         }

@@ -11,7 +11,7 @@ namespace keyhole {
 
 namespace {
 
-void GatherColliders(SceneObject& o, bool root, std::vector<Ref<Collider>>& out) {
+void GatherColliders(SceneObject& o, bool root, RefList<Collider>& out) {
     if (!root && o.GetComponent<Interactable>())
         return;  // a nested interactable keeps its own
     for (Collider* c : o.GetComponents<Collider>())

@@ -6,6 +6,7 @@
 #include "engine/Component.h"
 #include "engine/Connection.h"
 #include "engine/Math.h"
+#include "engine/RefList.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
 #include "engine/physics/Physics.h"
@@ -32,7 +33,7 @@ public:
     Ref<Transform> attachTransform;
     /// Colliders over which interactors touch and point at this; empty at creation means
     /// every collider on this object and its descendants.
-    std::vector<Ref<Collider>> colliders;
+    RefList<Collider> colliders;
 
     // Code-level events; arguments carry the interactor and this interactable.
     Signal<const HoverEnterEventArgs&> hoverEntered;

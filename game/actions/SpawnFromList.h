@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "engine/Component.h"
+#include "engine/RefList.h"
 
 namespace keyhole {
 
@@ -15,7 +15,7 @@ class SpawnFromList : public Component {
     KEYHOLE_COMPONENT(SpawnFromList)
 public:
     /// The templates to copy; the entry at the cursor is required when copying.
-    std::vector<Ref<SceneObject>> originalObjects;
+    RefList<SceneObject> originalObjects;
     /// Where copies are placed (world position and rotation); required.
     Ref<Transform> spawnPoint;
     /// Copies become children of the spawn point (keeping their world pose) and follow it.

@@ -1,9 +1,9 @@
 #pragma once
-#include <vector>
 
 #include "engine/CallInto.h"
 #include "engine/Component.h"
 #include "engine/Connection.h"
+#include "engine/RefList.h"
 #include "engine/Routine.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
@@ -23,7 +23,7 @@ public:
     /// The socket whose select events are watched; required.
     Ref<SocketInteractor> socket;
     /// The lockables every judged key is offered to, first to last; empty entries are skipped.
-    std::vector<Ref<LockableObject>> lockables;
+    RefList<LockableObject> lockables;
     /// Optional: the lockable the fixed key moves with; need not be listed.
     Ref<LockableObject> followLockable;
     /// Destroy the accepted key instead of fixing it into the lock.

@@ -7,7 +7,7 @@ namespace keyhole {
 
 namespace {
 
-void Collect(const SceneObject& o, std::vector<Ref<Collider>>& out) {
+void Collect(const SceneObject& o, RefList<Collider>& out) {
     if (o.ActiveInHierarchy()) {
         for (Collider* c : o.GetComponents<Collider>())
             out.emplace_back(c);
@@ -18,8 +18,8 @@ void Collect(const SceneObject& o, std::vector<Ref<Collider>>& out) {
 
 }  // namespace
 
-std::vector<Ref<Collider>> ActiveCollidersInSubtree(const SceneObject& root) {
-    std::vector<Ref<Collider>> out;
+RefList<Collider> ActiveCollidersInSubtree(const SceneObject& root) {
+    RefList<Collider> out;
     Collect(root, out);
     return out;
 }

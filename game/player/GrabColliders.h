@@ -1,11 +1,11 @@
 #pragma once
 // What the grab physics adjustments gather at creation: the colliders of an object's subtree.
-#include <vector>
 
 #include "engine/EmptyReference.h"
 #include "engine/EngineObject.h"
 #include "engine/ObjectTable.h"
 #include "engine/Ref.h"
+#include "engine/RefList.h"
 #include "engine/physics/Physics.h"
 
 namespace keyhole {
@@ -14,6 +14,6 @@ class SceneObject;
 
 /// Every collider on `root` and its descendants whose scene object is active in the
 /// hierarchy, in depth-first order (the object's own first, then each child's subtree).
-std::vector<Ref<Collider>> ActiveCollidersInSubtree(const SceneObject& root);
+RefList<Collider> ActiveCollidersInSubtree(const SceneObject& root);
 
 }  // namespace keyhole

@@ -1,8 +1,8 @@
 #pragma once
-#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Connection.h"
+#include "engine/RefList.h"
 #include "engine/physics/Physics.h"
 #include "xr/GrabInteractable.h"
 
@@ -24,8 +24,8 @@ private:
     void SetIgnored(bool ignored);
 
     Ref<GrabInteractable> grab;
-    std::vector<Ref<Collider>> grabColliders;
-    std::vector<Ref<Collider>> environmentColliders;
+    RefList<Collider> grabColliders;
+    RefList<Collider> environmentColliders;
     ScopedConnection entered_;
     ScopedConnection exited_;
 };

@@ -3,6 +3,7 @@
 
 #include "engine/Component.h"
 #include "engine/Connection.h"
+#include "engine/RefList.h"
 #include "engine/Reflection.h"
 #include "engine/physics/Physics.h"
 #include "xr/GrabInteractable.h"
@@ -32,7 +33,7 @@ private:
     void SetIgnored(bool ignored);
 
     Ref<GrabInteractable> grab;
-    std::vector<Ref<Collider>> colliders;
+    RefList<Collider> colliders;
     ScopedConnection entered_;
     ScopedConnection exited_;
 };

@@ -1,7 +1,7 @@
 #pragma once
-#include <vector>
 
 #include "engine/Component.h"
+#include "engine/RefList.h"
 #include "game/power/FuseBoxManager.h"
 #include "xr/SocketInteractor.h"
 
@@ -16,7 +16,7 @@ public:
     /// Where the power comes from; when empty the panel is never powered.
     Ref<FuseBoxManager> fuseBox;
     /// The plug sockets switched with the power; empty entries are skipped.
-    std::vector<Ref<SocketInteractor>> plugSockets;
+    RefList<SocketInteractor> plugSockets;
 
     /// The panel's power flag as of its last frame tick.
     bool IsPowered() const { return isPowered_; }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "engine/Component.h"
+#include "engine/RefList.h"
 #include "game/power/FuseBoxSlot.h"
 
 namespace keyhole {
@@ -13,7 +13,7 @@ class FuseBoxManager : public Component {
     KEYHOLE_COMPONENT(FuseBoxManager)
 public:
     /// The slots counted; every entry is required.
-    std::vector<Ref<FuseBoxSlot>> fuseSlots;
+    RefList<FuseBoxSlot> fuseSlots;
     /// How many powered slots make the box powered (0 or less: always powered).
     int32_t requiredWorkingFuses = 3;
     /// The box's power flag, rewritten every frame tick.

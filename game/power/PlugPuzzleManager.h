@@ -1,7 +1,7 @@
 #pragma once
-#include <vector>
 
 #include "engine/Component.h"
+#include "engine/RefList.h"
 #include "game/power/DoorLock.h"
 #include "game/power/ElectricPanelManager.h"
 #include "game/power/SocketPuzzleSlot.h"
@@ -16,7 +16,7 @@ public:
     /// The power condition; when empty the door never unlocks.
     Ref<ElectricPanelManager> electricPanel;
     /// The slots that must all be correct; every entry is required.
-    std::vector<Ref<SocketPuzzleSlot>> slots;
+    RefList<SocketPuzzleSlot> slots;
     /// The door to unlock; required.
     Ref<DoorLock> doorLock;
 

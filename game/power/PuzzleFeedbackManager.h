@@ -4,6 +4,7 @@
 #include "engine/Assets.h"
 #include "engine/Audio.h"
 #include "engine/Component.h"
+#include "engine/RefList.h"
 #include "engine/Rendering.h"
 #include "engine/Routine.h"
 #include "game/power/DoorLock.h"
@@ -45,9 +46,9 @@ public:
     MaterialRef electricPanelOnMaterial;
 
     /// The fuse slots watched (independent of the fuse box's own list).
-    std::vector<Ref<FuseBoxSlot>> fuseSlots;
+    RefList<FuseBoxSlot> fuseSlots;
     /// One light per fuse slot, paired by position; a different count updates none of them.
-    std::vector<Ref<Renderer>> fuseSlotLightRenderers;
+    RefList<Renderer> fuseSlotLightRenderers;
     /// Glass material of a slot light while its slot is unpowered.
     MaterialRef fuseSlotOffMaterial;
     /// Glass material of a slot light while its slot is powered.
@@ -58,7 +59,7 @@ public:
     AudioClipRef fuseRemoveSound;
 
     /// The plug slots whose sockets are listened to.
-    std::vector<Ref<SocketPuzzleSlot>> plugSlots;
+    RefList<SocketPuzzleSlot> plugSlots;
     /// Played when any listed plug socket takes an object.
     AudioClipRef plugInsertSound;
     /// Played when any listed plug socket lets go of an object.

@@ -9,6 +9,7 @@
 #include "engine/CallInto.h"
 #include "engine/Connection.h"
 #include "engine/Engine.h"
+#include "engine/RefList.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
 #include "tests/support/Recorder.h"
@@ -71,6 +72,89 @@ TEST_F(RefTest, EmptyReferencesAreEqualAndLiveOnesCompareByTarget) {
     EXPECT_TRUE(ra == rb);  // both destroyed: both empty
     EXPECT_TRUE(ra == none);
     EXPECT_FALSE(asComponent);
+}
+
+// Reference lists: the first three live in the list object, longer lists on the heap.
+TEST_F(RefTest, ReferenceListsKeepTheirOrderInlineAndOnTheHeap) {
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 8; ++i)
+        objects.push_back(&scene.CreateObject("O" + std::to_string(i)));
+    auto inside = [](const RefList<SceneObject>& l) {
+        const auto* p = reinterpret_cast<const unsigned char*>(l.data());
+        const auto* self = reinterpret_cast<const unsigned char*>(&l);
+        return p >= self && p < self + sizeof(l);
+    };
+    for (size_t n = 0; n <= objects.size(); ++n) {
+        SCOPED_TRACE(n);
+        RefList<SceneObject> list;
+        for (size_t i = 0; i < n; ++i) {
+            if (i % 2)
+                list.push_back(objects[i]);
+            else
+                list.emplace_back(objects[i]);
+        }
+        ASSERT_EQ(list.size(), n);
+        EXPECT_EQ(inside(list), n <= RefList<SceneObject>::kInline);
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(list[i].TryGet(), objects[i]);
+
+        RefList<SceneObject> copy = list;
+        EXPECT_TRUE(copy == list);
+        if (n > 0) {
+            copy[0] = objects[7];
+            EXPECT_EQ(list[0].TryGet(), objects[0]);  // the copy has storage of its own
+        }
+        RefList<SceneObject> moved = std::move(list);
+        ASSERT_EQ(moved.size(), n);
+        EXPECT_EQ(inside(moved), n <= RefList<SceneObject>::kInline);
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(moved[i].TryGet(), objects[i]);
+        EXPECT_TRUE(list.empty());  // NOLINT(bugprone-use-after-move): left empty and usable
+        list.push_back(objects[1]);
+        EXPECT_EQ(list.front().TryGet(), objects[1]);
+        copy = std::move(moved);
+        EXPECT_EQ(copy.size(), n);
+    }
+}
+
+TEST_F(RefTest, ReferenceListsTakeTheirOwnElementsAndForgetWhatTheyDropped) {
+    std::vector<SceneObject*> o;
+    for (int i = 0; i < 7; ++i)
+        o.push_back(&scene.CreateObject("O" + std::to_string(i)));
+    // Appending one of its own elements when the list has to grow: from inline storage to
+    // the heap, and from one heap block to a larger one.
+    for (size_t n : {size_t{3}, size_t{6}}) {
+        SCOPED_TRACE(n);
+        RefList<SceneObject> list(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(n));
+        while (list.size() < list.capacity())
+            list.push_back(o[0]);
+        const size_t before = list.size();
+        list.push_back(list[1]);
+        ASSERT_EQ(list.size(), before + 1);
+        EXPECT_EQ(list.back().TryGet(), o[1]);
+    }
+    RefList<SceneObject> list(o.begin(), o.end());
+    list.assign(list.begin() + 2, list.end());  // a range of its own
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list.front().TryGet(), o[2]);
+    list.erase(list.begin() + 1);
+    list.insert(list.begin(), o[0]);
+    std::vector<SceneObject*> got;
+    for (const Ref<SceneObject>& r : list)
+        got.push_back(r.TryGet());
+    EXPECT_EQ(got, (std::vector<SceneObject*>{o[0], o[2], o[4], o[5], o[6]}));
+    // Growing again gives empty references, not the ones dropped before.
+    list.resize(1);
+    list.resize(4);
+    EXPECT_EQ(list[0].TryGet(), o[0]);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_FALSE(list[i]);
+    // A destroyed target reads as empty in a list like anywhere else.
+    list[1] = o[3];
+    scene.Destroy(*o[3]);
+    engine.Step(0.02f);
+    EXPECT_FALSE(list[1]);
+    EXPECT_THROW((void)list.at(4), std::out_of_range);
 }
 
 TEST_F(RefTest, ReadingAnEmptyReferenceAsRequiredThrowsNamingItsTargetType) {

@@ -96,6 +96,10 @@ const Row kRows[] = {
      "unknown asset id 'clik' in field 'clip' — did you mean 'click'?"},
     {"TestLock", "spawns", "[\"Door\", \"A\"]", "[\"Door\",\"A\"]", "[\"Door\", 4]", "4", "/1",
      "element 1 of field 'spawns' expects a reference path, got an integer"},
+    // More references than a list keeps inline.
+    {"TestLock", "spawns", "[\"Door\", \"A\", \"Door\", \"A\", \"Door\"]",
+     "[\"Door\",\"A\",\"Door\",\"A\",\"Door\"]", "[\"Door\", \"A\", \"Door\", \"A\", 4]", "4", "/4",
+     "element 4 of field 'spawns' expects a reference path, got an integer"},
     {"TestLock", "steps", "[0.5, 1]", "[0.5,1]", "{}", "{}", "",
      "expects a list (each a number), got an object"},
     {"TestLock", "materials", "[\"glass\", null]", "[\"glass\",null]", "[\"nope\"]", "\"nope\"", "/0",

@@ -41,7 +41,7 @@ public:
     Ref<Light> lamp;
     MaterialRef glass;
     AudioClipRef clip;
-    std::vector<Ref<SceneObject>> spawns;
+    RefList<SceneObject> spawns;
     std::vector<float> steps;
     std::vector<Vec3> points;
     std::vector<MaterialRef> materials;
