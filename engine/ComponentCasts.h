@@ -22,8 +22,9 @@ public:
     /// A tick hook of the exact type, called directly (not through the virtual table).
     using TickCall = void (*)(Component&);
     /// The exact type's frame, physics and late tick hooks (null where it overrides none),
-    /// filled when its first component is added: a tick pass calls them without reading
-    /// the component's virtual table, so a tick touches only what the hook itself reads.
+    /// written (the same each time) as each of its components is added: a tick pass calls
+    /// them without reading the component's virtual table, so a tick touches only what the
+    /// hook itself reads.
     TickCall tickCalls[3] = {nullptr, nullptr, nullptr};
 
     /// The table of the exact type `T`; `SceneObject` gives it to each component it adds.
