@@ -2,7 +2,7 @@
 
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "game/GameTypes.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"

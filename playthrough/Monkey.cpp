@@ -12,7 +12,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
 #include "game/keys/LockableObject.h"
 #include "game/power/DoorUnlockListener.h"
 #include "playthrough/PlayerDriver.h"

@@ -17,7 +17,7 @@
 #include "engine/Reflection.h"
 #include "engine/TextEscape.h"
 #include "engine/UI.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collision.h"
 #include "playthrough/InputActions.h"
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"

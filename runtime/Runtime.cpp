@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/SceneManager.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "xr/InputSystem.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"
 #include "xr/InteractionLayerMask.h"

@@ -9,7 +9,7 @@
 #include "engine/RefList.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "xr/InteractionEvents.h"
 #include "xr/InteractionLayerMask.h"
 

@@ -5,7 +5,7 @@
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "xr/InteractionManager.h"
 
 namespace keyhole {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "engine/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"
 #include "xr/InteractionLayerMask.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "engine/UI.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/RaycastHit.h"
 #include "xr/ControllerInteractor.h"
 
 namespace keyhole {

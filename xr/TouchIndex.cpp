@@ -5,7 +5,10 @@
 
 #include "engine/ChangeCount.h"
 #include "engine/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/SphereCollider.h"
 #include "xr/Interactable.h"
 
 namespace keyhole {

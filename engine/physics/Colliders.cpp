@@ -3,6 +3,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsLimits.h"
 
 namespace keyhole {
 

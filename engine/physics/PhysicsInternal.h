@@ -6,9 +6,17 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-#include "engine/physics/Physics.h"
+#include "engine/Transform.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace keyhole {
 
@@ -16,6 +24,22 @@ namespace physics {
 
 /// Contacts count while the closest points are at most this far apart (metres).
 inline constexpr float kContactOffset = 0.01f;
+
+/// One key for an unordered pair of serials (each below 2^32).
+inline uint64_t PairKey(uint64_t a, uint64_t b) {
+    if (a > b)
+        std::swap(a, b);
+    return (a << 32) | (b & 0xffffffffull);
+}
+
+/// Identifies a transform's chain of ancestors; a change means a collider may have moved to
+/// another body.
+inline uintptr_t ChainSignature(const Transform& t) {
+    uintptr_t sig = 0;
+    for (const Transform* p = t.Parent(); p; p = p->Parent())
+        sig = sig * 31u + reinterpret_cast<uintptr_t>(p);
+    return sig;
+}
 
 /// Next creation serial (shared by colliders and bodies; single-threaded engine).
 uint64_t NextSerial();

@@ -1,5 +1,7 @@
 #include "engine/SceneObject.h"
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsLimits.h"
+#include "engine/physics/PhysicsTypes.h"
 
 namespace keyhole {
 

@@ -2,7 +2,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
 
 namespace keyhole {
 

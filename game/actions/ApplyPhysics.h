@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/Component.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
 
 namespace keyhole {
 

@@ -6,7 +6,8 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "engine/Transform.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace keyhole {
 

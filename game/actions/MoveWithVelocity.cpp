@@ -1,7 +1,8 @@
 #include "game/actions/MoveWithVelocity.h"
 
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
+#include "engine/Scene.h"
+#include "engine/physics/RigidBody.h"
 
 namespace keyhole {
 

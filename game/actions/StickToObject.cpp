@@ -5,7 +5,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collision.h"
 
 namespace keyhole {
 

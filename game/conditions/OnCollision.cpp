@@ -1,7 +1,8 @@
 #include "game/conditions/OnCollision.h"
 
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
 
 namespace keyhole {
 

@@ -4,7 +4,7 @@
 #include "engine/Connection.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collision.h"
 
 namespace keyhole {
 

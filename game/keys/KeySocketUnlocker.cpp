@@ -3,7 +3,7 @@
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
 #include "game/keys/VRKey.h"
 
 namespace keyhole {

@@ -6,7 +6,7 @@
 #include "engine/ObjectTable.h"
 #include "engine/Ref.h"
 #include "engine/RefList.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 
 namespace keyhole {
 

@@ -4,6 +4,8 @@
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/player/GrabColliders.h"
 #include "xr/ControllerInteractor.h"
 #include "xr/DirectInteractor.h"

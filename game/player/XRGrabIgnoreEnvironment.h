@@ -3,7 +3,7 @@
 #include "engine/Component.h"
 #include "engine/Connection.h"
 #include "engine/RefList.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "xr/GrabInteractable.h"
 
 namespace keyhole {

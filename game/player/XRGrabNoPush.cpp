@@ -3,6 +3,8 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/player/GrabColliders.h"
 #include "xr/GrabInteractable.h"
 

@@ -5,7 +5,7 @@
 #include "engine/Connection.h"
 #include "engine/RefList.h"
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "xr/GrabInteractable.h"
 
 namespace keyhole {

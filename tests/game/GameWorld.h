@@ -12,7 +12,9 @@
 
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "game/AllTypes.h"
 #include "runtime/Runtime.h"
 #include "xr/DirectInteractor.h"

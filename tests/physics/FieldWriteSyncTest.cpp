@@ -17,7 +17,12 @@
 #include "engine/ProjectSettings.h"
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "tests/support/TextEdits.h"
 
 namespace keyhole {

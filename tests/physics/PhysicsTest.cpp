@@ -9,7 +9,15 @@
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace keyhole {
 namespace {

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "engine/Component.h"
-#include "engine/physics/Physics.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
 #include "runtime/Runtime.h"

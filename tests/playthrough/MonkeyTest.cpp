@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "engine/Engine.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "playthrough/Monkey.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "engine/Reflection.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
 #include "runtime/Runtime.h"

@@ -10,7 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "playthrough/Runner.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"

@@ -7,6 +7,11 @@
 #include <functional>
 #include <random>
 
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "tests/support/XrWorld.h"
 #include "xr/InteractorTouch.h"
 #include "xr/TouchIndex.h"

@@ -2,7 +2,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "game/props/flashlight/ElectricTorchOnOff.h"
 
 namespace keyhole {

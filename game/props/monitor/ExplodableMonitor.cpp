@@ -7,7 +7,8 @@
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
-#include "engine/physics/Physics.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/RigidBody.h"
 
 namespace keyhole {
 

@@ -2,6 +2,10 @@
 // scaling, translating and standing on a collision's surface.
 #include <vector>
 
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/actions/LookAtPlayer.h"
 #include "game/actions/MatchRotation.h"
 #include "game/actions/MoveWithVelocity.h"

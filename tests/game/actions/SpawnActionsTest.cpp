@@ -4,6 +4,9 @@
 
 #include "engine/TrailRenderer.h"
 #include "engine/UI.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/actions/CreateTrail.h"
 #include "game/actions/DestroyObject.h"
 #include "game/actions/LaunchProjectile.h"

@@ -3,6 +3,8 @@
 // registered, and nothing left behind once the copies expire.
 #include "engine/TrailRenderer.h"
 #include "engine/UI.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/actions/DestroyObject.h"
 #include "game/actions/SpawnFromList.h"
 #include "game/actions/SpawnObject.h"

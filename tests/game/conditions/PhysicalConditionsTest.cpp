@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/conditions/OnCollision.h"
 #include "game/conditions/OnPull.h"
 #include "game/conditions/OnTilt.h"

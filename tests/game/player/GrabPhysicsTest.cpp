@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/player/XRGrabCollisionControl.h"
 #include "game/player/XRGrabIgnoreEnvironment.h"
 #include "game/player/XRGrabNoPush.h"

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 #include "game/props/monitor/ExampleBullet.h"
 #include "game/props/monitor/ExplodableMonitor.h"
 #include "game/props/turntable/RotatingObject.h"
