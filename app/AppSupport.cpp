@@ -8,6 +8,7 @@
 #include "engine/Reflection.h"
 #include "engine/TextEscape.h"
 #include "game/AllTypes.h"
+#include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 #include "scenefile/SceneFile.h"
 
@@ -32,7 +33,12 @@ void BuildTypeRegistry(TypeRegistry& registry) {
 
 bool SetUpProject(Engine& engine, const std::filesystem::path& project, const std::filesystem::path& near,
                   std::ostream& err) {
-    const std::filesystem::path path = project.empty() ? FindProjectFile(near) : project;
+    std::error_code ec;
+    const std::filesystem::path path =
+        !project.empty() ? project
+        : near.empty()
+            ? std::filesystem::path()
+            : FindSceneProject(std::filesystem::is_directory(near, ec) ? near : FolderOf(near)).file;
     if (path.empty())
         return true;
     ProjectFile file;
@@ -107,7 +113,7 @@ std::string SceneArgument(const std::string& given, const std::string& scenesDir
     if (given.empty() || std::filesystem::exists(given, ec) || !IsValidSceneName(given))
         return given;
     std::string problem;
-    const std::filesystem::path found = ResolveScene(given, DefaultScenesFolder(scenesDir), {}, problem);
+    const std::filesystem::path found = ResolveSceneArgument(given, DefaultScenesFolder(scenesDir), problem);
     return found.empty() ? given : found.string();
 }
 
@@ -116,8 +122,22 @@ std::string SceneNotFound(const std::string& given, const std::string& scenesDir
     if (given.empty() || std::filesystem::exists(given, ec))
         return {};
     std::string problem;
-    const std::filesystem::path found = ResolveScene(given, DefaultScenesFolder(scenesDir), {}, problem);
+    const std::filesystem::path found = ResolveSceneArgument(given, DefaultScenesFolder(scenesDir), problem);
     return found.empty() ? problem : std::string();
+}
+
+void AddProjectNote(const std::string& file, const std::string& project,
+                    std::vector<SceneProblem>& problems) {
+    if (!project.empty())
+        return;
+    for (const SceneProblem& p : problems) {
+        if (!NeedsProjectFile(p.message))
+            continue;
+        const ProjectLookup lookup = FindSceneProject(FolderOf(file));
+        if (lookup.file.empty())
+            problems.push_back({file, 0, 0, "", NoProjectFileNote(lookup)});
+        return;
+    }
 }
 
 }  // namespace keyhole

@@ -57,6 +57,7 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         } else {
             SceneBuild build = BuildSceneFile(engine, file);
             problems = build.problems;
+            AddProjectNote(file, options.project, problems);
             if (build.Ok()) {
                 warnings = CheckRoom(*build.scene, build.data, registry, engine.settings);
                 // What the authoring steps would add or change (needed components are errors).

@@ -7,6 +7,7 @@
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/Json.h"
+#include "playthrough/Paths.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
 #include "playthrough/ScriptCheck.h"
@@ -121,7 +122,7 @@ void CheckPlaythroughFile(const std::string& file, const CheckOptions& options,
         return;
     }
     std::string problem;
-    const fs::path near = fs::path(file).parent_path();
+    const fs::path near = FolderOf(file);
     const fs::path scene = ResolveScene(script.scene, DefaultScenesFolder(options.scenes), near, problem);
     const std::string text = ReadPrefix(file, kMaxSceneFileBytes);
     JsonNode root;

@@ -56,7 +56,10 @@ std::string SceneArgument(const std::string& given, const std::string& scenesDir
 /// and where it looked (as `play` says it); else empty.
 std::string SceneNotFound(const std::string& given, const std::string& scenesDir);
 
-struct SceneProblem;
+/// Adds NoProjectFileNote to `problems` of the scene `file` when one of them names an unknown
+/// tag or layer and no project file belongs to the scene (and none was given as `project`).
+void AddProjectNote(const std::string& file, const std::string& project, std::vector<SceneProblem>& problems);
+
 struct CheckOptions {
     std::vector<std::string> files;
     std::string project;

@@ -82,6 +82,7 @@ int RunFix(const CheckOptions& options, const FixFlags& flags, std::ostream& out
         std::string text;
         AuthoringReport report = RunAuthoringStepsOnFile(*runtime, file, text);
         if (!report.loaded) {
+            AddProjectNote(file, options.project, report.errors);
             for (const SceneProblem& p : report.errors)
                 out << FormatProblem(p) << "\n";
             out << file << ": not fixed, the file has problems\n";

@@ -25,6 +25,7 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
         return kExitProblems;
     SceneBuild build = BuildSceneFile(engine, file);
     if (!build.Ok()) {
+        AddProjectNote(file, options.project, build.problems);
         for (const SceneProblem& p : build.problems)
             err << FormatProblem(p) << "\n";
         return kExitProblems;

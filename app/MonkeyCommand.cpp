@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 #include "engine/TextEscape.h"
 #include "playthrough/Monkey.h"
+#include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
@@ -16,14 +17,15 @@ int RunMonkeyCommand(const MonkeyCommandOptions& o, std::ostream& out, std::ostr
     for (int i = 0; i < o.seeds; ++i) {
         const uint64_t seed = o.seed + static_cast<uint64_t>(i);
         std::string problem;
-        const std::filesystem::path file = ResolveScene(o.scene, scenes, {}, problem);
+        const std::filesystem::path file = ResolveSceneArgument(o.scene, scenes, problem);
         if (file.empty()) {
             err << "keyhole monkey: " << EscapeText(problem) << "\n";
             return kExitUsage;
         }
         std::vector<std::string> problems;
-        std::unique_ptr<Engine> engine = CreatePlayEngine(file.parent_path(), seed, problems);
+        std::unique_ptr<Engine> engine = CreatePlayEngine(FolderOf(file), seed, problems);
         if (!engine || !LoadPlaySceneFile(*engine, file, problems)) {
+            AddProjectNote(FolderOf(file), problems);
             err << "keyhole monkey: cannot load '" << EscapeText(o.scene) << "':\n";
             for (const std::string& p : problems)
                 err << "  " << EscapeText(p) << "\n";
@@ -35,8 +37,9 @@ int RunMonkeyCommand(const MonkeyCommandOptions& o, std::ostream& out, std::ostr
         options.scene = o.scene;
         options.expectedErrors = o.allowedErrors;
         // One file per seed: "-o out.json" with several seeds gives out-1.json, out-2.json, ...
-        std::filesystem::path repro = o.output.empty() ? std::filesystem::path("monkey-" + o.scene + ".json")
-                                                       : std::filesystem::path(o.output);
+        std::filesystem::path repro = o.output.empty()
+                                          ? std::filesystem::path("monkey-" + SceneNameOf(o.scene) + ".json")
+                                          : std::filesystem::path(o.output);
         if (o.output.empty() || o.seeds > 1)
             repro.replace_filename(repro.stem().string() + "-" + std::to_string(seed) +
                                    repro.extension().string());

@@ -9,6 +9,7 @@
 #include "audio/AudioRecorder.h"
 #include "engine/FileRead.h"
 #include "engine/TextEscape.h"
+#include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
@@ -28,22 +29,6 @@ struct PlayOptions {
 constexpr const char* kDefaultScene = "escape_room";
 constexpr const char* kDefaultPlaythrough = "solve.json";
 
-// A playthrough named on the command line: as given, else in the scenes folder's
-// playthroughs folder (with or without ".json").
-std::filesystem::path FindPlaythrough(const std::string& given, const std::filesystem::path& scenes) {
-    const std::filesystem::path p(given);
-    if (std::filesystem::exists(p) || p.is_absolute())
-        return p;
-    // Only inside the playthroughs folder: "../../x" or a link out of it is not looked for there.
-    const std::filesystem::path folder = scenes / "playthroughs";
-    for (const std::string& name : {given, given + ".json"}) {
-        const std::filesystem::path candidate = folder / name;
-        if (std::filesystem::exists(candidate) && IsInsideFolder(candidate, folder))
-            return candidate;
-    }
-    return p;
-}
-
 int RunPlay(const PlayOptions& o) {
     PlayRequest request;
     request.scenesFolder = DefaultScenesFolder(o.scenes);
@@ -54,7 +39,7 @@ int RunPlay(const PlayOptions& o) {
     }
     request.scene = o.scene;
     if (!o.playthrough.empty()) {
-        request.playthroughFile = FindPlaythrough(o.playthrough, request.scenesFolder);
+        request.playthroughFile = ResolvePlaythrough(o.playthrough, request.scenesFolder);
     } else if (o.scene.empty()) {
         request.scene = kDefaultScene;
         request.playthroughFile = request.scenesFolder / "playthroughs" / kDefaultPlaythrough;

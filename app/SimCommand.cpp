@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
+#include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 
 #if KEYHOLE_HAS_SIM
@@ -45,18 +46,6 @@ bool ParsePoint(const std::string& text, Vec3& out) {
     return in.eof();
 }
 
-std::filesystem::path FindPlaythroughFile(const std::string& given, const std::filesystem::path& scenes) {
-    const std::filesystem::path p(given);
-    if (std::filesystem::exists(p) || p.is_absolute())
-        return p;
-    for (const std::string& name : {given, given + ".json"}) {
-        const std::filesystem::path candidate = scenes / "playthroughs" / name;
-        if (std::filesystem::exists(candidate))
-            return candidate;
-    }
-    return p;
-}
-
 int RunSimCommand(const SimArgs& a) {
 #if KEYHOLE_HAS_SIM
     SimOptions o;
@@ -67,7 +56,7 @@ int RunSimCommand(const SimArgs& a) {
     }
     o.scene = a.scene;
     if (!a.playthrough.empty())
-        o.playthroughFile = FindPlaythroughFile(a.playthrough, o.scenesFolder).string();
+        o.playthroughFile = ResolvePlaythrough(a.playthrough, o.scenesFolder).string();
     o.frames = a.frames;
     o.screenshot = a.screenshot;
     o.record = a.record;

@@ -221,8 +221,10 @@ std::vector<fs::path> FindPlaythroughs(const std::vector<std::string>& paths,
         }
         std::vector<fs::path> found;
         // Only what lies in a "playthroughs" folder: scene and project files sit beside them.
+        // By the folder's real name, so that "." inside a playthroughs folder counts.
+        const fs::path named = fs::weakly_canonical(fs::absolute(p, ec), ec);
         const bool inside =
-            p.filename() == "playthroughs" || fs::path(given).parent_path().filename() == "playthroughs";
+            named.filename() == "playthroughs" || named.parent_path().filename() == "playthroughs";
         for (auto it = fs::recursive_directory_iterator(p, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file(ec) || it->path().extension() != ".json")

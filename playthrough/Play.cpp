@@ -4,6 +4,7 @@
 #include "engine/FileRead.h"
 #include "engine/Reflection.h"
 #include "game/AllTypes.h"
+#include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 #include "playthrough/ScriptCheck.h"
 #include "runtime/Runtime.h"
@@ -42,7 +43,7 @@ std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFold
     std::unique_ptr<Engine> engine = MakeRuntime({.registry = &Registry()});
 
     std::vector<SceneProblem> found;
-    const std::filesystem::path project = FindProjectFile(scenesFolder);
+    const std::filesystem::path project = FindSceneProject(scenesFolder).file;
     if (projectUsed)
         *projectUsed = project;
     if (!project.empty()) {
@@ -58,81 +59,6 @@ std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFold
     engine->assetFolder = scenesFolder;
     InstallSceneLoader(*engine, scenesFolder);
     return engine;
-}
-
-namespace {
-
-bool LooksLikePath(const std::string& scene) {
-    return scene.find('/') != std::string::npos || scene.find('\\') != std::string::npos ||
-           (scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0);
-}
-
-std::string Listed(const std::vector<std::filesystem::path>& tried) {
-    std::string out;
-    for (size_t i = 0; i < tried.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == tried.size() ? " and " : ", ") + ("'" + tried[i].string() + "'");
-    return out;
-}
-
-}  // namespace
-
-std::filesystem::path ResolveScene(const std::string& scene, const std::filesystem::path& scenesFolder,
-                                   const std::filesystem::path& near, std::string& problem) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::vector<fs::path> tried;
-    auto isFile = [&](const fs::path& p) {
-        tried.push_back(p);
-        return fs::is_regular_file(p, ec);
-    };
-    if (scene.empty()) {
-        problem = "no scene given";
-        return {};
-    }
-    if (LooksLikePath(scene) || fs::is_regular_file(scene, ec)) {
-        const fs::path given(scene);
-        if (isFile(given))
-            return given;
-        if (given.is_relative() && !near.empty() && isFile(near / given))
-            return near / given;
-        problem = "no scene file " + Listed(tried);
-        return {};
-    }
-    std::string nameError;
-    SceneNamePath(scenesFolder, scene, nameError);
-    if (!nameError.empty()) {
-        problem = nameError;
-        return {};
-    }
-    const std::string file = scene + std::string(kSceneFileSuffix);
-    // A scene found by name belongs to the folder it was found in: a link leading out of it
-    // is not followed.
-    fs::path outside;
-    auto isFileIn = [&](const fs::path& folder) {
-        if (!isFile(folder / file))
-            return false;
-        if (IsInsideFolder(folder / file, folder))
-            return true;
-        if (outside.empty())
-            outside = folder / file;
-        return false;
-    };
-    if (!near.empty()) {
-        if (isFileIn(near))
-            return near / file;
-        if (near.has_parent_path() && isFileIn(near.parent_path()))
-            return near.parent_path() / file;
-    }
-    if (isFileIn(scenesFolder))
-        return scenesFolder / file;
-    if (!outside.empty()) {
-        problem = "the scene file '" + outside.string() + "' is a link that leads outside its folder";
-        return {};
-    }
-    problem = "no scene '" + scene + "': looked for " + Listed(tried) +
-              "; give the scene file's path instead of a name, or point to another scenes folder with "
-              "--scenes (or KEYHOLE_SCENES)";
-    return {};
 }
 
 bool LoadPlaySceneFile(Engine& engine, const std::filesystem::path& path,
@@ -186,18 +112,18 @@ PlayOutcome Play(const PlayRequest& request) {
     }
     // A scene named by the playthrough is looked for next to the playthrough first; one
     // named on the command line is a path or a name in the scenes folder.
-    const std::filesystem::path near = request.scene.empty() && !request.playthroughFile.empty()
-                                           ? request.playthroughFile.parent_path()
-                                           : std::filesystem::path();
     std::string problem;
-    outcome.sceneFile = ResolveScene(scene, request.scenesFolder, near, problem);
+    outcome.sceneFile =
+        request.scene.empty() && !request.playthroughFile.empty()
+            ? ResolveScene(scene, request.scenesFolder, FolderOf(request.playthroughFile), problem)
+            : ResolveSceneArgument(scene, request.scenesFolder, problem);
     if (outcome.sceneFile.empty()) {
         outcome.problems.push_back(problem);
         return outcome;
     }
 
     const auto started = std::chrono::steady_clock::now();
-    std::unique_ptr<Engine> engine = CreatePlayEngine(outcome.sceneFile.parent_path(), playthrough.seed,
+    std::unique_ptr<Engine> engine = CreatePlayEngine(FolderOf(outcome.sceneFile), playthrough.seed,
                                                       outcome.problems, &outcome.projectFile);
     if (!engine)
         return outcome;
@@ -209,8 +135,10 @@ PlayOutcome Play(const PlayRequest& request) {
     PlaythroughRunner runner(*engine, playthrough, request.options);
     const bool loaded = LoadPlaySceneFile(*engine, outcome.sceneFile, outcome.problems);
     outcome.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!loaded)
+    if (!loaded) {
+        AddProjectNote(FolderOf(outcome.sceneFile), outcome.problems);
         return outcome;
+    }
     const ScriptCheck check = CheckScriptObjects(engine->GetScene(), playthrough);
     if (!check.errors.empty()) {
         for (const std::string& e : check.errors)

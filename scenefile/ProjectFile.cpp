@@ -213,4 +213,41 @@ std::filesystem::path FindProjectFile(const std::filesystem::path& start) {
     return {};
 }
 
+ProjectLookup FindSceneProject(const std::filesystem::path& sceneFolder) {
+    namespace fs = std::filesystem;
+    ProjectLookup out;
+    std::error_code ec;
+    const fs::path folder = sceneFolder.empty() ? fs::path(".") : sceneFolder;
+    fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+    if (absolute.has_relative_path() && !absolute.has_filename())
+        absolute = absolute.parent_path();
+    // Shown as the user wrote the folder; the folder above it as an absolute path.
+    out.tried.push_back(folder / "project.json");
+    if (absolute.has_relative_path())
+        out.tried.push_back(absolute.parent_path() / "project.json");
+    for (const fs::path& candidate : out.tried) {
+        if (fs::is_regular_file(candidate, ec)) {
+            out.file = candidate;
+            break;
+        }
+    }
+    return out;
+}
+
+std::string NoProjectFileNote(const ProjectLookup& lookup) {
+    std::string where;
+    for (size_t i = 0; i < lookup.tried.size(); ++i)
+        where += (i == 0 ? "'" : "' and '") + lookup.tried[i].string();
+    return "no project file was found (looked for " + where +
+           "'), so only the built-in tags and layers exist; the project file lists the tags, layers and "
+           "input buttons a room uses: `keyhole init FOLDER` makes a room folder with one, or copy the "
+           "bundled scenes/project.json beside the scene";
+}
+
+bool NeedsProjectFile(const std::string& message) {
+    return message.rfind("unknown tag ", 0) == 0 || message.rfind("unknown layer ", 0) == 0 ||
+           message.find(" unknown tag ") != std::string::npos ||
+           message.find(" unknown layer ") != std::string::npos;
+}
+
 }  // namespace keyhole

@@ -154,6 +154,23 @@ void ApplyProjectFile(Engine& engine, const ProjectFile& project);
 /// folder); empty when none.
 std::filesystem::path FindProjectFile(const std::filesystem::path& start);
 
+/// Where the project file of a scene was looked for, and the one found.
+struct ProjectLookup {
+    /// Empty when none was found.
+    std::filesystem::path file;
+    /// The candidates tried, in order.
+    std::vector<std::filesystem::path> tried;
+};
+/// The project file of the scenes in `sceneFolder`: "project.json" in that folder, else in
+/// the folder above it (a room's subfolder, such as its prefabs). Never further up, so that
+/// an unrelated project.json higher up is not taken for the room's.
+ProjectLookup FindSceneProject(const std::filesystem::path& sceneFolder);
+/// The sentence for a scene whose tags or layers are unknown because no project file was
+/// found: where it was looked for and how to make one.
+std::string NoProjectFileNote(const ProjectLookup& lookup);
+/// True for a load problem that a project file would answer (an unknown tag or layer).
+bool NeedsProjectFile(const std::string& message);
+
 /// Engine system holding what the scene file layer loaded: the project's button bindings
 /// and the current scene's extra data (assets, among them the shared input actions, and
 /// ids). Playthroughs find input actions by name here.

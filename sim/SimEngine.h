@@ -11,10 +11,10 @@
 
 namespace keyhole {
 
-/// An engine with every registered type, the standard systems, the scenes folder's project
-/// file, the random source seeded with `seed` and the scene loaded by logical name, as
-/// `keyhole play` runs it. Null (with the problems, one sentence each) when it fails.
-std::unique_ptr<Engine> CreateSimEngine(const std::filesystem::path& scenesFolder, const std::string& scene,
-                                        uint64_t seed, std::vector<std::string>& problems);
+/// An engine with every registered type, the standard systems, the scene's project file, the
+/// random source seeded with `seed` and the scene file loaded, as `keyhole play` runs it.
+/// Null (with the problems, one sentence each) when it fails.
+std::unique_ptr<Engine> CreateSimEngine(const std::filesystem::path& sceneFile, uint64_t seed,
+                                        std::vector<std::string>& problems);
 
 }  // namespace keyhole

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "playthrough/Paths.h"
 #include "sim/SimEngine.h"
 #include "xr/InputSystem.h"
 #include "xr/RigOrigin.h"
@@ -10,10 +11,9 @@
 
 namespace keyhole {
 
-SimSession::SimSession(const std::filesystem::path& scenesFolder, std::string scene, uint64_t seed,
-                       double frameRate)
-    : scenes_(scenesFolder), scene_(std::move(scene)), seed_(seed), frameRate_(frameRate) {
-    engine_ = CreateSimEngine(scenes_, scene_, seed_, problems_);
+SimSession::SimSession(const std::filesystem::path& sceneFile, uint64_t seed, double frameRate)
+    : sceneFile_(sceneFile), scene_(SceneNameOf(sceneFile.string())), seed_(seed), frameRate_(frameRate) {
+    engine_ = CreateSimEngine(sceneFile_, seed_, problems_);
 }
 
 SimSession::~SimSession() {

@@ -18,9 +18,9 @@ namespace keyhole {
 
 class SimSession {
 public:
-    /// Loads `scene` from the scenes folder with `seed`; check Problems() afterwards.
-    SimSession(const std::filesystem::path& scenesFolder, std::string scene, uint64_t seed,
-               double frameRate = 60.0);
+    /// Loads the scene file `sceneFile` (ResolveScene finds it) with `seed`; check Problems()
+    /// afterwards.
+    SimSession(const std::filesystem::path& sceneFile, uint64_t seed, double frameRate = 60.0);
     ~SimSession();
     SimSession(const SimSession&) = delete;
     SimSession& operator=(const SimSession&) = delete;
@@ -29,6 +29,7 @@ public:
     const std::vector<std::string>& Problems() const { return problems_; }
     bool Ok() const { return engine_ != nullptr; }
     Engine& GetEngine() { return *engine_; }
+    /// The scene's logical name (its file's name without ".scene.json").
     const std::string& SceneName() const { return scene_; }
     uint64_t Seed() const { return seed_; }
     double FrameRate() const { return frameRate_; }
@@ -58,7 +59,7 @@ public:
     float viewAspect = 16.0f / 9.0f;
 
 private:
-    std::filesystem::path scenes_;
+    std::filesystem::path sceneFile_;
     std::string scene_;
     uint64_t seed_;
     double frameRate_;

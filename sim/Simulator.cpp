@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 #include "playthrough/SceneQuery.h"
 #include "sim/LiveAudio.h"
@@ -361,12 +362,24 @@ int Simulator::Open(std::ostream& err) {
         impl_->playthrough = std::move(*parsed.playthrough);
         seed = impl_->playthrough->seed;
         frameRate = impl_->playthrough->frameRate;
-        if (o.scene.empty())
-            o.scene = impl_->playthrough->scene;
     }
-    if (o.scene.empty())
-        o.scene = "escape_room";
-    impl_->session = std::make_unique<SimSession>(o.scenesFolder, o.scene, seed, frameRate);
+    // The playthrough's scene is looked for next to it first; one named on the command line
+    // is a path or a name in the working folder or the scenes folder.
+    std::string problem;
+    std::filesystem::path sceneFile;
+    if (o.scene.empty() && impl_->playthrough && !impl_->playthrough->scene.empty()) {
+        o.scene = impl_->playthrough->scene;
+        sceneFile = ResolveScene(o.scene, o.scenesFolder, FolderOf(o.playthroughFile), problem);
+    } else {
+        if (o.scene.empty())
+            o.scene = "escape_room";
+        sceneFile = ResolveSceneArgument(o.scene, o.scenesFolder, problem);
+    }
+    if (sceneFile.empty()) {
+        err << problem << '\n';
+        return 2;
+    }
+    impl_->session = std::make_unique<SimSession>(sceneFile, seed, frameRate);
     if (!impl_->session->Ok()) {
         for (const auto& p : impl_->session->Problems())
             err << p << '\n';
@@ -394,7 +407,7 @@ int Simulator::Open(std::ostream& err) {
     impl_->panels = std::make_unique<SimPanels>(impl_->session->GetEngine(), impl_->session.get());
     // Sound only for a window someone watches; headless runs stay silent and byte-stable.
     if (!o.hidden)
-        impl_->audio.Open(impl_->session->GetEngine(), o.scenesFolder, err);
+        impl_->audio.Open(impl_->session->GetEngine(), FolderOf(sceneFile), err);
     if (!o.select.empty()) {
         std::string problem;
         SceneObject* picked = FindByPath(impl_->session->GetEngine().GetScene(), o.select, &problem);
@@ -427,7 +440,7 @@ int Simulator::Run(std::ostream& out, std::ostream& err) {
     }
     if (!s.options.record.empty()) {
         std::string error;
-        if (!s.session->Recorder()->Write(s.options.record, s.options.scene, s.session->Seed(),
+        if (!s.session->Recorder()->Write(s.options.record, SceneNameOf(s.options.scene), s.session->Seed(),
                                           s.session->FrameRate(), error)) {
             err << error << '\n';
             code = code ? code : 2;

@@ -77,7 +77,7 @@ Replay ReplayRecording(const std::string& json) {
 // A scripted mouse and keyboard: press the menu's start button with the left hand's ray,
 // walk, take the right hand and close its grip, look around.
 struct HandsByMouse {
-    SimSession session{Scenes(), "escape_room", 5, 60.0};
+    SimSession session{Scenes() / "escape_room.scene.json", 5, 60.0};
     LogCollector log;
 
     HandsByMouse() {
@@ -171,7 +171,7 @@ TEST(SimRecording, EqualFramesBecomeOneStep) {
 }
 
 TEST(SimSession, RunsWholeLogicFramesWhateverTheDrawingRate) {
-    SimSession session(Scenes(), "escape_room", 1, 50.0);
+    SimSession session(Scenes() / "escape_room.scene.json", 1, 50.0);
     ASSERT_TRUE(session.Ok());
     EXPECT_EQ(session.FramesDue(0.01), 0);  // half a frame
     EXPECT_EQ(session.FramesDue(0.01), 1);  // the other half
@@ -185,7 +185,7 @@ TEST(SimSession, RunsWholeLogicFramesWhateverTheDrawingRate) {
 }
 
 TEST(SimSession, ABrokenSceneNamesItsProblem) {
-    SimSession session(Scenes(), "no_such_room", 1);
+    SimSession session(Scenes() / "no_such_room.scene.json", 1);
     EXPECT_FALSE(session.Ok());
     ASSERT_FALSE(session.Problems().empty());
     EXPECT_NE(session.Problems().front().find("no_such_room"), std::string::npos)
