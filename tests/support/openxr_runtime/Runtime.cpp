@@ -1,0 +1,1510 @@
+// The test runtime's instance, system, session, space and frame entry points, the event queue,
+// the script player, and the loader negotiation.
+#include "LoaderInterface.h"
+#include "Objects.h"
+
+#include <openxr/openxr_reflection.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace keyhole::xrrt {
+
+// ---------------------------------------------------------------------------------------------
+// Poses
+
+bool IsIdentity(const Pose& a) {
+    return a.q.w == 1.0f && a.q.x == 0.0f && a.q.y == 0.0f && a.q.z == 0.0f && a.p.x == 0.0f &&
+           a.p.y == 0.0f && a.p.z == 0.0f;
+}
+
+Pose Compose(const Pose& a, const Pose& b) {
+    if (IsIdentity(a))
+        return b;
+    if (IsIdentity(b))
+        return a;
+    return {glm::normalize(a.q * b.q), a.p + a.q * b.p};
+}
+
+Pose Inverse(const Pose& a) {
+    if (IsIdentity(a))
+        return a;
+    const glm::quat c = glm::conjugate(a.q);
+    return {c, -(c * a.p)};
+}
+
+Pose FromXr(const XrPosef& p) {
+    return {glm::quat(p.orientation.w, p.orientation.x, p.orientation.y, p.orientation.z),
+            glm::vec3(p.position.x, p.position.y, p.position.z)};
+}
+
+XrPosef ToXr(const Pose& p) {
+    XrPosef out;
+    out.orientation = {p.q.x, p.q.y, p.q.z, p.q.w};
+    out.position = {p.p.x, p.p.y, p.p.z};
+    return out;
+}
+
+Pose EngineToXr(const glm::vec3& position, const glm::quat& rotation) {
+    return {glm::quat(rotation.w, -rotation.x, -rotation.y, rotation.z),
+            glm::vec3(position.x, position.y, -position.z)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record
+
+namespace {
+std::set<std::string>& OpenedRecords() {
+    static std::set<std::string> opened;
+    return opened;
+}
+}  // namespace
+
+bool Record::Open(const std::string& path, std::string& error) {
+    Close();
+    // The first instance of a process starts the file; later ones add to it.
+    const bool first = OpenedRecords().insert(path).second;
+    file_ = std::fopen(path.c_str(), first ? "w" : "a");
+    if (!file_) {
+        error = path + ": cannot write the record (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+void Record::Close() {
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+void Record::Line(const char* event, int64_t frame, const std::string& rest) {
+    if (!file_)
+        return;
+    std::fprintf(file_, "{\"event\": \"%s\", \"frame\": %lld%s}\n", event, static_cast<long long>(frame),
+                 rest.c_str());
+    std::fflush(file_);
+}
+
+std::string Float9(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handles
+
+namespace {
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<uint64_t, std::unique_ptr<Object>> objects;
+    uint64_t next = 0x4b48000000001000ull;  // "KH"; never a small number that a stale handle might be
+};
+Registry& Objects() {
+    static Registry* r = new Registry;  // never destroyed: a late call at exit finds it still there
+    return *r;
+}
+}  // namespace
+
+std::mutex& Lock() {
+    return Objects().lock;
+}
+
+uint64_t Register(std::unique_ptr<Object> object) {
+    Registry& r = Objects();
+    const uint64_t h = r.next;
+    r.next += 0x10;
+    object->handle = h;
+    r.objects.emplace(h, std::move(object));
+    return h;
+}
+
+void Unregister(uint64_t handle) {
+    Objects().objects.erase(handle);
+}
+
+Object* Lookup(uint64_t handle, ObjectType type) {
+    Registry& r = Objects();
+    const auto it = r.objects.find(handle);
+    if (it == r.objects.end() || it->second->type != type)
+        return nullptr;
+    return it->second.get();
+}
+
+bool Terminated(const char* s, size_t size) {
+    return std::memchr(s, '\0', size) != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths and events
+
+XrPath Instance::Intern(const std::string& s) {
+    const auto it = pathIds.find(s);
+    if (it != pathIds.end())
+        return it->second;
+    paths.push_back(s);
+    const XrPath id = paths.size();
+    pathIds.emplace(s, id);
+    return id;
+}
+
+const std::string* Instance::PathText(XrPath p) const {
+    if (p == XR_NULL_PATH || p > paths.size())
+        return nullptr;
+    return &paths[p - 1];
+}
+
+XrPath Instance::Known(const std::string& s) const {
+    const auto it = pathIds.find(s);
+    return it == pathIds.end() ? XR_NULL_PATH : it->second;
+}
+
+void Instance::Queue(const void* event, size_t size) {
+    constexpr size_t kMaxEvents = 256;
+    if (events.size() >= kMaxEvents) {
+        ++eventsLost;
+        return;
+    }
+    XrEventDataBuffer b{};
+    std::memcpy(&b, event, size);
+    events.push_back(b);
+}
+
+namespace {
+
+const char* StateName(XrSessionState s) {
+    switch (s) {
+#define KEYHOLE_XRRT_STATE(name, value) \
+    case name:                          \
+        return #name;
+        XR_LIST_ENUM_XrSessionState(KEYHOLE_XRRT_STATE)
+#undef KEYHOLE_XRRT_STATE
+    }
+    return "XR_SESSION_STATE_UNKNOWN";
+}
+
+int Rank(XrSessionState s) {
+    switch (s) {
+        case XR_SESSION_STATE_SYNCHRONIZED:
+            return 1;
+        case XR_SESSION_STATE_VISIBLE:
+            return 2;
+        case XR_SESSION_STATE_FOCUSED:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+constexpr XrSessionState kByRank[4] = {XR_SESSION_STATE_STOPPING, XR_SESSION_STATE_SYNCHRONIZED,
+                                       XR_SESSION_STATE_VISIBLE, XR_SESSION_STATE_FOCUSED};
+
+}  // namespace
+
+XrTime Session::TimeOf(int64_t f) const {
+    return 1000000000 + f * Period();
+}
+
+int64_t Session::Period() const {
+    return std::llround(1e9 / instance->script.settings.frameRate);
+}
+
+void SetState(Session& s, XrSessionState state) {
+    s.state = state;
+    XrEventDataSessionStateChanged e{XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED};
+    e.session = ToHandle<XrSession>(s.handle);
+    e.state = state;
+    e.time = s.TimeOf(s.frame);
+    s.instance->Queue(&e, sizeof e);
+    s.instance->record.Line("state", s.frame, ", \"state\": " + Quoted(StateName(state)));
+}
+
+void Settle(Session& s) {
+    if (s.lost) {
+        if (s.state != XR_SESSION_STATE_LOSS_PENDING)
+            SetState(s, XR_SESSION_STATE_LOSS_PENDING);
+        return;
+    }
+    if (!s.running || s.state == XR_SESSION_STATE_STOPPING)
+        return;
+    const int target = s.exitRequested ? 0 : !s.visibleFlag ? 1 : !s.focusedFlag ? 2 : 3;
+    int rank = Rank(s.state);
+    while (rank != target) {
+        rank += rank < target ? 1 : -1;
+        SetState(s, kByRank[rank]);
+    }
+}
+
+void RequestExit(Session& s, const char* by) {
+    if (s.exitRequested)
+        return;
+    s.exitRequested = true;
+    s.instance->record.Line("exitRequest", s.frame, std::string(", \"by\": \"") + by + "\"");
+    Settle(s);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The script player
+
+void Apply(Session& s, const Op& op) {
+    Instance& in = *s.instance;
+    switch (op.kind) {
+        case OpKind::Pose:
+            for (int d = 0; d < kNodeCount; ++d) {
+                if (!op.given[d])
+                    continue;
+                Device& dev = s.devices[d];
+                dev.position = op.pose[d].position;
+                dev.rotation = op.pose[d].rotation;
+                if (d != kHead) {
+                    dev.grip = op.pose[d].grip;
+                    dev.trigger = op.pose[d].trigger;
+                    dev.primary = op.pose[d].primary;
+                }
+            }
+            break;
+        case OpKind::Feature:
+            ApplyFeature(s.devices[op.node], op);
+            break;
+        case OpKind::Connect:
+            s.devices[op.node].connected = op.flag;
+            in.record.Line("device", s.frame,
+                           std::string(", \"node\": ") +
+                               (op.node == kHead       ? "\"Head\""
+                                : op.node == kLeftHand ? "\"LeftHand\""
+                                                       : "\"RightHand\"") +
+                               ", \"connected\": " + (op.flag ? "true" : "false"));
+            UpdateProfiles(s);
+            break;
+        case OpKind::Tracking:
+            s.devices[op.node].tracked = op.flag;
+            break;
+        case OpKind::Focus:
+            s.focusedFlag = op.flag;
+            Settle(s);
+            break;
+        case OpKind::Visible:
+            s.visibleFlag = op.flag;
+            Settle(s);
+            break;
+        case OpKind::Profile:
+            for (int h = 0; h < 2; ++h) {
+                if (op.hand < 0 || op.hand == h)
+                    s.deviceProfile[h] = op.text;
+            }
+            UpdateProfiles(s);
+            break;
+        case OpKind::Exit:
+            RequestExit(s, "runtime");
+            break;
+        case OpKind::Lost:
+            s.lost = true;
+            in.record.Line("lost", s.frame);
+            Settle(s);
+            break;
+        case OpKind::Recenter: {
+            const Pose head = EngineToXr(s.devices[kHead].position, s.devices[kHead].rotation);
+            // The heading only: the head's forward (−Z) projected onto the floor.
+            const glm::vec3 f = head.q * glm::vec3(0.0f, 0.0f, -1.0f);
+            const float yaw = std::atan2(-f.x, -f.z);
+            Pose next{glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)), head.p};
+            XrEventDataReferenceSpaceChangePending e{XR_TYPE_EVENT_DATA_REFERENCE_SPACE_CHANGE_PENDING};
+            e.session = ToHandle<XrSession>(s.handle);
+            e.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_LOCAL;
+            e.changeTime = s.TimeOf(s.frame);
+            e.poseValid = XR_TRUE;
+            e.poseInPreviousSpace = ToXr(Compose(Inverse(s.local), next));
+            s.local = next;
+            in.Queue(&e, sizeof e);
+            in.record.Line("recenter", s.frame);
+            break;
+        }
+        case OpKind::Stage: {
+            if (op.hasBounds) {
+                s.bounds[0] = op.bounds[0];
+                s.bounds[1] = op.bounds[1];
+            }
+            if (in.script.settings.stage) {
+                XrEventDataReferenceSpaceChangePending e{XR_TYPE_EVENT_DATA_REFERENCE_SPACE_CHANGE_PENDING};
+                e.session = ToHandle<XrSession>(s.handle);
+                e.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_STAGE;
+                e.changeTime = s.TimeOf(s.frame);
+                e.poseValid = XR_TRUE;
+                e.poseInPreviousSpace = ToXr(Pose{});
+                in.Queue(&e, sizeof e);
+            }
+            in.record.Line("stage", s.frame);
+            break;
+        }
+        case OpKind::Hold:
+            break;
+    }
+}
+
+// Plays the script up to the next frame that passes (or its end).
+void RunScript(Session& s) {
+    const std::vector<Op>& ops = s.instance->script.ops;
+    while (s.remaining == 0 && !s.lost) {
+        if (s.cursor >= ops.size()) {
+            if (!s.scriptEnded) {
+                s.scriptEnded = true;
+                s.instance->record.Line("scriptEnd", s.frame);
+                if (s.instance->script.settings.exitAtEnd)
+                    RequestExit(s, "script");
+            }
+            return;
+        }
+        const Op& op = ops[s.cursor++];
+        if (op.kind == OpKind::Hold)
+            s.remaining = op.frames;
+        else
+            Apply(s, op);
+    }
+}
+
+}  // namespace
+
+void UpdateProfiles(Session& s) {
+    Instance& in = *s.instance;
+    const bool attached = !s.attached.empty();
+    bool changed = false;
+    static const char* const kHands[2] = {"/user/hand/left", "/user/hand/right"};
+    for (int h = 0; h < 2; ++h) {
+        XrPath now = XR_NULL_PATH;
+        if (attached && s.devices[h + 1].connected && !s.deviceProfile[h].empty()) {
+            const XrPath own = in.Known(s.deviceProfile[h]);
+            const XrPath simple = in.Known("/interaction_profiles/khr/simple_controller");
+            // The controller's own profile when the application suggested bindings for it; else the
+            // simple controller, which every controller can stand in for.
+            if (own != XR_NULL_PATH && in.suggested.count(own))
+                now = own;
+            else if (simple != XR_NULL_PATH && in.suggested.count(simple))
+                now = simple;
+        }
+        if (now != s.current[h]) {
+            s.current[h] = now;
+            changed = true;
+            const std::string* text = in.PathText(now);
+            in.record.Line("profile", s.frame,
+                           std::string(", \"hand\": \"") + kHands[h] +
+                               "\", \"profile\": " + (text ? Quoted(*text) : std::string("null")));
+        }
+    }
+    if (changed && attached) {
+        XrEventDataInteractionProfileChanged e{XR_TYPE_EVENT_DATA_INTERACTION_PROFILE_CHANGED};
+        e.session = ToHandle<XrSession>(s.handle);
+        in.Queue(&e, sizeof e);
+    }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Helpers for the entry points
+
+constexpr XrSystemId kSystemId = 1;
+constexpr const char* kExtensions[] = {XR_MND_HEADLESS_EXTENSION_NAME, XR_KHR_OPENGL_ENABLE_EXTENSION_NAME};
+constexpr XrSpaceLocationFlags kAllLocationFlags =
+    XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
+    XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
+
+void Say(const std::string& line) {
+    std::fprintf(stderr, "keyhole test runtime: %s\n", line.c_str());
+}
+
+template <class T>
+XrResult FillCount(uint32_t capacity, uint32_t* count, T* out, const std::vector<T>& items) {
+    if (!count)
+        return XR_ERROR_VALIDATION_FAILURE;
+    *count = static_cast<uint32_t>(items.size());
+    if (capacity == 0)
+        return XR_SUCCESS;
+    if (!out)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (capacity < items.size())
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    for (size_t i = 0; i < items.size(); ++i)
+        out[i] = items[i];
+    return XR_SUCCESS;
+}
+
+XrResult FillString(uint32_t capacity, uint32_t* count, char* out, const std::string& text) {
+    if (!count)
+        return XR_ERROR_VALIDATION_FAILURE;
+    *count = static_cast<uint32_t>(text.size() + 1);
+    if (capacity == 0)
+        return XR_SUCCESS;
+    if (!out)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (capacity < text.size() + 1)
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return XR_SUCCESS;
+}
+
+bool PoseValid(const XrPosef& p) {
+    const XrQuaternionf& q = p.orientation;
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return std::isfinite(len) && std::abs(len - 1.0f) < 1e-3f && std::isfinite(p.position.x) &&
+           std::isfinite(p.position.y) && std::isfinite(p.position.z);
+}
+
+bool WellFormedPath(const char* s) {
+    if (!Terminated(s, XR_MAX_PATH_LENGTH))
+        return false;
+    const size_t n = std::strlen(s);
+    if (n < 2 || s[0] != '/' || s[n - 1] == '/')
+        return false;
+    size_t start = 1;
+    for (size_t i = 1; i <= n; ++i) {
+        if (i == n || s[i] == '/') {
+            if (i == start)
+                return false;  // an empty component
+            bool onlyDots = true;
+            for (size_t k = start; k < i; ++k)
+                onlyDots = onlyDots && s[k] == '.';
+            if (onlyDots)
+                return false;
+            start = i + 1;
+            continue;
+        }
+        const char c = s[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
+            return false;
+    }
+    return true;
+}
+
+bool Running(Session& s, XrResult& r) {
+    if (s.lost) {
+        r = XR_ERROR_SESSION_LOST;
+        return false;
+    }
+    if (!s.running) {
+        r = XR_ERROR_SESSION_NOT_RUNNING;
+        return false;
+    }
+    return true;
+}
+
+void DestroySpace(Space* sp) {
+    Session* s = sp->session;
+    std::erase(s->spaces, sp);
+    Unregister(sp->handle);
+}
+
+void DestroySwapchainObject(Swapchain* sc) {
+    DestroySwapchainImages(*sc);
+    std::erase(sc->session->swapchains, sc);
+    Unregister(sc->handle);
+}
+
+void DestroySessionObject(Session* s) {
+    Instance& in = *s->instance;
+    while (!s->spaces.empty())
+        DestroySpace(s->spaces.back());
+    while (!s->swapchains.empty())
+        DestroySwapchainObject(s->swapchains.back());
+    in.record.Line("destroySession", s->frame,
+                   ", \"framesSubmitted\": " + std::to_string(s->framesSubmitted));
+    // Events of a destroyed session are not delivered.
+    const XrSession h = ToHandle<XrSession>(s->handle);
+    std::erase_if(in.events, [h](const XrEventDataBuffer& b) {
+        switch (b.type) {
+            case XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED:
+                return reinterpret_cast<const XrEventDataSessionStateChanged&>(b).session == h;
+            case XR_TYPE_EVENT_DATA_INTERACTION_PROFILE_CHANGED:
+                return reinterpret_cast<const XrEventDataInteractionProfileChanged&>(b).session == h;
+            case XR_TYPE_EVENT_DATA_REFERENCE_SPACE_CHANGE_PENDING:
+                return reinterpret_cast<const XrEventDataReferenceSpaceChangePending&>(b).session == h;
+            default:
+                return false;
+        }
+    });
+    std::erase(in.sessions, s);
+    Unregister(s->handle);
+}
+
+// Where a space is, in the stage's frame; false when it cannot be located now.
+bool WorldPose(Session& s, const Space& sp, Pose& out) {
+    Pose base;
+    if (sp.isAction) {
+        const int hand = ActionSpaceHand(s, sp);
+        if (hand < 0)
+            return false;
+        const Device& d = s.devices[hand + 1];
+        if (!d.connected || !d.tracked)
+            return false;
+        base = EngineToXr(d.position, d.rotation);
+    } else if (sp.reference == XR_REFERENCE_SPACE_TYPE_VIEW) {
+        const Device& d = s.devices[kHead];
+        if (!d.connected || !d.tracked)
+            return false;
+        base = EngineToXr(d.position, d.rotation);
+    } else if (sp.reference == XR_REFERENCE_SPACE_TYPE_LOCAL) {
+        base = s.local;
+    }
+    out = Compose(base, sp.offset);
+    return true;
+}
+
+XrResult CheckTime(XrTime t) {
+    return t > 0 ? XR_SUCCESS : XR_ERROR_TIME_INVALID;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instance
+
+XRAPI_ATTR XrResult XRAPI_CALL EnumerateInstanceExtensionProperties(const char* layerName, uint32_t capacity,
+                                                                    uint32_t* count,
+                                                                    XrExtensionProperties* out) {
+    if (layerName && layerName[0])
+        return XR_ERROR_API_LAYER_NOT_PRESENT;
+    if (!count)
+        return XR_ERROR_VALIDATION_FAILURE;
+    const uint32_t n = std::size(kExtensions);
+    *count = n;
+    if (capacity == 0)
+        return XR_SUCCESS;
+    if (!out)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (capacity < n)
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (out[i].type != XR_TYPE_EXTENSION_PROPERTIES)
+            return XR_ERROR_VALIDATION_FAILURE;
+    }
+    const uint32_t versions[] = {XR_MND_headless_SPEC_VERSION, XR_KHR_opengl_enable_SPEC_VERSION};
+    for (uint32_t i = 0; i < n; ++i) {
+        std::snprintf(out[i].extensionName, sizeof out[i].extensionName, "%s", kExtensions[i]);
+        out[i].extensionVersion = versions[i];
+    }
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL EnumerateApiLayerProperties(uint32_t, uint32_t* count, XrApiLayerProperties*) {
+    if (!count)
+        return XR_ERROR_VALIDATION_FAILURE;
+    *count = 0;
+    return XR_SUCCESS;
+}
+
+// Reads the environment that configures an instance; false (with a message said) when it fails.
+bool Configure(Instance& in) {
+    std::string error;
+    if (const char* script = std::getenv("KEYHOLE_XR_SCRIPT"); script && *script) {
+        if (!LoadScript(script, in.script, error)) {
+            Say(error);
+            return false;
+        }
+    }
+    auto knownProfile = [](const std::string& p) { return p.empty() || FindProfile(p) != nullptr; };
+    if (!knownProfile(in.script.settings.profile)) {
+        Say(std::string(std::getenv("KEYHOLE_XR_SCRIPT")) + ": runtime.profile: \"" +
+            in.script.settings.profile + "\" is not an interaction profile of the runtime");
+        return false;
+    }
+    for (size_t i = 0; i < in.script.ops.size(); ++i) {
+        const Op& op = in.script.ops[i];
+        if (op.kind == OpKind::Profile && !knownProfile(op.text)) {
+            Say(std::string(std::getenv("KEYHOLE_XR_SCRIPT")) + ": runtime step \"profile\": \"" + op.text +
+                "\" is not an interaction profile of the runtime (khr/simple_controller, "
+                "oculus/touch_controller, valve/index_controller, htc/vive_controller, "
+                "microsoft/motion_controller under /interaction_profiles/)");
+            return false;
+        }
+    }
+    if (const char* record = std::getenv("KEYHOLE_XR_RECORD"); record && *record) {
+        if (!in.record.Open(record, error)) {
+            Say(error);
+            return false;
+        }
+    }
+    if (const char* png = std::getenv("KEYHOLE_XR_EYE_PNG"); png && *png)
+        in.pngPath = png;
+    if (const char* frame = std::getenv("KEYHOLE_XR_EYE_PNG_FRAME"); frame && *frame) {
+        char* end = nullptr;
+        const long long f = std::strtoll(frame, &end, 10);
+        if (*end || f < 0) {
+            Say(std::string("KEYHOLE_XR_EYE_PNG_FRAME: \"") + frame + "\" is not a frame number");
+            return false;
+        }
+        in.pngFrame = f;
+    }
+    if (const char* eye = std::getenv("KEYHOLE_XR_EYE_PNG_EYE"); eye && *eye) {
+        const std::string e = eye;
+        if (e == "left")
+            in.pngEye = 0;
+        else if (e == "right")
+            in.pngEye = 1;
+        else if (e == "both")
+            in.pngEye = 2;
+        else {
+            Say("KEYHOLE_XR_EYE_PNG_EYE: \"" + e + "\" is not left, right or both");
+            return false;
+        }
+    }
+    return true;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL CreateInstance(const XrInstanceCreateInfo* info, XrInstance* instance) {
+    if (!info || !instance || info->type != XR_TYPE_INSTANCE_CREATE_INFO)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (info->createFlags != 0)
+        return XR_ERROR_VALIDATION_FAILURE;
+    const XrApplicationInfo& app = info->applicationInfo;
+    if (!Terminated(app.applicationName, sizeof app.applicationName) || app.applicationName[0] == '\0')
+        return XR_ERROR_NAME_INVALID;
+    if (!Terminated(app.engineName, sizeof app.engineName))
+        return XR_ERROR_NAME_INVALID;
+    if (XR_VERSION_MAJOR(app.apiVersion) != 1 || XR_VERSION_MINOR(app.apiVersion) != 0)
+        return XR_ERROR_API_VERSION_UNSUPPORTED;
+    if (info->enabledExtensionCount > 0 && !info->enabledExtensionNames)
+        return XR_ERROR_VALIDATION_FAILURE;
+    auto in = std::make_unique<Instance>();
+    for (uint32_t i = 0; i < info->enabledExtensionCount; ++i) {
+        const char* name = info->enabledExtensionNames[i];
+        if (!name)
+            return XR_ERROR_VALIDATION_FAILURE;
+        if (std::strcmp(name, XR_MND_HEADLESS_EXTENSION_NAME) == 0)
+            in->headlessEnabled = true;
+        else if (std::strcmp(name, XR_KHR_OPENGL_ENABLE_EXTENSION_NAME) == 0)
+            in->openglEnabled = true;
+        else
+            return XR_ERROR_EXTENSION_NOT_PRESENT;
+    }
+    std::lock_guard guard(Lock());
+    in->applicationName = app.applicationName;
+    if (!Configure(*in))
+        return XR_ERROR_INITIALIZATION_FAILED;
+    in->record.Line("instance", 0,
+                    ", \"application\": " + Quoted(in->applicationName) +
+                        ", \"headless\": " + (in->headlessEnabled ? "true" : "false") +
+                        ", \"opengl\": " + (in->openglEnabled ? "true" : "false"));
+    *instance = ToHandle<XrInstance>(Register(std::move(in)));
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL DestroyInstance(XrInstance instance) {
+    std::lock_guard guard(Lock());
+    Instance* in = GetInstance(instance);
+    if (!in)
+        return XR_ERROR_HANDLE_INVALID;
+    while (!in->sessions.empty())
+        DestroySessionObject(in->sessions.back());
+    while (!in->actionSets.empty()) {
+        ActionSet* set = in->actionSets.back();
+        for (Action* a : set->actions)
+            Unregister(a->handle);
+        in->actionSets.pop_back();
+        Unregister(set->handle);
+    }
+    in->record.Line("destroyInstance", 0);
+    Unregister(in->handle);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProperties(XrInstance instance, XrInstanceProperties* props) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (!props || props->type != XR_TYPE_INSTANCE_PROPERTIES)
+        return XR_ERROR_VALIDATION_FAILURE;
+    props->runtimeVersion = XR_MAKE_VERSION(0, 1, 0);
+    std::snprintf(props->runtimeName, sizeof props->runtimeName, "%s", "keyhole test runtime");
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL PollEvent(XrInstance instance, XrEventDataBuffer* event) {
+    std::lock_guard guard(Lock());
+    Instance* in = GetInstance(instance);
+    if (!in)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!event || event->type != XR_TYPE_EVENT_DATA_BUFFER)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (in->eventsLost > 0) {
+        XrEventDataEventsLost lost{XR_TYPE_EVENT_DATA_EVENTS_LOST};
+        lost.lostEventCount = in->eventsLost;
+        in->eventsLost = 0;
+        std::memcpy(event, &lost, sizeof lost);
+        return XR_SUCCESS;
+    }
+    if (in->events.empty())
+        return XR_EVENT_UNAVAILABLE;
+    *event = in->events.front();
+    in->events.pop_front();
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance instance, XrResult value, char buffer[]) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (!buffer)
+        return XR_ERROR_VALIDATION_FAILURE;
+    const char* name = nullptr;
+    switch (value) {
+#define KEYHOLE_XRRT_RESULT(n, v) \
+    case n:                       \
+        name = #n;                \
+        break;
+        XR_LIST_ENUM_XrResult(KEYHOLE_XRRT_RESULT)
+#undef KEYHOLE_XRRT_RESULT
+            default : break;
+    }
+    if (name)
+        std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "%s", name);
+    else
+        std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_UNKNOWN_%s_%d",
+                      value >= 0 ? "SUCCESS" : "FAILURE", static_cast<int>(value));
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL StructureTypeToString(XrInstance instance, XrStructureType value,
+                                                     char buffer[]) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (!buffer)
+        return XR_ERROR_VALIDATION_FAILURE;
+    const char* name = nullptr;
+    switch (value) {
+#define KEYHOLE_XRRT_TYPE(n, v) \
+    case n:                     \
+        name = #n;              \
+        break;
+        XR_LIST_ENUM_XrStructureType(KEYHOLE_XRRT_TYPE)
+#undef KEYHOLE_XRRT_TYPE
+            default : break;
+    }
+    if (name)
+        std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "%s", name);
+    else
+        std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "XR_UNKNOWN_STRUCTURE_TYPE_%d",
+                      static_cast<int>(value));
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL StringToPath(XrInstance instance, const char* text, XrPath* path) {
+    std::lock_guard guard(Lock());
+    Instance* in = GetInstance(instance);
+    if (!in)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!text || !path)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (!WellFormedPath(text))
+        return XR_ERROR_PATH_FORMAT_INVALID;
+    constexpr size_t kMaxPaths = 1 << 16;
+    if (in->paths.size() >= kMaxPaths && !in->pathIds.count(text))
+        return XR_ERROR_PATH_COUNT_EXCEEDED;
+    *path = in->Intern(text);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL PathToString(XrInstance instance, XrPath path, uint32_t capacity,
+                                            uint32_t* count, char* buffer) {
+    std::lock_guard guard(Lock());
+    Instance* in = GetInstance(instance);
+    if (!in)
+        return XR_ERROR_HANDLE_INVALID;
+    const std::string* text = in->PathText(path);
+    if (!text)
+        return XR_ERROR_PATH_INVALID;
+    return FillString(capacity, count, buffer, *text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// System
+
+XRAPI_ATTR XrResult XRAPI_CALL GetSystem(XrInstance instance, const XrSystemGetInfo* info,
+                                         XrSystemId* system) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (!info || !system || info->type != XR_TYPE_SYSTEM_GET_INFO)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (info->formFactor == XR_FORM_FACTOR_HANDHELD_DISPLAY)
+        return XR_ERROR_FORM_FACTOR_UNSUPPORTED;
+    if (info->formFactor != XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY)
+        return XR_ERROR_VALIDATION_FAILURE;
+    *system = kSystemId;
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetSystemProperties(XrInstance instance, XrSystemId system,
+                                                   XrSystemProperties* props) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (system != kSystemId)
+        return XR_ERROR_SYSTEM_INVALID;
+    if (!props || props->type != XR_TYPE_SYSTEM_PROPERTIES)
+        return XR_ERROR_VALIDATION_FAILURE;
+    props->systemId = kSystemId;
+    props->vendorId = 0x4b48;
+    std::snprintf(props->systemName, sizeof props->systemName, "%s", "keyhole test headset");
+    props->graphicsProperties.maxSwapchainImageWidth = 2048;
+    props->graphicsProperties.maxSwapchainImageHeight = 2048;
+    props->graphicsProperties.maxLayerCount = XR_MIN_COMPOSITION_LAYERS_SUPPORTED;
+    props->trackingProperties.orientationTracking = XR_TRUE;
+    props->trackingProperties.positionTracking = XR_TRUE;
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurations(XrInstance instance, XrSystemId system,
+                                                           uint32_t capacity, uint32_t* count,
+                                                           XrViewConfigurationType* out) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (system != kSystemId)
+        return XR_ERROR_SYSTEM_INVALID;
+    return FillCount(capacity, count, out,
+                     std::vector<XrViewConfigurationType>{XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO});
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetViewConfigurationProperties(XrInstance instance, XrSystemId system,
+                                                              XrViewConfigurationType type,
+                                                              XrViewConfigurationProperties* props) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (system != kSystemId)
+        return XR_ERROR_SYSTEM_INVALID;
+    if (!props || props->type != XR_TYPE_VIEW_CONFIGURATION_PROPERTIES)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
+        return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
+    props->viewConfigurationType = type;
+    props->fovMutable = XR_TRUE;
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance instance, XrSystemId system,
+                                                               XrViewConfigurationType type,
+                                                               uint32_t capacity, uint32_t* count,
+                                                               XrViewConfigurationView* out) {
+    std::lock_guard guard(Lock());
+    Instance* in = GetInstance(instance);
+    if (!in)
+        return XR_ERROR_HANDLE_INVALID;
+    if (system != kSystemId)
+        return XR_ERROR_SYSTEM_INVALID;
+    if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
+        return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
+    if (!count)
+        return XR_ERROR_VALIDATION_FAILURE;
+    *count = 2;
+    if (capacity == 0)
+        return XR_SUCCESS;
+    if (!out)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (capacity < 2)
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    for (int i = 0; i < 2; ++i) {
+        if (out[i].type != XR_TYPE_VIEW_CONFIGURATION_VIEW)
+            return XR_ERROR_VALIDATION_FAILURE;
+    }
+    for (int i = 0; i < 2; ++i) {
+        out[i].recommendedImageRectWidth = static_cast<uint32_t>(in->script.settings.eyeWidth);
+        out[i].recommendedImageRectHeight = static_cast<uint32_t>(in->script.settings.eyeHeight);
+        out[i].maxImageRectWidth = 2048;
+        out[i].maxImageRectHeight = 2048;
+        out[i].recommendedSwapchainSampleCount = 1;
+        out[i].maxSwapchainSampleCount = 1;
+    }
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL EnumerateEnvironmentBlendModes(XrInstance instance, XrSystemId system,
+                                                              XrViewConfigurationType type, uint32_t capacity,
+                                                              uint32_t* count, XrEnvironmentBlendMode* out) {
+    std::lock_guard guard(Lock());
+    if (!GetInstance(instance))
+        return XR_ERROR_HANDLE_INVALID;
+    if (system != kSystemId)
+        return XR_ERROR_SYSTEM_INVALID;
+    if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
+        return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
+    return FillCount(capacity, count, out,
+                     std::vector<XrEnvironmentBlendMode>{XR_ENVIRONMENT_BLEND_MODE_OPAQUE});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+XRAPI_ATTR XrResult XRAPI_CALL CreateSession(XrInstance instance, const XrSessionCreateInfo* info,
+                                             XrSession* session) {
+    std::lock_guard guard(Lock());
+    Instance* in = GetInstance(instance);
+    if (!in)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!info || !session || info->type != XR_TYPE_SESSION_CREATE_INFO || info->createFlags != 0)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (info->systemId != kSystemId)
+        return XR_ERROR_SYSTEM_INVALID;
+    const XrGraphicsBindingOpenGLXlibKHR* gl = nullptr;
+    for (auto* next = static_cast<const XrBaseInStructure*>(info->next); next; next = next->next) {
+        if (next->type == XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR)
+            gl = reinterpret_cast<const XrGraphicsBindingOpenGLXlibKHR*>(next);
+        else
+            return XR_ERROR_GRAPHICS_DEVICE_INVALID;  // a binding of a graphics API the runtime has not
+    }
+    if (gl) {
+        if (!in->openglEnabled)
+            return XR_ERROR_VALIDATION_FAILURE;
+        if (!in->glRequirementsQueried)
+            return XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING;
+        if (!gl->xDisplay || !gl->glxContext)
+            return XR_ERROR_GRAPHICS_DEVICE_INVALID;
+    } else if (!in->headlessEnabled) {
+        return XR_ERROR_GRAPHICS_DEVICE_INVALID;
+    }
+    if (!in->sessions.empty())
+        return XR_ERROR_LIMIT_REACHED;
+    auto s = std::make_unique<Session>();
+    s->instance = in;
+    s->headless = gl == nullptr;
+    if (gl) {
+        s->display = gl->xDisplay;
+        s->drawable = gl->glxDrawable;
+        s->context = gl->glxContext;
+    }
+    const ScriptSettings& set = in->script.settings;
+    RestDevices(s->devices);
+    s->deviceProfile[0] = s->deviceProfile[1] = set.profile;
+    s->focusedFlag = set.focused;
+    s->local.p = {0.0f, set.localHeight, 0.0f};
+    s->bounds[0] = set.bounds[0];
+    s->bounds[1] = set.bounds[1];
+    Session* raw = s.get();
+    *session = ToHandle<XrSession>(Register(std::move(s)));
+    in->sessions.push_back(raw);
+    in->record.Line("session", 0,
+                    std::string(", \"graphics\": \"") + (raw->headless ? "headless" : "opengl") + "\"");
+    SetState(*raw, XR_SESSION_STATE_IDLE);
+    SetState(*raw, XR_SESSION_STATE_READY);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL DestroySession(XrSession session) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    DestroySessionObject(s);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL BeginSession(XrSession session, const XrSessionBeginInfo* info) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!info || info->type != XR_TYPE_SESSION_BEGIN_INFO)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (s->lost)
+        return XR_ERROR_SESSION_LOST;
+    if (s->running)
+        return XR_ERROR_SESSION_RUNNING;
+    if (!s->headless && info->primaryViewConfigurationType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO) {
+        return info->primaryViewConfigurationType == XR_VIEW_CONFIGURATION_TYPE_PRIMARY_MONO
+                   ? XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED
+                   : XR_ERROR_VALIDATION_FAILURE;
+    }
+    if (s->state != XR_SESSION_STATE_READY)
+        return XR_ERROR_SESSION_NOT_READY;
+    s->running = true;
+    s->exitRequested = false;
+    s->instance->record.Line("begin", s->frame);
+    SetState(*s, XR_SESSION_STATE_SYNCHRONIZED);
+    // The script's first steps (those before its first frame) happen now, so that the first
+    // frame already has them.
+    RunScript(*s);
+    Settle(*s);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL EndSession(XrSession session) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if (s->lost)
+        return XR_ERROR_SESSION_LOST;
+    if (!s->running)
+        return XR_ERROR_SESSION_NOT_RUNNING;
+    if (s->state != XR_SESSION_STATE_STOPPING)
+        return XR_ERROR_SESSION_NOT_STOPPING;
+    if (!s->instance->pngPath.empty() && s->instance->pngFrame < 0 && !s->pngWritten)
+        WriteEyePng(*s);
+    s->running = false;
+    s->frameWaited = s->frameBegun = false;
+    s->instance->record.Line("end", s->frame, ", \"framesSubmitted\": " + std::to_string(s->framesSubmitted));
+    SetState(*s, XR_SESSION_STATE_IDLE);
+    SetState(*s, XR_SESSION_STATE_EXITING);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL RequestExitSession(XrSession session) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    XrResult r;
+    if (!Running(*s, r))
+        return r;
+    RequestExit(*s, "application");
+    return XR_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+XRAPI_ATTR XrResult XRAPI_CALL WaitFrame(XrSession session, const XrFrameWaitInfo* info,
+                                         XrFrameState* state) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if ((info && info->type != XR_TYPE_FRAME_WAIT_INFO) || !state || state->type != XR_TYPE_FRAME_STATE)
+        return XR_ERROR_VALIDATION_FAILURE;
+    XrResult r;
+    if (!Running(*s, r))
+        return r;
+    s->frameWaited = true;
+    state->predictedDisplayTime = s->TimeOf(s->frame);
+    state->predictedDisplayPeriod = s->Period();
+    state->shouldRender = !s->headless && Rank(s->state) >= 2 ? XR_TRUE : XR_FALSE;
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL BeginFrame(XrSession session, const XrFrameBeginInfo* info) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if (info && info->type != XR_TYPE_FRAME_BEGIN_INFO)
+        return XR_ERROR_VALIDATION_FAILURE;
+    XrResult r;
+    if (!Running(*s, r))
+        return r;
+    if (!s->frameWaited)
+        return XR_ERROR_CALL_ORDER_INVALID;
+    s->frameWaited = false;
+    if (s->frameBegun)
+        return XR_FRAME_DISCARDED;
+    s->frameBegun = true;
+    return XR_SUCCESS;
+}
+
+XrResult CheckProjection(Session& s, const XrCompositionLayerProjection& p, ViewImage (&views)[2]) {
+    Space* sp = GetSpace(p.space);
+    if (!sp)
+        return XR_ERROR_HANDLE_INVALID;
+    if (sp->session != &s)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (p.viewCount != 2 || !p.views)
+        return XR_ERROR_VALIDATION_FAILURE;
+    for (uint32_t v = 0; v < 2; ++v) {
+        const XrCompositionLayerProjectionView& view = p.views[v];
+        if (view.type != XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW)
+            return XR_ERROR_VALIDATION_FAILURE;
+        if (!PoseValid(view.pose))
+            return XR_ERROR_POSE_INVALID;
+        Swapchain* sc = GetSwapchain(view.subImage.swapchain);
+        if (!sc)
+            return XR_ERROR_HANDLE_INVALID;
+        if (sc->session != &s)
+            return XR_ERROR_VALIDATION_FAILURE;
+        if (sc->lastReleased < 0)
+            return XR_ERROR_LAYER_INVALID;
+        const XrRect2Di& rc = view.subImage.imageRect;
+        if (rc.offset.x < 0 || rc.offset.y < 0 || rc.extent.width <= 0 || rc.extent.height <= 0 ||
+            static_cast<int64_t>(rc.offset.x) + rc.extent.width > sc->info.width ||
+            static_cast<int64_t>(rc.offset.y) + rc.extent.height > sc->info.height)
+            return XR_ERROR_SWAPCHAIN_RECT_INVALID;
+        if (view.subImage.imageArrayIndex >= sc->info.arraySize)
+            return XR_ERROR_VALIDATION_FAILURE;
+        views[v] = {sc->handle, static_cast<uint32_t>(sc->lastReleased), rc, view.subImage.imageArrayIndex};
+    }
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL EndFrame(XrSession session, const XrFrameEndInfo* info) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!info || info->type != XR_TYPE_FRAME_END_INFO)
+        return XR_ERROR_VALIDATION_FAILURE;
+    XrResult r;
+    if (!Running(*s, r))
+        return r;
+    if (!s->frameBegun)
+        return XR_ERROR_CALL_ORDER_INVALID;
+    if (info->displayTime <= 0)
+        return XR_ERROR_TIME_INVALID;
+    if (info->environmentBlendMode != XR_ENVIRONMENT_BLEND_MODE_OPAQUE)
+        return XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED;
+    if (info->layerCount > XR_MIN_COMPOSITION_LAYERS_SUPPORTED)
+        return XR_ERROR_LAYER_LIMIT_EXCEEDED;
+    if (info->layerCount > 0 && !info->layers)
+        return XR_ERROR_VALIDATION_FAILURE;
+    bool haveLayer = false;
+    ViewImage views[2];
+    for (uint32_t i = 0; i < info->layerCount; ++i) {
+        const XrCompositionLayerBaseHeader* layer = info->layers[i];
+        if (!layer)
+            return XR_ERROR_LAYER_INVALID;
+        if (layer->type == XR_TYPE_COMPOSITION_LAYER_PROJECTION) {
+            ViewImage these[2];
+            const XrResult pr =
+                CheckProjection(*s, *reinterpret_cast<const XrCompositionLayerProjection*>(layer), these);
+            if (pr != XR_SUCCESS)
+                return pr;
+            haveLayer = true;
+            views[0] = these[0];
+            views[1] = these[1];
+        } else if (layer->type == XR_TYPE_COMPOSITION_LAYER_QUAD) {
+            const auto& q = *reinterpret_cast<const XrCompositionLayerQuad*>(layer);
+            Space* sp = GetSpace(q.space);
+            Swapchain* sc = GetSwapchain(q.subImage.swapchain);
+            if (!sp || !sc)
+                return XR_ERROR_HANDLE_INVALID;
+            if (sp->session != s || sc->session != s)
+                return XR_ERROR_VALIDATION_FAILURE;
+            if (sc->lastReleased < 0)
+                return XR_ERROR_LAYER_INVALID;
+            if (!PoseValid(q.pose))
+                return XR_ERROR_POSE_INVALID;
+        } else {
+            return XR_ERROR_LAYER_INVALID;
+        }
+    }
+    s->frameBegun = false;
+    ++s->framesSubmitted;
+    if (haveLayer) {
+        s->haveLayer = true;
+        s->lastViews[0] = views[0];
+        s->lastViews[1] = views[1];
+    }
+    if (!s->instance->pngPath.empty() && s->instance->pngFrame == s->frame)
+        WriteEyePng(*s);
+    ++s->frame;
+    if (s->remaining > 0)
+        --s->remaining;
+    RunScript(*s);
+    return XR_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spaces
+
+XRAPI_ATTR XrResult XRAPI_CALL EnumerateReferenceSpaces(XrSession session, uint32_t capacity, uint32_t* count,
+                                                        XrReferenceSpaceType* out) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    std::vector<XrReferenceSpaceType> types{XR_REFERENCE_SPACE_TYPE_VIEW, XR_REFERENCE_SPACE_TYPE_LOCAL};
+    if (s->instance->script.settings.stage)
+        types.push_back(XR_REFERENCE_SPACE_TYPE_STAGE);
+    return FillCount(capacity, count, out, types);
+}
+
+bool Supported(Session& s, XrReferenceSpaceType t) {
+    return t == XR_REFERENCE_SPACE_TYPE_VIEW || t == XR_REFERENCE_SPACE_TYPE_LOCAL ||
+           (t == XR_REFERENCE_SPACE_TYPE_STAGE && s.instance->script.settings.stage);
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL CreateReferenceSpace(XrSession session, const XrReferenceSpaceCreateInfo* info,
+                                                    XrSpace* space) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!info || !space || info->type != XR_TYPE_REFERENCE_SPACE_CREATE_INFO)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (s->lost)
+        return XR_ERROR_SESSION_LOST;
+    if (!Supported(*s, info->referenceSpaceType))
+        return XR_ERROR_REFERENCE_SPACE_UNSUPPORTED;
+    if (!PoseValid(info->poseInReferenceSpace))
+        return XR_ERROR_POSE_INVALID;
+    auto sp = std::make_unique<Space>();
+    sp->session = s;
+    sp->reference = info->referenceSpaceType;
+    sp->offset = FromXr(info->poseInReferenceSpace);
+    Space* raw = sp.get();
+    *space = ToHandle<XrSpace>(Register(std::move(sp)));
+    s->spaces.push_back(raw);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetReferenceSpaceBoundsRect(XrSession session, XrReferenceSpaceType type,
+                                                           XrExtent2Df* bounds) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!bounds)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (!Supported(*s, type))
+        return XR_ERROR_REFERENCE_SPACE_UNSUPPORTED;
+    if (type != XR_REFERENCE_SPACE_TYPE_STAGE || s->bounds[0] <= 0.0f || s->bounds[1] <= 0.0f) {
+        *bounds = {0.0f, 0.0f};
+        return XR_SPACE_BOUNDS_UNAVAILABLE;
+    }
+    *bounds = {s->bounds[0], s->bounds[1]};
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL DestroySpaceEntry(XrSpace space) {
+    std::lock_guard guard(Lock());
+    Space* sp = GetSpace(space);
+    if (!sp)
+        return XR_ERROR_HANDLE_INVALID;
+    DestroySpace(sp);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL LocateSpace(XrSpace space, XrSpace baseSpace, XrTime time,
+                                           XrSpaceLocation* location) {
+    std::lock_guard guard(Lock());
+    Space* sp = GetSpace(space);
+    Space* base = GetSpace(baseSpace);
+    if (!sp || !base)
+        return XR_ERROR_HANDLE_INVALID;
+    if (sp->session != base->session || !location || location->type != XR_TYPE_SPACE_LOCATION)
+        return XR_ERROR_VALIDATION_FAILURE;
+    XrSpaceVelocity* velocity = nullptr;
+    for (auto* next = static_cast<XrBaseOutStructure*>(location->next); next; next = next->next) {
+        if (next->type == XR_TYPE_SPACE_VELOCITY)
+            velocity = reinterpret_cast<XrSpaceVelocity*>(next);
+    }
+    if (const XrResult t = CheckTime(time); t != XR_SUCCESS)
+        return t;
+    Session& s = *sp->session;
+    if (s.lost)
+        return XR_ERROR_SESSION_LOST;
+    Pose a, b;
+    if (velocity) {
+        velocity->velocityFlags = 0;
+        velocity->linearVelocity = {0.0f, 0.0f, 0.0f};
+        velocity->angularVelocity = {0.0f, 0.0f, 0.0f};
+    }
+    if (!WorldPose(s, *sp, a) || !WorldPose(s, *base, b)) {
+        location->locationFlags = 0;
+        location->pose = ToXr(Pose{});
+        return XR_SUCCESS;
+    }
+    location->locationFlags = kAllLocationFlags;
+    location->pose = ToXr(Compose(Inverse(b), a));
+    if (velocity) {
+        velocity->velocityFlags = XR_SPACE_VELOCITY_LINEAR_VALID_BIT | XR_SPACE_VELOCITY_ANGULAR_VALID_BIT;
+    }
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL LocateViews(XrSession session, const XrViewLocateInfo* info,
+                                           XrViewState* viewState, uint32_t capacity, uint32_t* count,
+                                           XrView* views) {
+    std::lock_guard guard(Lock());
+    Session* s = GetSession(session);
+    if (!s)
+        return XR_ERROR_HANDLE_INVALID;
+    if (!info || info->type != XR_TYPE_VIEW_LOCATE_INFO || !viewState ||
+        viewState->type != XR_TYPE_VIEW_STATE || !count)
+        return XR_ERROR_VALIDATION_FAILURE;
+    Space* base = GetSpace(info->space);
+    if (!base)
+        return XR_ERROR_HANDLE_INVALID;
+    if (base->session != s)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (info->viewConfigurationType != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
+        return info->viewConfigurationType == XR_VIEW_CONFIGURATION_TYPE_PRIMARY_MONO
+                   ? XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED
+                   : XR_ERROR_VALIDATION_FAILURE;
+    if (const XrResult t = CheckTime(info->displayTime); t != XR_SUCCESS)
+        return t;
+    if (s->lost)
+        return XR_ERROR_SESSION_LOST;
+    *count = 2;
+    if (capacity == 0)
+        return XR_SUCCESS;
+    if (!views)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (capacity < 2)
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    for (uint32_t i = 0; i < 2; ++i) {
+        if (views[i].type != XR_TYPE_VIEW)
+            return XR_ERROR_VALIDATION_FAILURE;
+    }
+    const float half = s->instance->script.settings.ipd * 0.5f;
+    const XrFovf fovs[2] = {{-0.95f, 0.75f, 0.80f, -0.85f}, {-0.75f, 0.95f, 0.80f, -0.85f}};
+    Pose head, b;
+    const Device& d = s->devices[kHead];
+    const bool valid = d.connected && d.tracked && WorldPose(*s, *base, b);
+    if (valid)
+        head = Compose(Inverse(b), EngineToXr(d.position, d.rotation));
+    viewState->viewStateFlags = valid ? kAllLocationFlags : 0;
+    for (uint32_t i = 0; i < 2; ++i) {
+        views[i].fov = fovs[i];
+        Pose eye;
+        eye.p = {i == 0 ? -half : half, 0.0f, 0.0f};
+        views[i].pose = ToXr(valid ? Compose(head, eye) : Pose{});
+    }
+    return XR_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points by name
+
+struct Entry {
+    const char* name;
+    PFN_xrVoidFunction function;
+    int extension;  // 0 core, 1 XR_KHR_opengl_enable
+};
+
+#define KEYHOLE_XRRT_ENTRY(n, f) \
+    { "xr" #n, reinterpret_cast<PFN_xrVoidFunction>(f), 0 }
+const Entry kEntries[] = {
+    KEYHOLE_XRRT_ENTRY(EnumerateInstanceExtensionProperties, EnumerateInstanceExtensionProperties),
+    KEYHOLE_XRRT_ENTRY(EnumerateApiLayerProperties, EnumerateApiLayerProperties),
+    KEYHOLE_XRRT_ENTRY(CreateInstance, CreateInstance),
+    KEYHOLE_XRRT_ENTRY(DestroyInstance, DestroyInstance),
+    KEYHOLE_XRRT_ENTRY(GetInstanceProperties, GetInstanceProperties),
+    KEYHOLE_XRRT_ENTRY(PollEvent, PollEvent),
+    KEYHOLE_XRRT_ENTRY(ResultToString, ResultToString),
+    KEYHOLE_XRRT_ENTRY(StructureTypeToString, StructureTypeToString),
+    KEYHOLE_XRRT_ENTRY(StringToPath, StringToPath),
+    KEYHOLE_XRRT_ENTRY(PathToString, PathToString),
+    KEYHOLE_XRRT_ENTRY(GetSystem, GetSystem),
+    KEYHOLE_XRRT_ENTRY(GetSystemProperties, GetSystemProperties),
+    KEYHOLE_XRRT_ENTRY(EnumerateViewConfigurations, EnumerateViewConfigurations),
+    KEYHOLE_XRRT_ENTRY(GetViewConfigurationProperties, GetViewConfigurationProperties),
+    KEYHOLE_XRRT_ENTRY(EnumerateViewConfigurationViews, EnumerateViewConfigurationViews),
+    KEYHOLE_XRRT_ENTRY(EnumerateEnvironmentBlendModes, EnumerateEnvironmentBlendModes),
+    KEYHOLE_XRRT_ENTRY(CreateSession, CreateSession),
+    KEYHOLE_XRRT_ENTRY(DestroySession, DestroySession),
+    KEYHOLE_XRRT_ENTRY(BeginSession, BeginSession),
+    KEYHOLE_XRRT_ENTRY(EndSession, EndSession),
+    KEYHOLE_XRRT_ENTRY(RequestExitSession, RequestExitSession),
+    KEYHOLE_XRRT_ENTRY(WaitFrame, WaitFrame),
+    KEYHOLE_XRRT_ENTRY(BeginFrame, BeginFrame),
+    KEYHOLE_XRRT_ENTRY(EndFrame, EndFrame),
+    KEYHOLE_XRRT_ENTRY(EnumerateReferenceSpaces, EnumerateReferenceSpaces),
+    KEYHOLE_XRRT_ENTRY(CreateReferenceSpace, CreateReferenceSpace),
+    KEYHOLE_XRRT_ENTRY(GetReferenceSpaceBoundsRect, GetReferenceSpaceBoundsRect),
+    KEYHOLE_XRRT_ENTRY(CreateActionSpace, CreateActionSpace),
+    KEYHOLE_XRRT_ENTRY(DestroySpace, DestroySpaceEntry),
+    KEYHOLE_XRRT_ENTRY(LocateSpace, LocateSpace),
+    KEYHOLE_XRRT_ENTRY(LocateViews, LocateViews),
+    KEYHOLE_XRRT_ENTRY(CreateActionSet, CreateActionSet),
+    KEYHOLE_XRRT_ENTRY(DestroyActionSet, DestroyActionSet),
+    KEYHOLE_XRRT_ENTRY(CreateAction, CreateAction),
+    KEYHOLE_XRRT_ENTRY(DestroyAction, DestroyAction),
+    KEYHOLE_XRRT_ENTRY(SuggestInteractionProfileBindings, SuggestInteractionProfileBindings),
+    KEYHOLE_XRRT_ENTRY(AttachSessionActionSets, AttachSessionActionSets),
+    KEYHOLE_XRRT_ENTRY(GetCurrentInteractionProfile, GetCurrentInteractionProfile),
+    KEYHOLE_XRRT_ENTRY(SyncActions, SyncActions),
+    KEYHOLE_XRRT_ENTRY(GetActionStateBoolean, GetActionStateBoolean),
+    KEYHOLE_XRRT_ENTRY(GetActionStateFloat, GetActionStateFloat),
+    KEYHOLE_XRRT_ENTRY(GetActionStateVector2f, GetActionStateVector2f),
+    KEYHOLE_XRRT_ENTRY(GetActionStatePose, GetActionStatePose),
+    KEYHOLE_XRRT_ENTRY(EnumerateBoundSourcesForAction, EnumerateBoundSourcesForAction),
+    KEYHOLE_XRRT_ENTRY(GetInputSourceLocalizedName, GetInputSourceLocalizedName),
+    KEYHOLE_XRRT_ENTRY(ApplyHapticFeedback, ApplyHapticFeedback),
+    KEYHOLE_XRRT_ENTRY(StopHapticFeedback, StopHapticFeedback),
+    KEYHOLE_XRRT_ENTRY(EnumerateSwapchainFormats, EnumerateSwapchainFormats),
+    KEYHOLE_XRRT_ENTRY(CreateSwapchain, CreateSwapchain),
+    KEYHOLE_XRRT_ENTRY(DestroySwapchain, DestroySwapchain),
+    KEYHOLE_XRRT_ENTRY(EnumerateSwapchainImages, EnumerateSwapchainImages),
+    KEYHOLE_XRRT_ENTRY(AcquireSwapchainImage, AcquireSwapchainImage),
+    KEYHOLE_XRRT_ENTRY(WaitSwapchainImage, WaitSwapchainImage),
+    KEYHOLE_XRRT_ENTRY(ReleaseSwapchainImage, ReleaseSwapchainImage),
+    {"xrGetOpenGLGraphicsRequirementsKHR",
+     reinterpret_cast<PFN_xrVoidFunction>(GetOpenGLGraphicsRequirementsKHR), 1},
+};
+#undef KEYHOLE_XRRT_ENTRY
+
+XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProcAddr(XrInstance instance, const char* name,
+                                                   PFN_xrVoidFunction* function) {
+    if (!name || !function)
+        return XR_ERROR_VALIDATION_FAILURE;
+    *function = nullptr;
+    std::lock_guard guard(Lock());
+    Instance* in = nullptr;
+    if (instance == XR_NULL_HANDLE) {
+        const bool global = std::strcmp(name, "xrEnumerateInstanceExtensionProperties") == 0 ||
+                            std::strcmp(name, "xrEnumerateApiLayerProperties") == 0 ||
+                            std::strcmp(name, "xrCreateInstance") == 0;
+        if (!global)
+            return XR_ERROR_HANDLE_INVALID;
+    } else {
+        in = GetInstance(instance);
+        if (!in)
+            return XR_ERROR_HANDLE_INVALID;
+    }
+    if (std::strcmp(name, "xrGetInstanceProcAddr") == 0) {
+        *function = reinterpret_cast<PFN_xrVoidFunction>(GetInstanceProcAddr);
+        return XR_SUCCESS;
+    }
+    for (const Entry& e : kEntries) {
+        if (std::strcmp(name, e.name) != 0)
+            continue;
+        if (e.extension == 1 && (!in || !in->openglEnabled))
+            return XR_ERROR_FUNCTION_UNSUPPORTED;
+        *function = e.function;
+        return XR_SUCCESS;
+    }
+    return XR_ERROR_FUNCTION_UNSUPPORTED;
+}
+
+}  // namespace
+
+}  // namespace keyhole::xrrt
+
+extern "C" __attribute__((visibility("default"))) XRAPI_ATTR XrResult XRAPI_CALL
+xrNegotiateLoaderRuntimeInterface(const XrNegotiateLoaderInfo* loaderInfo,
+                                  XrNegotiateRuntimeRequest* request) {
+    if (!loaderInfo || !request || loaderInfo->structType != XR_LOADER_INTERFACE_STRUCT_LOADER_INFO ||
+        loaderInfo->structVersion != XR_LOADER_INFO_STRUCT_VERSION ||
+        loaderInfo->structSize != sizeof(XrNegotiateLoaderInfo) ||
+        request->structType != XR_LOADER_INTERFACE_STRUCT_RUNTIME_REQUEST ||
+        request->structVersion != XR_RUNTIME_INFO_STRUCT_VERSION ||
+        request->structSize != sizeof(XrNegotiateRuntimeRequest))
+        return XR_ERROR_INITIALIZATION_FAILED;
+    if (loaderInfo->minInterfaceVersion > XR_CURRENT_LOADER_RUNTIME_VERSION ||
+        loaderInfo->maxInterfaceVersion < XR_CURRENT_LOADER_RUNTIME_VERSION)
+        return XR_ERROR_INITIALIZATION_FAILED;
+    if (loaderInfo->maxApiVersion < XR_MAKE_VERSION(1, 0, 0) ||
+        loaderInfo->minApiVersion >= XR_MAKE_VERSION(1, 1, 0))
+        return XR_ERROR_INITIALIZATION_FAILED;
+    request->runtimeInterfaceVersion = XR_CURRENT_LOADER_RUNTIME_VERSION;
+    request->runtimeApiVersion = XR_CURRENT_API_VERSION;
+    request->getInstanceProcAddr = keyhole::xrrt::GetInstanceProcAddr;
+    return XR_SUCCESS;
+}
