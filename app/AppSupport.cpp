@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/Commands.h"
+#include "engine/ClosestName.h"
 #include "engine/Engine.h"
 #include "engine/FileRead.h"
 #include "engine/Reflection.h"

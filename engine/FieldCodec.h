@@ -86,6 +86,11 @@ public:
                                  const ReferenceVisitor& visit) const;
 };
 
+/// Specialise for a value type that has a codec of its own (a field kind outside the
+/// built-in ones): `static const FieldCodec& Get();`. Its fields get FieldKind::Value.
+template <class E>
+struct FieldCodecFor {};
+
 /// The codec of a built-in kind.
 const FieldCodec& BuiltinCodec(FieldKind kind);
 /// The codec a field was described with (for lists: of the whole list).

@@ -5,15 +5,18 @@
 
 #include "engine/Assets.h"
 #include "engine/CallInto.h"
+#include "engine/ClosestName.h"
 #include "engine/Connection.h"
 #include "engine/Engine.h"
 #include "engine/FieldCodec.h"
 #include "engine/Json.h"
 #include "engine/JsonValues.h"
+#include "engine/LayerMask.h"
 #include "engine/Reflection.h"
 #include "engine/SceneEvent.h"
 #include "engine/SceneObject.h"
 #include "engine/Signal.h"
+#include "engine/Tag.h"
 #include "engine/Transform.h"
 
 namespace keyhole {

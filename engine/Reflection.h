@@ -1,211 +1,35 @@
 #pragma once
-// The type registry: every component type describes its fields (with authoring hints) and
-// its public operations. The scene loader, the validator, template copies, the schema and
-// the wiring graph all read it.
-#include <functional>
+// How a type describes itself to the registry: TypeBuilder, which a component's `Describe`
+// receives, deduces each field's kind from its C++ type; TypeRegistry::Register runs it.
 #include <limits>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "engine/Assert.h"
-#include "engine/AssetCodec.h"
-#include "engine/AuthoringInfo.h"
-#include "engine/EmptyReference.h"
 #include "engine/EngineObject.h"
 #include "engine/FieldCodec.h"
+#include "engine/FieldHints.h"
+#include "engine/FieldInfo.h"
+#include "engine/LayerMask.h"
 #include "engine/Math.h"
-#include "engine/ObjectTable.h"
 #include "engine/Ref.h"
 #include "engine/RefList.h"
+#include "engine/TypeInfo.h"
+#include "engine/TypeRegistry.h"
 #include "engine/Value.h"
 
 namespace keyhole {
 
+class Asset;
 class Component;
 class SceneObject;
-class SceneEventBase;
-class Asset;
-template <class T>
-class TypeBuilder;
-
-/// A 32-bit physics layer mask.
-struct LayerMask {
-    uint32_t bits = 0xffffffffu;
-    friend bool operator==(const LayerMask&, const LayerMask&) = default;
-    bool Contains(int layer) const { return layer >= 0 && layer < 32 && (bits >> layer) & 1u; }
-};
-
-enum class FieldKind {
-    Bool,
-    Int,
-    Float,
-    String,
-    Vec3,
-    Quat,
-    Color,
-    Enum,
-    LayerMask,
-    Ref,
-    Asset,
-    List,
-    Event,
-    Vec2,
-    /// A value type with a codec of its own (FieldCodecFor<T>).
-    Value
-};
-const char* FieldKindName(FieldKind k);
-
-/// One described field. `address` turns an object pointer into the member's address; the
-/// other operations are filled according to the kind.
-struct FieldInfo {
-    std::string name;
-    std::string group;
-    std::string tooltip;
-    std::optional<std::pair<double, double>> range;
-    FieldKind kind = FieldKind::Bool;
-    /// For lists: the kind of the elements (never List or Event).
-    FieldKind elementKind = FieldKind::Bool;
-    /// For Ref (or lists of them): the target type's name; for Asset: the asset type's name.
-    std::string targetType;
-    /// For Enum: names in value order (value = index).
-    std::vector<std::string> enumNames;
-    /// For Event: the kind of the event's argument (None for events without one).
-    ValueKind eventArg = ValueKind::None;
-    /// Private state shown for diagnosis but not loaded from scene data.
-    bool readOnly = false;
-    /// A reference (or asset, or every entry of a list of them) the component cannot work
-    /// without: `keyhole check` warns when a scene leaves it empty.
-    bool required = false;
-    /// Reads, writes, describes and shows the value (for lists: the whole list).
-    const FieldCodec* codec = nullptr;
-    /// For lists: the codec of the elements.
-    const FieldCodec* elementCodec = nullptr;
-
-    std::function<void*(void* object)> address;
-    /// Copies the field's value from one object to another of the same type.
-    std::function<void(void* dst, const void* src)> copy;
-    // The typed accessors the codecs use, plain functions of the value's C++ type (unset
-    // when the kind has none). Lists: size, resize, element address.
-    size_t (*listSize)(void* list) = nullptr;
-    void (*listResize)(void* list, size_t n) = nullptr;
-    void* (*listElement)(void* list, size_t i) = nullptr;
-    /// Ref or Ref element: true when the object may be stored (right type).
-    bool (*refAccepts)(EngineObject*) = nullptr;
-    /// Asset or Asset element: stores an asset (nullptr clears); false on a wrong type.
-    bool (*assetAssign)(void* slot, const std::shared_ptr<Asset>&) = nullptr;
-    std::shared_ptr<Asset> (*assetGet)(void* slot) = nullptr;
-    // Enum: value read and write by index.
-    int (*enumGet)(void* slot) = nullptr;
-    void (*enumSet)(void* slot, int) = nullptr;
-    /// Int and Float (or such elements): reads and writes the value whatever its C++ type.
-    double (*numberGet)(void* slot) = nullptr;
-    void (*numberSet)(void* slot, double) = nullptr;
-    /// Int (or Int elements): the smallest and largest value its C++ type holds.
-    double intMin = 0.0;
-    double intMax = 0.0;
-};
-
-/// One public operation that scene events may call.
-struct OperationInfo {
-    std::string name;
-    ValueKind arg = ValueKind::None;
-    /// For Object arguments: the accepted type ("SceneObject", a component name, ...).
-    std::string argType;
-    std::function<void(EngineObject* self, const Argument& arg)> invoke;
-};
-
-template <class... Args>
-class Signal;
-
-/// One described code callback (`OnUnlocked`): a `Callback` member that code subscribes to;
-/// tools (the playthrough runner, the wiring graph) watch it by name.
-struct CallbackInfo {
-    std::string name;
-    std::function<Signal<>*(void* object)> address;
-};
-
-struct TypeInfo {
-    std::string name;
-    std::string base;  ///< described base type, empty when none
-    /// What the type is for, in one plain sentence (the schema's and docs' description).
-    std::string purpose;
-    bool isComponent = false;
-    /// Adds a new component of this type to the object, without lifecycle calls.
-    std::function<Component*(SceneObject&)> create;
-    std::function<bool(const EngineObject*)> isInstance;
-    std::vector<FieldInfo> fields;
-    std::vector<OperationInfo> operations;
-    std::vector<CallbackInfo> callbacks;
-    /// Needed components, edit-time step, reset and guide shapes (engine/Authoring.h).
-    AuthoringInfo authoring;
-
-    const FieldInfo* FindField(std::string_view n) const;
-    const OperationInfo* FindOperation(std::string_view n) const;
-    const CallbackInfo* FindCallback(std::string_view n) const;
-};
-
-class TypeRegistry {
-public:
-    /// Registers T (a component with `Describe`) under T::kTypeName.
-    template <class T>
-    TypeInfo& Register();
-    /// Registers a type that is not a component (SceneObject, Transform).
-    TypeInfo& RegisterPlain(const std::string& name, std::function<bool(const EngineObject*)> isInstance);
-    const TypeInfo* Find(std::string_view name) const;
-    const TypeInfo* TypeOf(const EngineObject& obj) const { return Find(obj.TypeName()); }
-    /// True when `derived` is `base` or describes it as an ancestor.
-    bool IsA(std::string_view derived, std::string_view base) const;
-    /// Every type in registration order.
-    const std::vector<const TypeInfo*>& Types() const { return order_; }
-    /// Closest registered type names to a misspelt one, best first (edit distance <= 3).
-    std::vector<std::string> Suggest(std::string_view name) const;
-
-    /// Adds an asset kind; a second kind for the same asset type or section is ignored.
-    void RegisterAssetKind(std::unique_ptr<AssetCodec> kind);
-    /// Asset kinds in registration order (the order their sections are read and written).
-    const std::vector<std::unique_ptr<AssetCodec>>& AssetKinds() const { return assetKinds_; }
-    /// The kind of an asset type ("Texture"), or nullptr.
-    const AssetCodec* FindAssetKind(std::string_view typeName) const;
-
-private:
-    std::vector<std::unique_ptr<AssetCodec>> assetKinds_;
-    std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
-    std::vector<const TypeInfo*> order_;
-};
-
-/// Edit distance used for "did you mean" suggestions.
-size_t EditDistance(std::string_view a, std::string_view b);
-/// Closest of the candidates (distance <= max(2, len/3)), or empty.
-std::string ClosestName(std::string_view name, const std::vector<std::string>& candidates);
-
-// ---------------------------------------------------------------------------------------
-// Field deduction
-
-template <class T>
-class Ref;
 template <class... Args>
 class SceneEvent;
-
-/// A tag of the project's settings as a field value (scene files: the tag's name).
-struct Tag {
-    std::string name = "Untagged";
-    friend bool operator==(const Tag&, const Tag&) = default;
-};
-
-/// Specialise for a value type that has a codec of its own (a field kind outside the
-/// built-in ones): `static const FieldCodec& Get();`. Its fields get FieldKind::Value.
-template <class E>
-struct FieldCodecFor {};
-
-template <>
-struct FieldCodecFor<Tag> {
-    static const FieldCodec& Get();
-};
+template <class... Args>
+class Signal;
 
 namespace detail {
 
@@ -354,42 +178,6 @@ void FillKind(FieldInfo& f, bool element) {
 }
 
 }  // namespace detail
-
-/// Chainable hints on a field that was just described.
-class FieldHints {
-public:
-    FieldHints(TypeInfo& t, size_t i) : type_(t), index_(i) {}
-    FieldHints& Group(std::string g) {
-        type_.fields[index_].group = std::move(g);
-        return *this;
-    }
-    FieldHints& Tooltip(std::string t) {
-        type_.fields[index_].tooltip = std::move(t);
-        return *this;
-    }
-    FieldHints& Range(double lo, double hi) {
-        type_.fields[index_].range = std::make_pair(lo, hi);
-        return *this;
-    }
-    FieldHints& Enum(std::vector<std::string> names) {
-        type_.fields[index_].enumNames = std::move(names);
-        return *this;
-    }
-    /// Shown for diagnosis, never loaded from scene data (private state).
-    FieldHints& ReadOnly() {
-        type_.fields[index_].readOnly = true;
-        return *this;
-    }
-    /// The component cannot work while this reference (or any entry of this list) is empty.
-    FieldHints& Required() {
-        type_.fields[index_].required = true;
-        return *this;
-    }
-
-private:
-    TypeInfo& type_;
-    size_t index_;
-};
 
 template <class T>
 class TypeBuilder {

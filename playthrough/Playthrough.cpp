@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/ClosestName.h"
 #include "engine/FileRead.h"
 #include "engine/Json.h"
 #include "engine/Reflection.h"

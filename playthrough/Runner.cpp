@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/ArgumentCodec.h"
+#include "engine/ClosestName.h"
 #include "engine/Connection.h"
 #include "engine/Json.h"
 #include "engine/LogRepeat.h"

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/ClosestName.h"
 #include "engine/Reflection.h"
 #include "playthrough/SceneQuery.h"
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/JsonValues.h"
+#include "engine/Tag.h"
 #include "scenefile/SceneBuilder.h"
 
 namespace keyhole::scenebuild {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/ClosestName.h"
 #include "engine/FileRead.h"
 #include "engine/Json.h"
 #include "engine/JsonValues.h"

@@ -7,6 +7,7 @@
 
 #include "engine/ArgumentCodec.h"
 #include "engine/CallInto.h"
+#include "engine/ClosestName.h"
 #include "engine/Connection.h"
 #include "engine/FieldCodec.h"
 #include "engine/JsonValues.h"

@@ -6,6 +6,7 @@
 #include "engine/Json.h"
 #include "engine/Rendering.h"
 #include "engine/Scene.h"
+#include "engine/Tag.h"
 #include "scenefile/SceneWriter.h"
 #include "tests/scenefile/SceneFixture.h"
 #include "tests/support/TextEdits.h"

@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/TypeInfo.h"
+
+namespace keyhole {
+
+/// Chainable hints on a field that was just described.
+class FieldHints {
+public:
+    FieldHints(TypeInfo& t, size_t i) : type_(t), index_(i) {}
+    FieldHints& Group(std::string g) {
+        type_.fields[index_].group = std::move(g);
+        return *this;
+    }
+    FieldHints& Tooltip(std::string t) {
+        type_.fields[index_].tooltip = std::move(t);
+        return *this;
+    }
+    FieldHints& Range(double lo, double hi) {
+        type_.fields[index_].range = std::make_pair(lo, hi);
+        return *this;
+    }
+    FieldHints& Enum(std::vector<std::string> names) {
+        type_.fields[index_].enumNames = std::move(names);
+        return *this;
+    }
+    /// Shown for diagnosis, never loaded from scene data (private state).
+    FieldHints& ReadOnly() {
+        type_.fields[index_].readOnly = true;
+        return *this;
+    }
+    /// The component cannot work while this reference (or any entry of this list) is empty.
+    FieldHints& Required() {
+        type_.fields[index_].required = true;
+        return *this;
+    }
+
+private:
+    TypeInfo& type_;
+    size_t index_;
+};
+
+}  // namespace keyhole
