@@ -23,6 +23,7 @@
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/SceneQuery.h"
 #include "scenefile/SceneFile.h"
+#include "xr/InputAction.h"
 #include "xr/InputActionProperty.h"
 #include "xr/InputSystem.h"
 #include "xr/Interactable.h"
@@ -30,8 +31,12 @@
 #include "xr/InteractionLayerMask.h"
 #include "xr/InteractionManager.h"
 #include "xr/Interactor.h"
+#include "xr/KeyCode.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRDeviceState.h"
+#include "xr/XRFeatures.h"
+#include "xr/XRNode.h"
 #include "xr/XrTypes.h"
 
 namespace keyhole {

@@ -18,7 +18,6 @@
 #include "sim/Shaders.h"
 #include "xr/ControllerInteractor.h"
 #include "xr/DirectInteractor.h"
-#include "xr/InputSystem.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"
 #include "xr/InteractionLayerMask.h"
@@ -29,6 +28,7 @@
 #include "xr/Teleport.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 #include "xr/XrTypes.h"
 
 namespace keyhole {

@@ -8,6 +8,7 @@
 #include "xr/RigOrigin.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 

@@ -2,7 +2,6 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
-#include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 

@@ -8,6 +8,7 @@
 
 #include "engine/FieldCodec.h"
 #include "engine/Reflection.h"
+#include "xr/InputAction.h"
 #include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"

@@ -12,8 +12,10 @@
 #include "engine/Engine.h"
 #include "engine/Math.h"
 #include "xr/InputSystem.h"
+#include "xr/KeyCode.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 

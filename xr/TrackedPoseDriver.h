@@ -2,7 +2,9 @@
 // A component that follows a tracked device's pose.
 #include "engine/Component.h"
 #include "engine/Connection.h"
+#include "xr/InputDevice.h"
 #include "xr/InputSystem.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 

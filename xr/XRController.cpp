@@ -1,4 +1,6 @@
 #include "xr/XRController.h"
+#include "xr/InputDevice.h"
+#include "xr/XRFeatures.h"
 
 #include <cstdio>
 

@@ -4,6 +4,8 @@
 
 #include "engine/Math.h"
 #include "xr/TrackedPoseDriver.h"
+#include "xr/XRFeatures.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 

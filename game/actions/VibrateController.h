@@ -1,6 +1,5 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 

@@ -3,6 +3,9 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "xr/InputDevice.h"
+#include "xr/InputSystem.h"
+#include "xr/XRFeatures.h"
 
 namespace keyhole {
 

@@ -1,8 +1,9 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/InputSystem.h"
+#include "xr/InputDevice.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 

@@ -11,7 +11,6 @@
 #include "sim/FieldAdapter.h"
 #include "sim/Png.h"
 #include "sim/SimSession.h"
-#include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 

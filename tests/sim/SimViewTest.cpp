@@ -17,6 +17,7 @@
 #include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 namespace {

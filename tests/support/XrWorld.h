@@ -30,6 +30,7 @@
 #include "xr/Teleport.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 #include "xr/XrTypes.h"
 
 namespace keyhole::test {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/XrWorld.h"
+#include "xr/InputAction.h"
+#include "xr/InputDevice.h"
+#include "xr/KeyCode.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Component.h"
-#include "xr/InputSystem.h"
+#include "xr/KeyCode.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "engine/Component.h"
-#include "xr/InputSystem.h"
+#include "xr/KeyCode.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "xr/InputSystem.h"
+#include "xr/KeyCode.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 

@@ -20,6 +20,7 @@
 #include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 
 namespace keyhole::testing {
 namespace {

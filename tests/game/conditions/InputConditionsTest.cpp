@@ -7,7 +7,9 @@
 #include "game/conditions/OnJoystickMove.h"
 #include "game/player/SimulatorRayToggle.h"
 #include "tests/game/GameWorld.h"
+#include "xr/InputAction.h"
 #include "xr/InputSystem.h"
+#include "xr/KeyCode.h"
 
 namespace keyhole::testing {
 namespace {

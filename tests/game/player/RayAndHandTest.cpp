@@ -12,6 +12,7 @@
 #include "xr/Player.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
+#include "xr/XRNode.h"
 
 namespace keyhole::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include "game/props/flashlight/EmissionMaterialGlassTorchFadeOut.h"
 #include "tests/game/GameWorld.h"
 #include "xr/InputSystem.h"
+#include "xr/KeyCode.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 

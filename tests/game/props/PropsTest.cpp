@@ -13,6 +13,7 @@
 #include "game/props/turntable/RotatingObject.h"
 #include "tests/game/GameWorld.h"
 #include "xr/InputSystem.h"
+#include "xr/KeyCode.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 
