@@ -3,12 +3,16 @@
 #include "engine/Animator.h"
 #include "engine/AssetCodec.h"
 #include "engine/Audio.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
+#include "engine/CanvasGroup.h"
+#include "engine/Dropdown.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
 #include "engine/SceneObject.h"
+#include "engine/TextLabel.h"
 #include "engine/TrailRenderer.h"
-#include "engine/UI.h"
 #include "engine/VideoPlayer.h"
 
 namespace keyhole {

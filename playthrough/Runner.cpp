@@ -11,13 +11,14 @@
 #include <sstream>
 
 #include "engine/ArgumentCodec.h"
+#include "engine/Button.h"
 #include "engine/ClosestName.h"
 #include "engine/Connection.h"
+#include "engine/Dropdown.h"
 #include "engine/Json.h"
 #include "engine/LogRepeat.h"
 #include "engine/Reflection.h"
 #include "engine/TextEscape.h"
-#include "engine/UI.h"
 #include "engine/physics/Collision.h"
 #include "playthrough/InputActions.h"
 #include "playthrough/PlayerDriver.h"

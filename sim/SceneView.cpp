@@ -7,10 +7,13 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/Authoring.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
+#include "engine/CanvasGroup.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Rendering.h"
+#include "engine/TextLabel.h"
 #include "engine/TrailRenderer.h"
-#include "engine/UI.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"

@@ -2,7 +2,7 @@
 // A pointing ray from the hand.
 #include <optional>
 
-#include "engine/UI.h"
+#include "engine/Button.h"
 #include "engine/physics/RaycastHit.h"
 #include "xr/ControllerInteractor.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "engine/CanvasGroup.h"
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
-#include "engine/UI.h"
 
 namespace keyhole {
 

@@ -1,7 +1,7 @@
 #pragma once
+#include "engine/CanvasGroup.h"
 #include "engine/Component.h"
 #include "engine/Routine.h"
-#include "engine/UI.h"
 
 namespace keyhole {
 

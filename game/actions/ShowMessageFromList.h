@@ -8,7 +8,7 @@
 #include "engine/Connection.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
-#include "engine/UI.h"
+#include "engine/TextLabel.h"
 
 namespace keyhole {
 

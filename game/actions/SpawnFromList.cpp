@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/Dropdown.h"
 #include "engine/Random.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "engine/UI.h"
 
 namespace keyhole {
 

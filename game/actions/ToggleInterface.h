@@ -1,6 +1,6 @@
 #pragma once
+#include "engine/Canvas.h"
 #include "engine/Component.h"
-#include "engine/UI.h"
 
 namespace keyhole {
 

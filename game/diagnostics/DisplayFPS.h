@@ -4,7 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
-#include "engine/UI.h"
+#include "engine/TextLabel.h"
 
 namespace keyhole {
 

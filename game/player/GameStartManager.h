@@ -1,7 +1,7 @@
 #pragma once
+#include "engine/Button.h"
 #include "engine/Component.h"
 #include "engine/SceneObject.h"
-#include "engine/UI.h"
 #include "xr/RigOrigin.h"
 
 namespace keyhole {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/CanvasGroup.h"
+#include "engine/Dropdown.h"
 #include "engine/TrailRenderer.h"
-#include "engine/UI.h"
 #include "tests/support/Recorder.h"
 
 namespace keyhole {

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/Audio.h"
+#include "engine/Button.h"
+#include "engine/CanvasGroup.h"
 #include "engine/Rendering.h"
-#include "engine/UI.h"
+#include "engine/TextLabel.h"
 #include "tests/support/Recorder.h"
 
 namespace keyhole {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/Dropdown.h"
 #include "engine/Engine.h"
-#include "engine/UI.h"
 #include "game/AllTypes.h"
 #include "game/actions/ScaleObject.h"
 #include "game/actions/StickToObject.h"

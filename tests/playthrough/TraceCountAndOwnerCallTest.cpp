@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "engine/Button.h"
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
-#include "engine/UI.h"
+#include "engine/TextLabel.h"
 #include "playthrough/Runner.h"
 #include "runtime/Runtime.h"
 

@@ -2,9 +2,9 @@
 #include <unistd.h>
 
 #include "engine/Audio.h"
+#include "engine/Button.h"
 #include "engine/Rendering.h"
 #include "engine/Scene.h"
-#include "engine/UI.h"
 #include "tests/scenefile/SceneFixture.h"
 
 namespace keyhole::test {

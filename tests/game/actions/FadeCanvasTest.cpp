@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/UI.h"
+#include "engine/Canvas.h"
+#include "engine/CanvasGroup.h"
 #include "game/actions/FadeCanvas.h"
 #include "game/actions/FadeCanvasOnOverlap.h"
 #include "tests/game/GameWorld.h"

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/Animator.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
 #include "engine/SceneManager.h"
-#include "engine/UI.h"
+#include "engine/TextLabel.h"
 #include "game/actions/ApplyPhysics.h"
 #include "game/actions/LoadScene.h"
 #include "game/actions/ManuallySelectObject.h"

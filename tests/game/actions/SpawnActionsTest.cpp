@@ -2,8 +2,8 @@
 // projectiles on real rigid bodies, trails, lifetimes and the tag sweep.
 #include <vector>
 
+#include "engine/Dropdown.h"
 #include "engine/TrailRenderer.h"
-#include "engine/UI.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"

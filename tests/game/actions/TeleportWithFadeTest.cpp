@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/UI.h"
+#include "engine/Canvas.h"
+#include "engine/CanvasGroup.h"
 #include "game/GameTypes.h"
 #include "game/actions/FadeCanvas.h"
 #include "game/actions/TeleportAnchorWithFade.h"

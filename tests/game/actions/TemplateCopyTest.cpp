@@ -1,8 +1,8 @@
 // Template copies as the spawning actions make them: every component and child, references
 // and scene-event wiring inside the copy remapped, the lifecycle run at once, physics bodies
 // registered, and nothing left behind once the copies expire.
+#include "engine/Button.h"
 #include "engine/TrailRenderer.h"
-#include "engine/UI.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "game/actions/DestroyObject.h"

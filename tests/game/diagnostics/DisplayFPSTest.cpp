@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/UI.h"
+#include "engine/TextLabel.h"
 #include "game/diagnostics/DisplayFPS.h"
 #include "game/diagnostics/Notes.h"
 #include "tests/game/GameWorld.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Button.h"
 #include "engine/Engine.h"
-#include "engine/UI.h"
 #include "game/player/GameStartManager.h"
 #include "xr/RigOrigin.h"
 
