@@ -59,13 +59,31 @@ void Builder::ReadObjectList(const JsonNode& list, const std::string& pointer, b
     }
 }
 
-SceneObject* Builder::ReadObject(const JsonNode& n, const std::string& pointer, SceneObject* parent) {
-    if (!n.IsObject()) {
-        Add(n, pointer, std::string("a scene object expects an object, got ") + n.Describe());
+SceneObject* Builder::ReadObject(const JsonNode& written, const std::string& pointer, SceneObject* parent) {
+    if (!written.IsObject()) {
+        Add(written, pointer, std::string("a scene object expects an object, got ") + written.Describe());
         return nullptr;
     }
-    CheckMembers(n, pointer, {"name", "id", "tag", "layer", "active", "transform", "components", "children"},
-                 "member", "a scene object");
+    // An instance is built as the tree it instances, with its own members merged over it.
+    size_t instance = 0;
+    const JsonNode* expanded =
+        written.Find("instance") ? ExpandInstance(written, pointer, instance) : &written;
+    if (!expanded)
+        return nullptr;
+    const JsonNode& n = *expanded;
+    // "rename" is how an instance renames one of the instanced children (or its own root).
+    const JsonNode* rename = n.Find("rename");
+    if (rename && SourceOf(n.offset) == 0 && instance == 0)
+        rename = nullptr;
+    if (rename)
+        CheckMembers(
+            n, pointer,
+            {"name", "rename", "id", "tag", "layer", "active", "transform", "components", "children"},
+            "member", "a scene object");
+    else
+        CheckMembers(n, pointer,
+                     {"name", "id", "tag", "layer", "active", "transform", "components", "children"},
+                     "member", "a scene object");
     std::string name;
     const JsonNode* nameNode = n.Find("name");
     if (!nameNode) {
@@ -76,8 +94,23 @@ SceneObject* Builder::ReadObject(const JsonNode& n, const std::string& pointer, 
     } else {
         name = nameNode->text;
     }
-    SceneObject& o = scene_->CreateObject(name, parent ? &parent->GetTransform() : nullptr);
+    if (rename && (!rename->IsString() || rename->text.empty())) {
+        Add(*rename, Child(pointer, "rename"),
+            std::string("'rename' expects a non-empty name, got ") + rename->Describe());
+        rename = nullptr;
+    }
+    SceneObject& o =
+        scene_->CreateObject(rename ? rename->text : name, parent ? &parent->GetTransform() : nullptr);
     children_[ChildKey{parent, o.Name()}].push_back(&o);
+    if (rename) {
+        renamed_[&o] = true;
+        renamedChildren_[{parent, name}].push_back(&o);
+    }
+    if (instance != 0) {
+        sources_[instance].root = &o;
+        data_.instances[&o] = {written.Find("instance")->text, sources_[instance].objectPath,
+                               Place(written, pointer)};
+    }
 
     if (const JsonNode* id = n.Find("id")) {
         const std::string ip = Child(pointer, "id");
@@ -85,6 +118,10 @@ SceneObject* Builder::ReadObject(const JsonNode& n, const std::string& pointer, 
             Add(*id, ip, std::string("'id' expects a non-empty string, got ") + id->Describe());
         } else if (id->text.find_first_of(":/") != std::string::npos) {
             Add(*id, ip, "id " + Quoted(id->text) + " must not contain ':' or '/'");
+        } else if (const size_t scope = SourceOf(id->offset); scope != 0) {
+            // An id written in a prefab names the object inside its own instance only.
+            if (!sources_[scope].ids.emplace(id->text, &o).second)
+                Add(*id, ip, "duplicate id " + Quoted(id->text) + " in the instanced object");
         } else if (auto it = ids_.find(id->text); it != ids_.end()) {
             Add(*id, ip,
                 "duplicate id " + Quoted(id->text) + " (first used at line " +

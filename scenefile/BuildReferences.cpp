@@ -28,6 +28,9 @@ SceneObject* Builder::ResolveObject(const JsonNode& n, const std::string& pointe
             return nullptr;
         }
     }
+    // Written in a prefab: the reference names an object of the same instance.
+    if (const size_t source = SourceOf(n.offset); source != 0)
+        return ResolveInInstance(source, n, pointer, ref);
     if (!ref.empty() && ref[0] == '#') {
         auto it = ids_.find(ref.substr(1));
         if (it != ids_.end())

@@ -167,13 +167,14 @@ void Builder::StreamObject(JsonNode& element, size_t index, const JsonNode& topS
 }
 
 void Builder::AddAt(size_t offset, const std::string& pointer, std::string message) {
-    const LineMap::Position pos = lines_.At(offset);
-    problems_.push_back({file_, pos.line, pos.column, pointer, std::move(message)});
+    Located at = Locate(offset, pointer);
+    if (!at.instance.empty())
+        message += " (" + at.instance + ")";
+    problems_.push_back({std::move(at.file), at.line, at.column, std::move(at.pointer), std::move(message)});
 }
 
 FilePlace Builder::Place(const JsonNode& n, const std::string& pointer) const {
-    const LineMap::Position pos = lines_.At(n.offset);
-    return {pointer, pos.line, pos.column};
+    return SceneFilePlace(n.offset, pointer);
 }
 
 void Builder::Add(const JsonNode& n, const std::string& pointer, std::string message) {

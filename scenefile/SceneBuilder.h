@@ -4,6 +4,8 @@
 // SceneBuilder.cpp (the document and problems), BuildAssets.cpp (assets and input actions),
 // BuildObjects.cpp (objects, transforms, components), BuildComponents.cpp (field values
 // through the codecs), BuildReferences.cpp (paths and ids), BuildEvents.cpp (listeners).
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -180,6 +182,51 @@ private:
     bool ReadFixedArgument(const OperationInfo& op, const JsonNode& n, const std::string& pointer,
                            const std::string& opText, Argument& out);
 
+    // ---- prefabs (BuildPrefabs.cpp) -------------------------------------------------
+
+    // A file instanced by the scene (or by a prefab it instances), read once.
+    struct PrefabFile {
+        std::string name;  // its path, as shown in problems
+        std::string text;
+        std::unique_ptr<LineMap> lines;
+        JsonNode root;
+    };
+    // One instance: the values copied for it carry its number (SourceOf their offsets).
+    struct Source {
+        const PrefabFile* file = nullptr;
+        // "file#object path", for the cycle check.
+        std::string key;
+        // The instanced object's path in its file; references written there start with it.
+        std::string objectPath;
+        // The instance's own node (its offset names the source it is written in).
+        size_t instanceOffset = 0;
+        std::string instancePointer;
+        // The instance's root once built, and the ids given inside the instance.
+        SceneObject* root = nullptr;
+        std::unordered_map<std::string, SceneObject*> ids;
+    };
+    struct Located {
+        std::string file;
+        size_t line = 0, column = 0;
+        std::string pointer;
+        // "in the instance at room.scene.json:12:7" for a place inside an instance.
+        std::string instance;
+    };
+    // The source a value's offset belongs to: 0 for the scene file itself.
+    static size_t SourceOf(size_t offset);
+    Located Locate(size_t offset, const std::string& pointer) const;
+    // The JSON pointer of the value at byte `local` of a parsed file.
+    static std::string PointerAt(const JsonNode& root, size_t local);
+    // A place in the scene file: a place inside an instance is its outermost instance's.
+    FilePlace SceneFilePlace(size_t offset, const std::string& pointer) const;
+    const PrefabFile* ReadPrefabFile(const std::string& name, const JsonNode& at, const std::string& pointer);
+    // The object an instance node stands for (the instanced tree with the instance's members
+    // merged over it), or nullptr after reporting why not; `source` gets the instance's number.
+    const JsonNode* ExpandInstance(const JsonNode& n, const std::string& pointer, size_t& source);
+    void MergeOverrides(JsonNode& target, const JsonNode& over, const std::string& pointer, bool root);
+    SceneObject* ResolveInInstance(size_t source, const JsonNode& n, const std::string& pointer,
+                                   const std::string& ref);
+
     // ---- input actions --------------------------------------------------------------
 
     void ReadInputActions(const JsonNode& n, const std::string& pointer);
@@ -236,6 +283,15 @@ private:
     Trace savedTrace_;
     size_t streamedObjects_ = 0;  // scene objects in the streamed elements, children included
     std::vector<DeferredRead> deferred_;
+    std::map<std::string, std::unique_ptr<PrefabFile>> prefabFiles_;
+    std::vector<Source> sources_;
+    // The expanded instances, kept (at stable addresses) until the build ends.
+    std::deque<JsonNode> expansions_;
+    // Objects renamed at an instance ("rename"), by their parent and the name the prefab gives them.
+    std::map<std::pair<const SceneObject*, std::string>, std::vector<SceneObject*>> renamedChildren_;
+    std::unordered_map<const SceneObject*, bool> renamed_;
+    size_t expandedObjects_ = 0;
+    size_t expandedValues_ = 0;
 };
 
 }  // namespace keyhole::scenebuild

@@ -71,6 +71,19 @@ struct ComponentPlace {
     std::map<std::string, FilePlace, std::less<>> fields;
 };
 
+/// Most instances inside instances (a prefab that instances a prefab ...).
+inline constexpr size_t kMaxPrefabDepth = 8;
+
+/// An object of the scene that instances another file's object tree.
+struct InstanceData {
+    /// The instanced file, as written ("prefabs/player_rig.prefab.json").
+    std::string file;
+    /// The instanced object's path in that file.
+    std::string object;
+    /// Where the instance is written in the scene file.
+    FilePlace at;
+};
+
 /// What a scene file holds besides its objects.
 struct LoadedScene {
     std::string name;
@@ -86,6 +99,9 @@ struct LoadedScene {
     std::vector<const SceneObject*> templates;
     /// Where each component of the file is written (for checks that report a place).
     std::map<const Component*, ComponentPlace> componentPlaces;
+    /// The objects that instance a prefab (or an object of another file), each with what it
+    /// instances.
+    std::map<const SceneObject*, InstanceData> instances;
     /// Where each asset is written, by id.
     std::map<std::string, FilePlace, std::less<>> assetPlaces;
 

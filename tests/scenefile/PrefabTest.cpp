@@ -1,0 +1,179 @@
+// Instances of another file's object tree: what an instance builds, how its members change
+// the copy, where references inside it lead, and where problems inside prefab files are shown.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "engine/Scene.h"
+#include "tests/scenefile/SceneFixture.h"
+
+namespace keyhole::test {
+namespace {
+
+SceneObject* FindPath(Scene& scene, const std::string& path) {
+    for (const auto& o : scene.Objects()) {
+        std::string p = o->Name();
+        for (SceneObject* a = o->Parent(); a; a = a->Parent())
+            p = a->Name() + "/" + p;
+        if (p == path)
+            return o.get();
+    }
+    return nullptr;
+}
+
+std::string Problems(const SceneBuild& b) {
+    std::string s;
+    for (const auto& p : b.problems)
+        s += FormatProblem(p) + "\n";
+    return s;
+}
+
+// A lock whose door reference and listener stay inside the prefab.
+constexpr const char* kLockPrefab = R"({
+  "object": {
+    "name": "Lock",
+    "id": "lock",
+    "transform": {"position": [1, 2, 3]},
+    "components": [{"type": "TestLock", "label": "plain", "requiredCount": 4, "door": "Lock/Door",
+                    "partner": "#lock", "onOpen": [{"target": "Lock/Door:TestDrawer", "operation": "Open"}]}],
+    "children": [{"name": "Door", "components": [{"type": "TestDrawer", "lock": "Lock"}]},
+                 {"name": "Hinge"}]
+  }
+})";
+
+class PrefabTest : public SceneFileTest {
+protected:
+    void SetUp() override {
+        SceneFileTest::SetUp();
+        std::filesystem::create_directories(scenes / "prefabs");
+        WriteText(scenes / "prefabs/lock.prefab.json", kLockPrefab);
+    }
+    SceneBuild Load(const std::string& text) {
+        WriteText(scenes / "room.scene.json", text);
+        return BuildSceneFile(engine, scenes / "room.scene.json");
+    }
+};
+
+TEST_F(PrefabTest, AnInstanceBuildsTheTreeWithItsOwnChanges) {
+    SceneBuild b = Load(R"({"objects": [
+      {"name": "Room", "children": [
+        {"instance": "prefabs/lock.prefab.json", "name": "Front",
+         "transform": {"position": [0, 0, 5]},
+         "components": [{"type": "TestLock", "label": "front"}, {"type": "TestDrawer"}],
+         "children": [{"name": "Door", "rename": "Gate", "tag": "Player"}, {"name": "Bell"}]},
+        {"instance": "prefabs/lock.prefab.json"}
+      ]}]})");
+    ASSERT_TRUE(b.Ok()) << Problems(b);
+    FinishScene(b);
+    Scene& s = *b.scene;
+    SceneObject* front = FindPath(s, "Room/Front");
+    SceneObject* plain = FindPath(s, "Room/Lock");
+    ASSERT_TRUE(front && plain);
+    // Changed fields, the rest as in the prefab; the transform only where it is written.
+    auto* lock = front->GetComponent<TestLock>();
+    EXPECT_EQ(lock->label, "front");
+    EXPECT_EQ(lock->requiredCount, 4);
+    EXPECT_EQ(front->GetTransform().LocalPosition(), Vec3(0, 0, 5));
+    EXPECT_EQ(plain->GetTransform().LocalPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(plain->GetComponent<TestLock>()->label, "plain");
+    // Added component and child, renamed child with a changed tag.
+    EXPECT_NE(front->GetComponent<TestDrawer>(), nullptr);
+    EXPECT_EQ(plain->GetComponent<TestDrawer>(), nullptr);
+    ASSERT_NE(FindPath(s, "Room/Front/Bell"), nullptr);
+    SceneObject* gate = FindPath(s, "Room/Front/Gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->Tag(), "Player");
+    EXPECT_EQ(FindPath(s, "Room/Front/Door"), nullptr);
+    EXPECT_EQ(front->GetTransform().ChildCount(), 3u);
+    // References written in the prefab lead inside each instance, ids included.
+    EXPECT_EQ(lock->door.TryGet(), gate);
+    EXPECT_EQ(lock->partner.TryGet(), lock);
+    EXPECT_EQ(plain->GetComponent<TestLock>()->door.TryGet(), FindPath(s, "Room/Lock/Door"));
+    EXPECT_EQ(gate->GetComponent<TestDrawer>()->lock.TryGet(), lock);
+    EXPECT_EQ(lock->onOpen.PersistentListeners().size(), 1u);
+    // The scene knows which objects are instances.
+    ASSERT_EQ(b.data.instances.count(front), 1u);
+    EXPECT_EQ(b.data.instances.at(front).file, "prefabs/lock.prefab.json");
+    EXPECT_EQ(b.data.instances.at(front).object, "Lock");
+    EXPECT_EQ(b.data.instances.at(front).at.pointer, "/objects/0/children/0");
+}
+
+TEST_F(PrefabTest, AnObjectOfAnotherSceneCanBeInstancedAndInstancesNest) {
+    WriteText(scenes / "gallery.scene.json", R"({"objects": [
+      {"name": "Shelf", "children": [{"name": "Box", "components": [{"type": "TestLock", "door": "Shelf/Box/Lid"}],
+                                      "children": [{"name": "Lid"}]}]},
+      {"name": "Other"}]})");
+    WriteText(scenes / "prefabs/pair.prefab.json", R"({"object": {"name": "Pair", "children": [
+      {"instance": "prefabs/lock.prefab.json", "name": "A"},
+      {"instance": "gallery.scene.json", "object": "Shelf/Box", "name": "B"}]}})");
+    SceneBuild b = Load(R"({"objects": [{"instance": "prefabs/pair.prefab.json",
+        "children": [{"name": "A", "components": [{"type": "TestLock", "label": "changed from the scene"}]}]}],
+      "templates": [{"instance": "prefabs/lock.prefab.json", "name": "Spare"}]})");
+    ASSERT_TRUE(b.Ok()) << Problems(b);
+    FinishScene(b);
+    Scene& s = *b.scene;
+    SceneObject* box = FindPath(s, "Pair/B");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetComponent<TestLock>()->door.TryGet(), FindPath(s, "Pair/B/Lid"));
+    SceneObject* a = FindPath(s, "Pair/A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetComponent<TestLock>()->label, "changed from the scene");
+    EXPECT_EQ(a->GetComponent<TestLock>()->door.TryGet(), FindPath(s, "Pair/A/Door"));
+    // A template instance copies at run time with its references inside the copy.
+    SceneObject* spare = FindPath(s, "Spare");
+    ASSERT_TRUE(spare && spare->IsTemplate());
+    SceneObject& copy = s.CopyTemplate(*spare);
+    EXPECT_EQ(copy.GetComponent<TestLock>()->door.TryGet(), &copy.GetTransform().Child(0)->Owner());
+}
+
+TEST_F(PrefabTest, ProblemsAreShownWhereTheyAreWritten) {
+    WriteText(scenes / "prefabs/bad.prefab.json",
+              "{\"object\": {\"name\": \"Bad\",\n  \"components\": [{\"type\": \"TestLock\", \"volume\": "
+              "\"loud\"}]}}");
+    WriteText(scenes / "prefabs/self.prefab.json",
+              R"({"object": {"name": "Self", "children": [{"instance": "prefabs/self.prefab.json"}]}})");
+    WriteText(scenes / "prefabs/outside.prefab.json",
+              R"({"object": {"name": "Out", "components": [{"type": "TestLock", "door": "Room"}]}})");
+    WriteText(scenes / "prefabs/two.prefab.json", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
+    // A chain of instances one deeper than allowed.
+    for (size_t i = 0; i <= kMaxPrefabDepth; ++i)
+        WriteText(scenes / "prefabs" / ("deep" + std::to_string(i) + ".prefab.json"),
+                  R"({"object": {"name": "D", "children": [{"instance": "prefabs/deep)" +
+                      std::to_string(i + 1) + R"(.prefab.json"}]}})");
+    WriteText(scenes / "prefabs" / ("deep" + std::to_string(kMaxPrefabDepth + 1) + ".prefab.json"),
+              R"({"object": {"name": "End"}})");
+    const std::string prefab = (scenes / "prefabs/bad.prefab.json").string();
+    const std::string room = (scenes / "room.scene.json").string();
+    struct Case {
+        std::string object;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"instance": "prefabs/bad.prefab.json"})",
+         prefab + ":2:49: field 'volume' expects a number, got a string (in the instance at " + room +
+             ":1:14) (at /object/components/0/volume)"},
+        {R"({"instance": "prefabs/lock.prefab.json", "components": [{"type": "TestLock", "volume": "x"}]})",
+         room + ":1:101: field 'volume' expects a number"},
+        {R"({"instance": "prefabs/missing.prefab.json"})",
+         "cannot read the prefab file 'prefabs/missing.prefab.json'"},
+        {R"({"instance": "../lock.prefab.json"})", "relative to the scene's folder (no '..', not absolute)"},
+        {R"({"instance": "/etc/passwd"})", "relative to the scene's folder (no '..', not absolute)"},
+        {R"({"instance": "prefabs/self.prefab.json"})", "instance cycle: "},
+        {R"({"instance": "prefabs/deep0.prefab.json"})", "instances nest more than 8 deep"},
+        {R"({"instance": "prefabs/outside.prefab.json"})",
+         "reference 'Room' is outside the instanced object"},
+        {R"({"instance": "prefabs/two.prefab.json"})", "has 2 root objects: name the one to instance"},
+        {R"({"instance": "prefabs/two.prefab.json", "object": "C"})", "no object has the path 'C'"},
+        {R"({"instance": "prefabs/lock.prefab.json", "children": [{"name": "Nope", "rename": "X"}]})",
+         "no child 'Nope' in the instance to rename"},
+        {R"({"instance": "prefabs/lock.prefab.json", "objct": "Lock"})",
+         "unknown member 'objct' in an instance"},
+    };
+    for (const Case& c : cases) {
+        SceneBuild b = Load(R"({"objects": [)" + c.object + "]}");
+        EXPECT_FALSE(b.Ok()) << c.object;
+        EXPECT_NE(Problems(b).find(c.expected), std::string::npos) << c.object << "\n" << Problems(b);
+    }
+}
+
+}  // namespace
+}  // namespace keyhole::test
