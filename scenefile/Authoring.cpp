@@ -192,6 +192,9 @@ struct ObjectEntry {
 bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, std::vector<ObjectEntry>& out) {
     if (!n.IsObject())
         return false;
+    // An instance's objects are written in the prefab's file: its steps run there.
+    if (n.Find("instance"))
+        return true;
     ObjectEntry entry{&o, &n, pointer, {}};
     const JsonNode* comps = n.Find("components");
     const size_t count = comps && comps->IsArray() ? comps->items.size() : 0;
@@ -220,6 +223,14 @@ bool MapScene(Scene& scene, const JsonNode& root, std::vector<ObjectEntry>& out)
     for (const auto& o : scene.Objects()) {
         if (o && !o->Parent())
             roots[o->IsTemplate() ? 1 : 0].push_back(o.get());
+    }
+    // A prefab file's one object stands where a scene's list of objects would.
+    if (const JsonNode* one = root.Find("object")) {
+        if (roots[0].size() != 1 || root.Find("objects"))
+            return false;
+        if (!MapObject(*roots[0][0], *one, "/object", out))
+            return false;
+        roots[0].clear();
     }
     const char* lists[2] = {"objects", "templates"};
     for (int k = 0; k < 2; ++k) {

@@ -51,8 +51,8 @@ SceneBuild Builder::Run() {
         out.problems = std::move(problems_);
         return out;
     }
-    CheckMembers(root, "", {"$schema", "name", "assets", "objects", "templates", "inputActions"}, "member",
-                 "a scene");
+    CheckMembers(root, "", {"$schema", "name", "assets", "objects", "templates", "inputActions", "object"},
+                 "member", "a scene");
     const std::string name = SceneName(root, true);
     if (const JsonNode* n = root.Find("$schema")) {
         if (n->IsString()) {
@@ -73,10 +73,20 @@ SceneBuild Builder::Run() {
         ReadInputActions(*actions, "/inputActions");
     const JsonNode* objects = root.Find("objects");
     const JsonNode* templates = root.Find("templates");
-    if (CountObjectsWithinLimit(objects, templates, streamedObjects_)) {
+    const JsonNode* prefabObject = root.Find("object");
+    const JsonNode* over = nullptr;
+    const size_t prefabObjects = prefabObject ? CountObject(*prefabObject, 0, over) : 0;
+    if (CountObjectsWithinLimit(objects, templates, streamedObjects_ + prefabObjects)) {
         // Streamed objects are built already; their list in the tree is empty.
         if (objects)
             ReadObjectList(*objects, "/objects", false);
+        // A prefab file: its one object, built as the scene's only root.
+        if (const JsonNode* one = prefabObject) {
+            if (objects)
+                Add(*one, "/object", "a file holds either a prefab's \"object\" or a scene's \"objects\", not both");
+            else
+                ReadObject(*one, "/object", nullptr);
+        }
         if (templates)
             ReadObjectList(*templates, "/templates", true);
         if (!RootsUnchanged()) {

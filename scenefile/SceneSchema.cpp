@@ -150,12 +150,28 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                          {"required", ojson::array({"type"})},
                          {"properties", {{"type", {{"type", "string"}, {"enum", componentTypes}}}}},
                          {"allOf", cases}};
+    // An object needs a name unless it instances another file's object, whose name it keeps.
     defs["object"] = {
         {"type", "object"},
-        {"required", ojson::array({"name"})},
+        {"if", {{"required", ojson::array({"instance"})}}},
+        {"else", {{"required", ojson::array({"name"})}}},
         {"additionalProperties", false},
         {"properties",
-         {{"name", {{"type", "string"}, {"minLength", 1}}},
+         {{"instance",
+           {{"type", "string"},
+            {"minLength", 1},
+            {"description",
+             "Instances the object tree of this file (a prefab file, or a scene file with \"object\"), "
+             "relative to the scene's folder; the object's other members change the copy"}}},
+          {"object",
+           {{"type", "string"},
+            {"minLength", 1},
+            {"description", "With \"instance\": the path of the object to instance in that file"}}},
+          {"rename",
+           {{"type", "string"},
+            {"minLength", 1},
+            {"description", "In an instance: renames the instanced child named by \"name\""}}},
+          {"name", {{"type", "string"}, {"minLength", 1}}},
           {"id", {{"type", "string"}, {"pattern", "^[^:/]+$"}}},
           {"tag", Names(settings.tags)},
           {"layer", {{"anyOf", {Names(layers), {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}}},
@@ -194,6 +210,7 @@ nlohmann::ordered_json GenerateSceneSchema(const TypeRegistry& registry, const P
                             {"name", {{"type", "string"}}},
                             {"assets", SchemaRef("assets")},
                             {"objects", {{"type", "array"}, {"items", SchemaRef("object")}}},
+                            {"object", SchemaRef("object")},
                             {"templates", {{"type", "array"}, {"items", SchemaRef("object")}}},
                             {"inputActions", {{"type", "array"}, {"items", SchemaRef("inputAction")}}}};
     schema["definitions"] = std::move(defs);

@@ -135,6 +135,7 @@ TEST_F(StarterRoom, ADrawerWithoutItsHandleFailsTheRunWithTheLineItLoggedWhileBu
     ASSERT_NE(text.find(handle), std::string::npos);
     text.erase(text.find(handle), handle.size());
     fs::copy_file(Scenes() / "project.json", dir / "project.json");  // the room's tags and layers
+    fs::copy(Scenes() / "prefabs", dir / "prefabs");                 // and the rig it instances
     const std::string scene = Write("broken.scene.json", text).string();
 
     PlayOutcome o = PlaySteps(R"({"do": "wait", "frames": 5})", scene);
@@ -160,6 +161,7 @@ TEST_F(StarterRoom, AKeySocketWithoutItsSocketReportsTheEmptyReferenceOfItsEnabl
     ASSERT_NE(text.find(socket), std::string::npos);
     text.erase(text.find(socket), socket.size());
     fs::copy_file(Scenes() / "project.json", dir / "project.json");
+    fs::copy(Scenes() / "prefabs", dir / "prefabs");
     const std::string scene = Write("socket.scene.json", text).string();
 
     const PlayOutcome o = PlaySteps(R"({"do": "wait", "frames": 2})", scene);
