@@ -83,7 +83,8 @@ SceneBuild Builder::Run() {
         // A prefab file: its one object, built as the scene's only root.
         if (const JsonNode* one = prefabObject) {
             if (objects)
-                Add(*one, "/object", "a file holds either a prefab's \"object\" or a scene's \"objects\", not both");
+                Add(*one, "/object",
+                    "a file holds either a prefab's \"object\" or a scene's \"objects\", not both");
             else
                 ReadObject(*one, "/object", nullptr);
         }
