@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();  // refused without saying why
         return 0;
     }
-    for (const keyhole::PlaythroughStep& s : parsed.playthrough->steps)
-        (void)s.Describe();
+    for (const keyhole::StepPtr& s : parsed.playthrough->steps)
+        (void)s->Describe();
     return 0;
 }

@@ -14,6 +14,8 @@
 
 namespace keyhole {
 
+class RunContext;
+
 struct RunOptions {
     /// Also write trace entries and step lines.
     bool trace = false;
@@ -30,8 +32,19 @@ struct RunOptions {
     /// needs no copy sets false, so that memory does not grow with the run's length).
     bool keepOutput = true;
     /// Keep the engine's trace for the whole run. When false and no step reads past
-    /// entries (trace, traceCount, noTrace), entries are dropped once shown.
+    /// entries (trace, traceCount, noTrace, haptic), entries are dropped once shown.
     bool keepTrace = true;
+
+    // The seam for a driver whose device state comes from elsewhere (a headset): it writes
+    // the head and hands each frame in `beforeStep`, and the script's other steps (keys,
+    // buttons, calls, sets, waits, expectations) run at their frames as in any run.
+    /// Called every frame just before the engine steps, after the programmatic player has
+    /// written its input for the frame, so what it writes wins. The context gives the
+    /// engine, the frame count and the step in progress (RunContext::Current).
+    std::function<void(RunContext&)> beforeStep;
+    /// The devices' state comes from `beforeStep`: a step that drives the player's hands,
+    /// head or devices (its kind needs kDrivesDevices) fails the run before the first frame.
+    bool devicesFromHook = false;
 };
 
 struct RunResult {
@@ -67,8 +80,7 @@ public:
     RunResult Run();
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<RunContext> run_;
 };
 
 struct PlayRequest;

@@ -25,24 +25,12 @@ std::string LastSegment(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> ObjectPathsOf(const PlaythroughStep& s) {
+std::vector<std::pair<std::string, std::string>> ObjectPathsOf(const Step& s) {
+    std::vector<NamedPath> paths;
+    s.ObjectPaths(paths);
     std::vector<std::pair<std::string, std::string>> out;
-    // Trace entries name what they are about (a material, a device), not always a scene object.
-    if (s.kind == StepKind::ExpectExists || s.kind == StepKind::ExpectTrace ||
-        s.kind == StepKind::ExpectNoTrace || s.kind == StepKind::ExpectTraceCount)
-        return out;
-    if (!s.target.object.empty() && !s.target.point) {
-        const char* key = s.kind == StepKind::Move || s.kind == StepKind::Teleport ? "to"
-                          : s.kind == StepKind::Point || s.kind == StepKind::Click ? "at"
-                          : s.kind == StepKind::Put                                ? "into"
-                                                                                   : "object";
-        out.emplace_back(s.target.object, s.where + "." + key);
-    }
-    if (s.kind == StepKind::ExpectNear && s.equals.is_object() && s.equals.contains("object") &&
-        s.equals["object"].is_string() && !s.equals["object"].get<std::string>().empty())
-        out.emplace_back(s.equals["object"].get<std::string>(), s.where + ".to");
-    if ((s.kind == StepKind::ExpectParent || s.kind == StepKind::ExpectHolds) && s.equals.is_string())
-        out.emplace_back(s.equals.get<std::string>(), s.where + ".equals");
+    for (NamedPath& p : paths)
+        out.emplace_back(std::move(p.path), std::move(p.where));
     return out;
 }
 
@@ -58,8 +46,8 @@ ScriptCheck CheckScriptObjects(const Scene& scene, const Playthrough& playthroug
             names.push_back(o->Name());
         }
     }
-    for (const PlaythroughStep& step : playthrough.steps) {
-        for (const auto& [path, where] : ObjectPathsOf(step)) {
+    for (const StepPtr& step : playthrough.steps) {
+        for (const auto& [path, where] : ObjectPathsOf(*step)) {
             std::string error;
             if (FindByPath(scene, path, &error) || error.find("objects are named") != std::string::npos)
                 continue;

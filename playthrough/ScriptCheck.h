@@ -17,10 +17,10 @@ struct ScriptCheck {
     std::vector<std::string> warnings;
 };
 
-/// Object paths a step names: its target, the object of a near target, and the expected
-/// parent or held object. Paths of `exists` expectations are left out: what they name may
-/// come and go at run time under any name.
-std::vector<std::pair<std::string, std::string>> ObjectPathsOf(const PlaythroughStep& step);
+/// Object paths a step names (Step::ObjectPaths), each with its place: its target, the
+/// object of a near target, and the expected parent or held object. Paths of `exists`
+/// expectations are left out: what they name may come and go at run time under any name.
+std::vector<std::pair<std::string, std::string>> ObjectPathsOf(const Step& step);
 
 /// Every object path of the script against the scene as loaded (before the first frame).
 ScriptCheck CheckScriptObjects(const Scene& scene, const Playthrough& playthrough);

@@ -18,6 +18,8 @@
 #include "game/AllTypes.h"
 #include "game/props/turntable/RotatingObject.h"
 #include "playthrough/Runner.h"
+#include "playthrough/steps/expect/Expectations.h"
+#include "playthrough/steps/input/InputSteps.h"
 #include "runtime/Runtime.h"
 
 namespace keyhole {
@@ -93,20 +95,20 @@ TEST(AuthorDeviceParse, EveryStepReadsItsSettings) {
                                                 "a.json");
     ASSERT_TRUE(p.Ok()) << FirstError(p);
     const auto& s = p.playthrough->steps;
-    EXPECT_EQ(s[0].Describe(), "feature Primary2DAxis of the device at LeftHand = [0.7,-0.2] for 4 frames");
-    EXPECT_EQ(s[1].Describe(), "feature MenuButton of the device at RightHand = true");
-    EXPECT_EQ(s[1].frames, 0) << "stays until set again";
-    EXPECT_EQ(s[2].Describe(), "disable Probe/AuthorProbe");
-    EXPECT_EQ(s[3].Describe(), "deactivate 'Probe'");
-    EXPECT_EQ(s[4].Describe(), "set Probe/AuthorProbe.offset = [1,2,3]");
-    EXPECT_EQ(s[5].Describe(), "destroy 'Probe'");
-    EXPECT_EQ(s[6].Describe(), "destroy Table/RotatingObject");
-    EXPECT_EQ(s[7].Describe(), "expect haptic impulse on the right hand amplitude 0.75 duration 0.5");
-    EXPECT_EQ(s[7].within, 3);
-    EXPECT_FALSE(s[8].amplitude.has_value());
-    EXPECT_EQ(s[8].within, -1) << "the script's default wait";
-    EXPECT_TRUE(s[7].IsExpectation());
-    EXPECT_FALSE(s[6].IsExpectation());
+    EXPECT_EQ(s[0]->Describe(), "feature Primary2DAxis of the device at LeftHand = [0.7,-0.2] for 4 frames");
+    EXPECT_EQ(s[1]->Describe(), "feature MenuButton of the device at RightHand = true");
+    EXPECT_EQ(s[1]->As<FeatureStep>().frames, 0) << "stays until set again";
+    EXPECT_EQ(s[2]->Describe(), "disable Probe/AuthorProbe");
+    EXPECT_EQ(s[3]->Describe(), "deactivate 'Probe'");
+    EXPECT_EQ(s[4]->Describe(), "set Probe/AuthorProbe.offset = [1,2,3]");
+    EXPECT_EQ(s[5]->Describe(), "destroy 'Probe'");
+    EXPECT_EQ(s[6]->Describe(), "destroy Table/RotatingObject");
+    EXPECT_EQ(s[7]->Describe(), "expect haptic impulse on the right hand amplitude 0.75 duration 0.5");
+    EXPECT_EQ(s[7]->As<HapticExpectation>().within, 3);
+    EXPECT_FALSE(s[8]->As<HapticExpectation>().amplitude.has_value());
+    EXPECT_EQ(s[8]->As<HapticExpectation>().within, -1) << "the script's default wait";
+    EXPECT_TRUE(s[7]->IsExpectation());
+    EXPECT_FALSE(s[6]->IsExpectation());
 }
 
 TEST(AuthorDeviceParse, BadStepsAreReportedWithTheirPlace) {

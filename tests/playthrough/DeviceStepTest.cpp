@@ -4,6 +4,7 @@
 #include <string>
 
 #include "playthrough/Playthrough.h"
+#include "playthrough/steps/input/InputSteps.h"
 
 namespace keyhole {
 namespace {
@@ -14,11 +15,11 @@ TEST(DeviceStep, NamesANodeAndWhatItBecomes) {
         "d.json");
     ASSERT_TRUE(ok.Ok()) << (ok.errors.empty() ? "" : ok.errors.front());
     const auto& steps = ok.playthrough->steps;
-    EXPECT_EQ(steps[0].deviceNode, 5);
-    EXPECT_FALSE(steps[0].deviceConnected);
-    EXPECT_EQ(steps[1].deviceNode, 3);
-    EXPECT_TRUE(steps[1].deviceConnected) << "connects by default";
-    EXPECT_EQ(steps[0].Describe(), "disconnect the device at RightHand");
+    EXPECT_EQ(steps[0]->As<DeviceStep>().deviceNode, 5);
+    EXPECT_FALSE(steps[0]->As<DeviceStep>().deviceConnected);
+    EXPECT_EQ(steps[1]->As<DeviceStep>().deviceNode, 3);
+    EXPECT_TRUE(steps[1]->As<DeviceStep>().deviceConnected) << "connects by default";
+    EXPECT_EQ(steps[0]->Describe(), "disconnect the device at RightHand");
 }
 
 TEST(DeviceStep, AnUnknownNodeIsReportedWithASuggestion) {

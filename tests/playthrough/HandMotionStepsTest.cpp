@@ -5,6 +5,7 @@
 #include <string>
 
 #include "playthrough/Playthrough.h"
+#include "playthrough/steps/hand/HandSteps.h"
 
 namespace keyhole {
 namespace {
@@ -16,8 +17,7 @@ TEST(HandMotionSteps, PathReadsWaypointsWithTheirFrames) {
     ]})",
                                                      "path.json");
     ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
-    const PlaythroughStep& s = parsed.playthrough->steps.at(0);
-    EXPECT_EQ(s.kind, StepKind::Path);
+    const PathStep& s = parsed.playthrough->steps.at(0)->As<PathStep>();
     EXPECT_FALSE(s.IsExpectation());
     ASSERT_EQ(s.waypoints.size(), 3u);
     EXPECT_EQ(s.waypoints[0].object, "Button");
@@ -39,8 +39,7 @@ TEST(HandMotionSteps, OrbitReadsItsPivotAxisAngleAndTurn) {
     ]})",
                                                      "orbit.json");
     ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
-    const PlaythroughStep& a = parsed.playthrough->steps.at(0);
-    EXPECT_EQ(a.kind, StepKind::Orbit);
+    const OrbitStep& a = parsed.playthrough->steps.at(0)->As<OrbitStep>();
     EXPECT_FALSE(a.IsExpectation());
     EXPECT_EQ(a.hand, PlayerHand::Left);
     EXPECT_EQ(a.target.object, "Knob");
@@ -50,7 +49,7 @@ TEST(HandMotionSteps, OrbitReadsItsPivotAxisAngleAndTurn) {
     EXPECT_FALSE(a.turn);
     EXPECT_EQ(a.Describe(),
               "orbit left around 'Knob' by -90 degrees about (0, 0, 2) keeping its rotation over 12 frames");
-    const PlaythroughStep& b = parsed.playthrough->steps.at(1);
+    const OrbitStep& b = parsed.playthrough->steps.at(1)->As<OrbitStep>();
     EXPECT_FALSE(b.target.IsSet()) << "no pivot: the hand turns in place";
     EXPECT_EQ(b.axis, Vec3(0, 1, 0));
     EXPECT_EQ(b.frames, 30);

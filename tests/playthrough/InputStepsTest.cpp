@@ -8,6 +8,8 @@
 
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
+#include "playthrough/steps/input/InputSteps.h"
+#include "playthrough/steps/time/TimeSteps.h"
 
 namespace keyhole {
 namespace {
@@ -27,24 +29,25 @@ TEST(InputSteps, ParseKeysButtonsAndTime) {
                                                      "input.json");
     ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
     const auto& s = parsed.playthrough->steps;
-    using A = PlaythroughStep::KeyAction;
-    EXPECT_EQ(s[0].kind, StepKind::Key);
-    EXPECT_EQ(s[0].inputName, "E");
-    EXPECT_EQ(s[0].keyAction, A::Press);
-    EXPECT_EQ(s[0].frames, 1);
-    EXPECT_EQ(s[1].frames, 4);
-    EXPECT_EQ(s[2].keyAction, A::Hold);
-    EXPECT_EQ(s[3].keyAction, A::Release);
-    EXPECT_EQ(s[4].kind, StepKind::Button);
-    EXPECT_EQ(s[4].Describe(), "press button 'Fire1' for 2 frames");
-    EXPECT_EQ(s[5].Describe(), "hold button 'Jump'");
-    EXPECT_EQ(s[6].kind, StepKind::TimeChange);
-    EXPECT_EQ(*s[6].newFrameRate, 90.0);
-    EXPECT_FALSE(s[6].newTimeScale);
-    EXPECT_EQ(*s[7].newTimeScale, 0.0);
-    EXPECT_EQ(s[8].Describe(), "time frameRate 30 timeScale 0.5");
-    EXPECT_FALSE(s[0].IsExpectation());
-    EXPECT_FALSE(s[8].IsExpectation());
+    using A = KeyAction;
+    auto key = [&](size_t i) -> const KeyStep& { return s[i]->As<KeyStep>(); };
+    auto time = [&](size_t i) -> const TimeStep& { return s[i]->As<TimeStep>(); };
+    EXPECT_FALSE(key(0).button);
+    EXPECT_EQ(key(0).inputName, "E");
+    EXPECT_EQ(key(0).keyAction, A::Press);
+    EXPECT_EQ(key(0).frames, 1);
+    EXPECT_EQ(key(1).frames, 4);
+    EXPECT_EQ(key(2).keyAction, A::Hold);
+    EXPECT_EQ(key(3).keyAction, A::Release);
+    EXPECT_TRUE(key(4).button);
+    EXPECT_EQ(s[4]->Describe(), "press button 'Fire1' for 2 frames");
+    EXPECT_EQ(s[5]->Describe(), "hold button 'Jump'");
+    EXPECT_EQ(*time(6).newFrameRate, 90.0);
+    EXPECT_FALSE(time(6).newTimeScale);
+    EXPECT_EQ(*time(7).newTimeScale, 0.0);
+    EXPECT_EQ(s[8]->Describe(), "time frameRate 30 timeScale 0.5");
+    EXPECT_FALSE(s[0]->IsExpectation());
+    EXPECT_FALSE(s[8]->IsExpectation());
 }
 
 TEST(InputSteps, BadStepsAreReportedWithTheirPlace) {

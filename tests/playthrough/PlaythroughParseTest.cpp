@@ -4,6 +4,10 @@
 #include <string>
 
 #include "playthrough/Playthrough.h"
+#include "playthrough/steps/author/AuthorSteps.h"
+#include "playthrough/steps/expect/Expectations.h"
+#include "playthrough/steps/hand/HandSteps.h"
+#include "playthrough/steps/time/TimeSteps.h"
 
 namespace keyhole {
 namespace {
@@ -49,28 +53,29 @@ TEST(PlaythroughParse, ReadsSettingsAndEveryKindOfStep) {
     EXPECT_TRUE(p.allowErrors);
     ASSERT_EQ(p.steps.size(), 20u);
 
-    EXPECT_EQ(p.steps[0].kind, StepKind::Wait);
-    EXPECT_EQ(p.steps[0].frames, 36) << "seconds become frames at the script's rate";
-    EXPECT_EQ(p.steps[1].note, "settle");
-    EXPECT_EQ(p.steps[2].hand, PlayerHand::Left);
-    ASSERT_TRUE(p.steps[2].target.point.has_value());
-    EXPECT_EQ(*p.steps[2].target.point, Vec3(1, 2, 3));
-    EXPECT_TRUE(p.steps[3].head);
-    EXPECT_EQ(p.steps[3].frames, 10) << "moves default to 10 frames";
-    EXPECT_EQ(p.steps[4].target.offset, Vec3(0, 0.1f, 0));
-    EXPECT_EQ(p.steps[6].target.object, "Key");
-    EXPECT_EQ(p.steps[6].frames, 12);
-    EXPECT_EQ(p.steps[9].input, ControllerInput::Primary);
-    EXPECT_EQ(p.steps[10].input, ControllerInput::Grip);
-    EXPECT_EQ(p.steps[13].operation, "UnlockDoor");
-    EXPECT_EQ(p.steps[14].within, 0);
-    EXPECT_EQ(p.steps[15].within, -1) << "log expectations without 'within' use the script's default";
-    EXPECT_TRUE(p.steps[15].contains);
-    EXPECT_EQ(p.steps[16].kind, StepKind::ExpectNoLog);
-    EXPECT_EQ(p.steps[17].equals, nlohmann::json(true));
-    EXPECT_TRUE(p.steps[18].inHierarchy);
-    EXPECT_EQ(p.steps[19].kind, StepKind::ExpectNear);
-    EXPECT_EQ(p.steps[19].where, "steps[19]");
+    auto step = [&](size_t i) -> const Step& { return *p.steps[i]; };
+    EXPECT_EQ(step(0).As<WaitStep>().frames, 36) << "seconds become frames at the script's rate";
+    EXPECT_EQ(step(1).note, "settle");
+    EXPECT_EQ(step(2).As<MoveStep>().hand, PlayerHand::Left);
+    ASSERT_TRUE(step(2).As<MoveStep>().target.point.has_value());
+    EXPECT_EQ(*step(2).As<MoveStep>().target.point, Vec3(1, 2, 3));
+    EXPECT_TRUE(step(3).As<MoveStep>().head);
+    EXPECT_EQ(step(3).As<MoveStep>().frames, 10) << "moves default to 10 frames";
+    EXPECT_EQ(step(4).As<PointStep>().target.offset, Vec3(0, 0.1f, 0));
+    EXPECT_EQ(step(6).As<GrabStep>().target.object, "Key");
+    EXPECT_EQ(step(6).As<GrabStep>().frames, 12);
+    EXPECT_EQ(step(9).As<PressStep>().input, ControllerInput::Primary);
+    EXPECT_EQ(step(10).As<HoldStep>().input, ControllerInput::Grip);
+    EXPECT_EQ(step(13).As<CallStep>().operation, "UnlockDoor");
+    EXPECT_EQ(step(14).As<LogExpectation>().within, 0);
+    EXPECT_EQ(step(15).As<LogExpectation>().within, -1)
+        << "log expectations without 'within' use the script's default";
+    EXPECT_TRUE(step(15).As<LogExpectation>().filter.contains);
+    EXPECT_EQ(step(16).type->word, "noLog");
+    EXPECT_EQ(step(17).As<FieldExpectation>().equals, nlohmann::json(true));
+    EXPECT_TRUE(step(18).As<ActiveExpectation>().inHierarchy);
+    EXPECT_EQ(step(19).type->word, "near");
+    EXPECT_EQ(step(19).where, "steps[19]");
 }
 
 struct BadCase {
@@ -186,19 +191,18 @@ TEST(PlaythroughParse, ReadsTheRoomBuildersExpectations) {
                                                      "x.json");
     ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
     const auto& s = parsed.playthrough->steps;
-    EXPECT_EQ(s[0].level, LogLevel::Error);
-    EXPECT_EQ(s[0].count, 2);
-    EXPECT_EQ(s[1].forFrames, 30);
-    EXPECT_EQ(s[2].kind, StepKind::ExpectNoTrace);
-    EXPECT_EQ(s[2].forFrames, 4);
-    EXPECT_DOUBLE_EQ(s[3].tolerance, 2.0);
-    EXPECT_TRUE(s[5].equals.is_null());
-    EXPECT_EQ(s[6].equals, nlohmann::json(false));
-    EXPECT_FALSE(s[7].byHand);
-    EXPECT_TRUE(s[8].byHand);
-    EXPECT_EQ(s[8].hand, PlayerHand::Left);
-    EXPECT_TRUE(s[10].byHand);
-    EXPECT_TRUE(s[11].expectFailure);
+    EXPECT_EQ(s[0]->As<LogExpectation>().filter.level, LogLevel::Error);
+    EXPECT_EQ(s[0]->As<LogExpectation>().count, 2);
+    EXPECT_EQ(s[1]->As<NoLogExpectation>().forFrames, 30);
+    EXPECT_EQ(s[2]->As<NoTraceExpectation>().forFrames, 4);
+    EXPECT_DOUBLE_EQ(s[3]->As<RotationExpectation>().tolerance, 2.0);
+    EXPECT_TRUE(s[5]->As<ParentExpectation>().equals.is_null());
+    EXPECT_EQ(s[6]->As<ExistsExpectation>().equals, nlohmann::json(false));
+    EXPECT_FALSE(s[7]->As<HoldsExpectation>().byHand);
+    EXPECT_TRUE(s[8]->As<HoldsExpectation>().byHand);
+    EXPECT_EQ(s[8]->As<HoldsExpectation>().hand, PlayerHand::Left);
+    EXPECT_TRUE(s[10]->As<GrabbableExpectation>().byHand);
+    EXPECT_TRUE(s[11]->As<GrabStep>().expectFailure);
 
     const BadCase bad[] = {
         {"bad level", R"({"steps": [{"expect": "log", "line": "a", "level": "warning"}]})",

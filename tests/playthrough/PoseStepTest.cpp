@@ -5,6 +5,7 @@
 #include <string>
 
 #include "playthrough/Playthrough.h"
+#include "playthrough/steps/input/InputSteps.h"
 
 namespace keyhole {
 namespace {
@@ -20,8 +21,7 @@ TEST(PoseStep, ReadsEveryDeviceExactly) {
                              "primary": true}})"),
                                                      "pose.json");
     ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
-    const PlaythroughStep& s = parsed.playthrough->steps.at(0);
-    EXPECT_EQ(s.kind, StepKind::Pose);
+    const PoseStep& s = parsed.playthrough->steps.at(0)->As<PoseStep>();
     EXPECT_EQ(s.frames, 3);
     EXPECT_TRUE(s.poseGiven[kPoseHead]);
     EXPECT_FALSE(s.poseGiven[kPoseLeft]);

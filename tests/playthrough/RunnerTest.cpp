@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
 #include "engine/Reflection.h"
+#include "playthrough/RunContext.h"
 #include "playthrough/Runner.h"
 #include "runtime/Runtime.h"
 
@@ -514,6 +515,53 @@ TEST(RunnerNotes, NotesComeBetweenTheLogLinesOnlyWhenAskedFor) {
     EXPECT_EQ(run(false, false).size(), 1u);
     for (const std::string& line : run(true, true))
         EXPECT_EQ(line.find("NOTE "), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+// A driver whose devices come from elsewhere (a headset) writes them in `beforeStep`, once
+// before every engine step; the script's other steps run at their frames as ever, and a
+// step that would drive the devices itself is refused before the first frame.
+TEST(RunnerHook, TheHookRunsBeforeEveryEngineStepAndDeviceStepsAreRefused) {
+    TypeRegistry registry;
+    RegisterEngineTypes(registry);
+    registry.Register<Chatter>();
+    auto run = [&](const std::string& steps, std::vector<int64_t>& frames) {
+        PlaythroughParse parsed =
+            ParsePlaythrough(R"({"settleFrames": 0, "steps": [)" + steps + "]}", "hook.json");
+        EXPECT_TRUE(parsed.Ok()) << (parsed.errors.empty() ? "" : parsed.errors.front());
+        std::unique_ptr<Engine> engine = MakeRuntime({.registry = &registry});
+        engine->GetScene().CreateObject("Speaker").AddComponent<Chatter>()->lines = {{3, "alpha"}};
+        RunOptions options;
+        options.devicesFromHook = true;
+        options.beforeStep = [&frames](RunContext& context) { frames.push_back(context.FrameCount()); };
+        PlaythroughRunner runner(*engine, *parsed.playthrough, options);
+        return runner.Run();
+    };
+    std::vector<int64_t> frames;
+    const RunResult ok =
+        run(R"({"do": "wait", "frames": 2}, {"expect": "log", "line": "alpha", "within": 2},)"
+            R"( {"do": "call", "object": "Speaker", "component": "Chatter", "operation": "Shout"},)"
+            R"( {"expect": "log", "line": "shouted", "within": 0})",
+            frames);
+    EXPECT_TRUE(ok.passed) << ok.failure;
+    EXPECT_EQ(frames, (std::vector<int64_t>{0, 1, 2})) << "once per frame, before the frame is counted";
+
+    frames.clear();
+    const RunResult refused =
+        run(R"({"do": "wait", "frames": 1}, {"do": "grab", "hand": "left", "object": "Speaker"})", frames);
+    EXPECT_FALSE(refused.passed);
+    EXPECT_NE(
+        refused.failure.find("FAILED steps[1] (grab left 'Speaker' over 10 frames): the step drives the "
+                             "player's hands, head or devices"),
+        std::string::npos)
+        << refused.failure;
+    EXPECT_EQ(refused.frames, 0);
+    EXPECT_TRUE(frames.empty());
 }
 
 }  // namespace

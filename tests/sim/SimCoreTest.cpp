@@ -8,6 +8,7 @@
 #include "engine/Rendering.h"
 #include "game/AllTypes.h"
 #include "playthrough/Runner.h"
+#include "playthrough/steps/input/InputSteps.h"
 #include "sim/FieldAdapter.h"
 #include "sim/Png.h"
 #include "sim/SimSession.h"
@@ -165,7 +166,7 @@ TEST(SimRecording, EqualFramesBecomeOneStep) {
     const PlaythroughParse parsed = ParsePlaythrough(json, "recorded.json");
     ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
     ASSERT_EQ(parsed.playthrough->steps.size(), 1u);
-    EXPECT_EQ(parsed.playthrough->steps[0].frames, 7);
+    EXPECT_EQ(parsed.playthrough->steps[0]->As<PoseStep>().frames, 7);
     EXPECT_EQ(parsed.playthrough->settleFrames, 0);
 }
 

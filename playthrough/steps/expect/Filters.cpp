@@ -1,0 +1,46 @@
+#include "playthrough/StepParser.h"
+#include "playthrough/StepText.h"
+#include "playthrough/steps/expect/Expectations.h"
+
+namespace keyhole {
+
+bool LogFilter::Matches(const LogLine& l) const {
+    if (level && *level != l.level)
+        return false;
+    return contains ? l.text.find(line) != std::string::npos : l.text == line;
+}
+
+void LogFilter::Parse(StepParser& in) {
+    if (in.Has("line") == in.Has("contains")) {
+        in.Error("give exactly one of \"line\" (the whole line) and \"contains\" (a part of it)");
+    } else {
+        contains = in.Has("contains");
+        line = in.Required(contains ? "contains" : "line");
+    }
+}
+
+std::string LogFilter::Text() const {
+    return std::string(level ? (*level == LogLevel::Error ? "error " : "info ") : "") + "log " +
+           (contains ? "containing " : "") + "\"" + line + "\"";
+}
+
+bool TraceFilter::Matches(const TraceEntry& e) const {
+    if (e.kind != traceKind)
+        return false;
+    if (!object.empty() && e.object != object)
+        return false;
+    return e.text.find(line) != std::string::npos;
+}
+
+void TraceFilter::Parse(StepParser& in) {
+    traceKind = in.Required("kind");
+    object = in.String("object");
+    line = in.String("contains");
+}
+
+std::string TraceFilter::Where() const {
+    return (object.empty() ? "" : " on '" + object + "'") +
+           (line.empty() ? "" : " containing \"" + line + "\"");
+}
+
+}  // namespace keyhole

@@ -1,0 +1,121 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/FieldCodec.h"
+#include "playthrough/RunContext.h"
+#include "playthrough/StepParser.h"
+#include "playthrough/StepText.h"
+#include "playthrough/steps/expect/Expectations.h"
+#include "xr/TrackedPoseDriver.h"
+
+namespace keyhole {
+
+namespace {
+
+// Haptic impulses are traced under the device's node ("LeftHand") or the name of the
+// controller object that sent them; this is the hand's set of names.
+std::vector<std::string> HapticNamesOf(Engine& engine, PlayerHand hand) {
+    const XRNode node = hand == PlayerHand::Left ? XRNode::LeftHand : XRNode::RightHand;
+    std::vector<std::string> names{hand == PlayerHand::Left ? "LeftHand" : "RightHand"};
+    for (const auto& o : engine.GetScene().Objects()) {
+        if (!o || o->IsTemplate())
+            continue;
+        for (const auto& c : o->Components()) {
+            if (auto* d = dynamic_cast<TrackedPoseDriver*>(c.get()); d && d->trackedNode == node)
+                names.push_back(o->Name());
+        }
+    }
+    return names;
+}
+
+// Whether a trace entry is an impulse to one of `names` that fits the expectation.
+bool HapticMatches(const HapticExpectation& s, const std::vector<std::string>& names, const TraceEntry& e) {
+    if (e.kind != "haptic" || std::find(names.begin(), names.end(), e.object) == names.end())
+        return false;
+    float amplitude = 0.0f, duration = 0.0f;
+    if (std::sscanf(e.text.c_str(), "impulse amplitude %f duration %f", &amplitude, &duration) != 2)
+        return false;
+    // The trace keeps two decimals; half of the last one is allowed on top of the tolerance.
+    const double slack = s.tolerance + 0.005;
+    return (!s.amplitude || std::fabs(amplitude - *s.amplitude) <= slack) &&
+           (!s.duration || std::fabs(duration - *s.duration) <= slack);
+}
+
+}  // namespace
+
+// An impulse a hand's controller received, matched within "tolerance".
+std::unique_ptr<Step> HapticExpectation::Parse(StepParser& in) {
+    auto s = std::make_unique<HapticExpectation>();
+    s->hand = in.Hand();
+    if (in.Has("amplitude")) {
+        s->amplitude = in.Number("amplitude", 0.0);
+        if (!(*s->amplitude >= 0.0 && *s->amplitude <= 1.0))
+            in.ErrorAt("amplitude", "must be from 0 to 1");
+    }
+    if (in.Has("duration")) {
+        s->duration = in.Number("duration", 0.0);
+        if (!(*s->duration >= 0.0 && *s->duration <= 1e6))
+            in.ErrorAt("duration", "must be a number of seconds of at least 0");
+    }
+    s->tolerance = in.Number("tolerance", 0.01);
+    if (!(s->tolerance >= 0.0))
+        in.ErrorAt("tolerance", "must not be negative");
+    s->within = in.Int("within", -1, 0);
+    return s;
+}
+
+std::string HapticExpectation::Text() const {
+    char buf[96] = "";
+    if (amplitude)
+        std::snprintf(buf, sizeof buf, " amplitude %g", *amplitude);
+    if (duration) {
+        const size_t used = std::strlen(buf);
+        std::snprintf(buf + used, sizeof buf - used, " duration %g", *duration);
+    }
+    return std::string("expect haptic impulse on the ") + HandName(hand) + " hand" + buf;
+}
+
+// An impulse recorded after the one the previous haptic expectation matched (the "haptic"
+// cursor); waits like `trace`.
+bool HapticExpectation::Run(RunContext& run) const {
+    TraceWatcher& trace = run.Trace();
+    size_t& cursor = trace.Cursor("haptic");
+    const int wait = run.Within(within);
+    const int64_t startFrame = run.FrameCount();
+    const std::vector<std::string> names = HapticNamesOf(run.engine, hand);
+    const auto& entries = trace.Entries();
+    for (int f = 0;; ++f) {
+        for (size_t i = cursor; i < entries.size(); ++i) {
+            if (HapticMatches(*this, names, entries[i])) {
+                cursor = i + 1;
+                return true;
+            }
+        }
+        if (f == wait)
+            break;
+        if (!run.Frame())
+            return false;
+    }
+    const std::string seen = trace.Latest("haptic", cursor);
+    run.Fail(this,
+             "no such impulse on the " + std::string(HandName(hand)) + " hand (" + JoinNames(names) +
+                 ") within " + std::to_string(wait) + " frames (frames " + std::to_string(startFrame) +
+                 " to " + std::to_string(run.FrameCount()) + ")\n" +
+                 (seen.empty() ? "  no haptic entries since the previous expected impulse\n"
+                               : "  latest haptic entries since the previous expected impulse:\n" + seen));
+    return false;
+}
+
+const StepType& HapticExpectationType() {
+    static const StepType type{
+        .word = "haptic",
+        .family = StepFamily::Expectation,
+        .keys = {{"hand", {}}, {"amplitude", {}}, {"duration", {}}, {"tolerance", {}}, {"within", {}}},
+        .parse = &HapticExpectation::Parse,
+    };
+    return type;
+}
+
+}  // namespace keyhole

@@ -1,0 +1,119 @@
+#include <algorithm>
+
+#include "playthrough/RunContext.h"
+#include "playthrough/StepParser.h"
+#include "playthrough/StepText.h"
+#include "playthrough/steps/expect/Expectations.h"
+
+namespace keyhole {
+
+namespace {
+
+// The lines from `from` on that match, by index.
+std::vector<size_t> MatchingLines(const LogWatcher& log, const LogFilter& filter, size_t from) {
+    std::vector<size_t> out;
+    for (size_t i = std::max(from, log.Base()); i < log.Size(); ++i) {
+        if (filter.Matches(log[i]))
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::optional<size_t> FindLine(const LogWatcher& log, const LogFilter& filter, size_t from) {
+    for (size_t i = std::max(from, log.Base()); i < log.Size(); ++i) {
+        if (filter.Matches(log[i]))
+            return i;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<Step> LogExpectation::Parse(StepParser& in) {
+    auto s = std::make_unique<LogExpectation>();
+    s->filter.Parse(in);
+    s->within = in.Int("within", -1, 0);
+    s->count = in.Int("count", -1, 0);
+    s->filter.level = in.Level();
+    return s;
+}
+
+std::string LogExpectation::Text() const {
+    return "expect " + filter.Text() +
+           (count >= 0 ? " " + std::to_string(count) + (count == 1 ? " time" : " times") : "");
+}
+
+// The line must come after the one the previous log expectation matched (the "log" cursor).
+bool LogExpectation::Run(RunContext& run) const {
+    if (count >= 0)
+        return RunCount(run);
+    LogWatcher& log = run.Log();
+    const int wait = run.Within(within);
+    const int64_t startFrame = run.FrameCount();
+    for (int f = 0;; ++f) {
+        if (auto i = FindLine(log, filter, log.Cursor("log"))) {
+            log.Expected(*i);
+            // An error before the matched line can no longer be expected.
+            if (log.ErrorBefore(*i))
+                return log.CheckErrors();
+            return true;
+        }
+        if (f == wait)
+            break;
+        if (!run.Frame())
+            return false;
+    }
+    const size_t cursor = log.Cursor("log");
+    std::string r = "not seen within " + std::to_string(wait) + " frames (frames " +
+                    std::to_string(startFrame) + " to " + std::to_string(run.FrameCount()) + ")\n";
+    r += log.PreviousExpected();
+    if (auto earlier = FindLine(log, filter, 0); earlier && *earlier < cursor) {
+        r += "  it was logged earlier, at frame " + std::to_string(log[*earlier].frame) +
+             ", before the previous expected line\n";
+    }
+    r += log.RecentLog(cursor, log.Size());
+    run.Fail(this, r);
+    return false;
+}
+
+// With "count" the whole window runs (it cannot be known sooner that no more lines come),
+// unless there are already too many.
+bool LogExpectation::RunCount(RunContext& run) const {
+    LogWatcher& log = run.Log();
+    const int wait = run.Within(within);
+    const int64_t startFrame = run.FrameCount();
+    std::vector<size_t> seen = MatchingLines(log, filter, log.Cursor("log"));
+    for (int f = 0; f < wait && static_cast<int>(seen.size()) <= count; ++f) {
+        if (!run.Frame())
+            return false;
+        seen = MatchingLines(log, filter, log.Cursor("log"));
+    }
+    if (static_cast<int>(seen.size()) == count) {
+        for (size_t i : seen)
+            log.Expected(i);
+        return true;
+    }
+    std::string r = "expected " + std::to_string(count) + (count == 1 ? " such line" : " such lines") +
+                    ", but " + std::to_string(seen.size()) + " appeared (frames " +
+                    std::to_string(startFrame) + " to " + std::to_string(run.FrameCount()) + ")\n";
+    r += log.PreviousExpected();
+    if (seen.empty())
+        r += log.RecentLog(log.Cursor("log"), log.Size());
+    for (size_t i : seen)
+        r += "    " + FormatLogLine(log[i]) + "\n";
+    run.Fail(this, r);
+    return false;
+}
+
+const StepType& LogExpectationType() {
+    static const StepType type{
+        .word = "log",
+        .family = StepFamily::Expectation,
+        .keys = {{"line", {}}, {"contains", {}}, {"level", {}}, {"count", {}}, {"within", {}}},
+        .needs = kNeedsLogCursor | kReportsOwnLog,
+        .parse = &LogExpectation::Parse,
+    };
+    return type;
+}
+
+}  // namespace keyhole

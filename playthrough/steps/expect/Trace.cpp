@@ -1,0 +1,64 @@
+#include "playthrough/RunContext.h"
+#include "playthrough/StepParser.h"
+#include "playthrough/StepText.h"
+#include "playthrough/steps/expect/Expectations.h"
+
+namespace keyhole {
+
+std::unique_ptr<Step> TraceExpectation::Parse(StepParser& in) {
+    auto s = std::make_unique<TraceExpectation>();
+    s->filter.Parse(in);
+    s->within = in.Int("within", -1, 0);
+    return s;
+}
+
+std::string TraceExpectation::Text() const {
+    return "expect trace " + filter.traceKind + filter.Where();
+}
+
+// An entry after the one the previous trace expectation matched (the "trace" cursor);
+// waits like a log expectation.
+bool TraceExpectation::Run(RunContext& run) const {
+    TraceWatcher& trace = run.Trace();
+    size_t& cursor = trace.Cursor("trace");
+    const int wait = run.Within(within);
+    const int64_t startFrame = run.FrameCount();
+    const auto& entries = trace.Entries();
+    // Each frame looks only at the entries that came since the last look.
+    size_t from = cursor;
+    for (int f = 0;; ++f) {
+        if (from < cursor || from > entries.size())
+            from = cursor;
+        for (size_t i = from; i < entries.size(); ++i) {
+            if (filter.Matches(entries[i])) {
+                cursor = i + 1;
+                return true;
+            }
+        }
+        from = entries.size();
+        if (f == wait)
+            break;
+        if (!run.Frame())
+            return false;
+    }
+    std::string r = "no such trace entry within " + std::to_string(wait) + " frames (frames " +
+                    std::to_string(startFrame) + " to " + std::to_string(run.FrameCount()) + ")\n";
+    const std::string seen = trace.Latest(filter.traceKind, cursor);
+    r += seen.empty() ? "  no " + filter.traceKind + " entries since the previous expected one\n"
+                      : "  latest " + filter.traceKind + " entries since the previous expected one:\n" + seen;
+    run.Fail(this, r);
+    return false;
+}
+
+const StepType& TraceExpectationType() {
+    static const StepType type{
+        .word = "trace",
+        .family = StepFamily::Expectation,
+        .keys = {{"kind", {}}, {"object", {}}, {"contains", {}}, {"within", {}}},
+        .needs = kNeedsPastTrace,
+        .parse = &TraceExpectation::Parse,
+    };
+    return type;
+}
+
+}  // namespace keyhole

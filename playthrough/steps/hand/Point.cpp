@@ -1,0 +1,43 @@
+#include "playthrough/StepParser.h"
+#include "playthrough/StepText.h"
+#include "playthrough/steps/hand/HandMotion.h"
+#include "playthrough/steps/hand/HandSteps.h"
+
+namespace keyhole {
+
+std::unique_ptr<Step> PointStep::Parse(StepParser& in) {
+    auto s = std::make_unique<PointStep>();
+    s->hand = in.Hand();
+    s->target = in.Target("at", false);
+    s->frames = in.Int("frames", 1, 1);
+    return s;
+}
+
+std::string PointStep::Text() const {
+    return "point " + std::string(HandName(hand)) + " at " + target.Describe() + " over " +
+           FramesText(frames);
+}
+
+bool PointStep::Run(RunContext& run) const {
+    Vec3 at{0.0f};
+    if (!run.Resolve(target, at))
+        return false;
+    return PointAt(run, hand, at, frames);
+}
+
+void PointStep::ObjectPaths(std::vector<NamedPath>& out) const {
+    target.NamePath(where + ".at", out);
+}
+
+const StepType& PointStepType() {
+    static const StepType type{
+        .word = "point",
+        .family = StepFamily::Hand,
+        .keys = {{"hand", {}}, {"at", {}}, {"offset", {}}, {"frames", {}}},
+        .needs = kDrivesDevices,
+        .parse = &PointStep::Parse,
+    };
+    return type;
+}
+
+}  // namespace keyhole

@@ -1,0 +1,94 @@
+#include <set>
+
+#include "playthrough/RunContext.h"
+#include "playthrough/StepParser.h"
+#include "playthrough/StepText.h"
+#include "playthrough/steps/input/InputSteps.h"
+
+namespace keyhole {
+
+// "head", "left" and "right", each {"position": [x, y, z], "rotation": [x, y, z, w]} and,
+// for a hand, "grip" and "trigger" (0 to 1) and "primary" (true or false).
+std::unique_ptr<Step> PoseStep::Parse(StepParser& in) {
+    using nlohmann::json;
+    auto s = std::make_unique<PoseStep>();
+    PlaythroughReader& reader = in.Reader();
+    s->frames = in.Int("frames", 1, 1);
+    static const char* const kDevices[3] = {"head", "left", "right"};
+    bool any = false;
+    for (int d = 0; d < 3; ++d) {
+        if (!in.Has(kDevices[d]))
+            continue;
+        any = true;
+        const std::string at = in.At(kDevices[d]);
+        const json& v = in.Value(kDevices[d]);
+        if (!v.is_object()) {
+            reader.Error(at, "must be an object with \"position\" and \"rotation\"");
+            continue;
+        }
+        const std::set<std::string> keys =
+            d == kPoseHead ? std::set<std::string>{"position", "rotation"}
+                           : std::set<std::string>{"position", "rotation", "grip", "trigger", "primary"};
+        for (const auto& [key, value] : v.items()) {
+            if (!keys.count(key))
+                reader.Error(PlaythroughReader::At(at, key),
+                             "not a setting of a " + std::string(d == kPoseHead ? "head" : "hand") + " pose");
+        }
+        DevicePose& pose = s->poses[d];
+        if (!v.contains("position") || !v.contains("rotation")) {
+            reader.Error(at, "\"position\" and \"rotation\" are required");
+            continue;
+        }
+        if (auto pos = reader.Vector(v["position"], PlaythroughReader::At(at, "position")))
+            pose.position = *pos;
+        const json& r = v["rotation"];
+        if (!r.is_array() || r.size() != 4 || !r[0].is_number() || !r[1].is_number() || !r[2].is_number() ||
+            !r[3].is_number()) {
+            reader.Error(PlaythroughReader::At(at, "rotation"),
+                         "must be a quaternion of four numbers [x, y, z, w]");
+        } else {
+            pose.rotation = Quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>());
+            const float len = glm::length(pose.rotation);
+            if (!(len > 0.5f && len < 1.5f))
+                reader.Error(PlaythroughReader::At(at, "rotation"), "must be a unit quaternion");
+            else
+                pose.rotation = glm::normalize(pose.rotation);
+        }
+        for (const char* analog : {"grip", "trigger"}) {
+            const double a = reader.Number(v, analog, at, 0.0);
+            if (!(a >= 0.0 && a <= 1.0))
+                reader.Error(PlaythroughReader::At(at, analog), "must be between 0 and 1");
+            (std::string(analog) == "grip" ? pose.grip : pose.trigger) = static_cast<float>(a);
+        }
+        pose.primary = reader.Bool(v, "primary", at, false);
+        s->poseGiven[d] = true;
+    }
+    if (!any)
+        in.Error("a pose gives \"head\", \"left\", \"right\" or several of them");
+    return s;
+}
+
+std::string PoseStep::Text() const {
+    return "pose over " + FramesText(frames);
+}
+
+bool PoseStep::Run(RunContext& run) const {
+    for (int d = 0; d < 3; ++d) {
+        if (poseGiven[d])
+            run.Player().SetPose(d, poses[d]);
+    }
+    return run.Frames(frames);
+}
+
+const StepType& PoseStepType() {
+    static const StepType type{
+        .word = "pose",
+        .family = StepFamily::Input,
+        .keys = {{"head", {}}, {"left", {}}, {"right", {}}, {"frames", {}}},
+        .needs = kDrivesDevices,
+        .parse = &PoseStep::Parse,
+    };
+    return type;
+}
+
+}  // namespace keyhole
