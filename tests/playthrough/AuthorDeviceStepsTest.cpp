@@ -313,7 +313,7 @@ TEST_F(AuthorSteps, TimeScaleZeroPausesScaledRoutinesButNotUnscaledTime) {
 // The interface gallery's right controller vibrates through VibrateController.
 class HapticRun : public ::testing::Test {
 protected:
-    PlayOutcome Play(const std::string& steps) {
+    PlayOutcome Play(const std::string& steps, bool keepTrace = true) {
         const std::filesystem::path file =
             std::filesystem::path(::testing::TempDir()) /
             (std::string("haptic_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
@@ -325,6 +325,7 @@ protected:
         request.scenesFolder = DefaultScenesFolder();
         request.scene = "interface_gallery";
         request.playthroughFile = file;
+        request.options.keepTrace = keepTrace;
         return keyhole::Play(request);
     }
     void ExpectFails(const std::string& steps, const std::string& report) {
@@ -366,6 +367,15 @@ TEST_F(HapticRun, AnImpulseMatchesByHandAmplitudeAndDurationWithinTheTolerance) 
         std::string(kWeak) +
             R"({"expect": "haptic", "hand": "right"}, {"expect": "haptic", "hand": "right", "within": 10})",
         "no haptic entries since the previous expected impulse");
+}
+
+// `keyhole play` drops trace entries once shown unless a step reads past ones; a haptic
+// expectation reads the entries of the frames it waited through, so it keeps them.
+TEST_F(HapticRun, AnImpulseIsFoundWhenShownEntriesAreDropped) {
+    const PlayOutcome o =
+        Play(std::string(kWeak) + R"({"do": "wait", "frames": 2}, {"expect": "haptic", "hand": "right"})",
+             /*keepTrace=*/false);
+    EXPECT_EQ(o.exitCode, 0) << (o.problems.empty() ? o.run.failure : o.problems.front());
 }
 
 }  // namespace

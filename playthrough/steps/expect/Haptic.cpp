@@ -113,6 +113,7 @@ const StepType& HapticExpectationType() {
         .word = "haptic",
         .family = StepFamily::Expectation,
         .keys = {{"hand", {}}, {"amplitude", {}}, {"duration", {}}, {"tolerance", {}}, {"within", {}}},
+        .needs = kNeedsPastTrace,
         .parse = &HapticExpectation::Parse,
     };
     return type;
