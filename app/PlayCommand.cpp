@@ -5,8 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/AudioRecorder.h"
 #include "app/Commands.h"
-#include "audio/AudioRecorder.h"
 #include "engine/FileRead.h"
 #include "engine/TextEscape.h"
 #include "playthrough/Paths.h"

@@ -5,7 +5,6 @@
 
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
-#include "xr/RigOrigin.h"
 
 namespace keyhole {
 
@@ -389,15 +388,20 @@ void AudioMixer::SetListener(SceneObject* listener) {
     listener_ = Ref<SceneObject>(listener);
 }
 
-SceneObject* AudioMixer::Listener() {
+ListenerPose AudioMixer::CurrentListener() {
+    const auto poseOf = [](const SceneObject& o) {
+        return ListenerPose{o.GetTransform().Position(), o.GetTransform().Right()};
+    };
     if (SceneObject* l = listener_.TryGet())
-        return l;
+        return poseOf(*l);
     Scene& scene = engine_.GetScene();
-    if (RigOrigin* rig = scene.FindFirstComponent<RigOrigin>()) {
-        if (SceneObject* camera = rig->camera.TryGet())
-            return camera;
+    if (settings_.listener) {
+        if (std::optional<ListenerPose> pose = settings_.listener(scene))
+            return *pose;
     }
-    return scene.Find("Main Camera");
+    if (SceneObject* camera = scene.Find("Main Camera"))
+        return poseOf(*camera);
+    return {};
 }
 
 int64_t AudioMixer::FrameAt(double seconds) const {
@@ -490,11 +494,8 @@ void AudioMixer::Sync() {
     Refresh();
     const auto retire = [this](std::unique_ptr<Voice>& v) { Retire(v); };
     const double rate = settings_.sampleRate;
-    Vec3 at{0.0f}, right = kVecRight;
-    if (SceneObject* l = Listener()) {
-        at = l->GetTransform().Position();
-        right = l->GetTransform().Right();
-    }
+    const ListenerPose listener = CurrentListener();
+    const Vec3 at = listener.position, right = listener.right;
     size_t voices = VoiceCount();
     for (size_t i = 0; i < tracked_.size();) {
         Tracked& t = *tracked_[i];

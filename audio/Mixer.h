@@ -18,6 +18,7 @@
 #include "audio/ClipStore.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/ListenerPose.h"
 
 namespace keyhole {
 
@@ -39,6 +40,10 @@ struct MixerSettings {
     /// kept, the oldest dropped first.
     bool keepForPull = false;
     double pullCapacitySeconds = 2.0;
+    /// Where the mix is heard from while no listener object is set (SetListener), asked at
+    /// every sync. Unset, or giving nothing: the object named "Main Camera", else the world
+    /// origin. The commands give the rig's camera (RigCameraListener, xr/RigOrigin.h).
+    std::function<std::optional<ListenerPose>(Scene&)> listener;
     /// Receives one line per problem (a clip that cannot be read). Empty: the engine's log
     /// at error level.
     std::function<void(const std::string&)> report;
@@ -67,10 +72,11 @@ public:
     void AddSink(AudioSink* sink);
     void RemoveSink(AudioSink* sink);
 
-    /// The object whose transform is the listener. Unset (or destroyed): the rig's camera
-    /// (`RigOrigin::camera`), else the object named "Main Camera", else the world origin.
+    /// The object whose transform is the listener. Unset (or destroyed): the settings'
+    /// `listener`, else the object named "Main Camera", else the world origin.
     void SetListener(SceneObject* listener);
-    SceneObject* Listener();
+    /// Where the mix is heard from now (as the next sync takes it).
+    ListenerPose CurrentListener();
 
     /// What the end of a frame does: renders up to the frame's start, applies the sources'
     /// changes there, and renders the frame (its length taken from the frame just run).

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "audio/Mixer.h"
+#include "xr/RigOrigin.h"
 
 namespace keyhole {
 
@@ -39,6 +40,7 @@ bool LiveAudio::Open(Engine& engine, const std::filesystem::path& scenesFolder, 
     settings.sampleRate = kRate;
     settings.assetRoot = scenesFolder;
     settings.keepForPull = true;
+    settings.listener = RigCameraListener;
     mixer_ = &AttachAudioMixer(engine, settings);
     SDL_PauseAudioDevice(device_, 0);
     return true;

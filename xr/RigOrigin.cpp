@@ -1,6 +1,7 @@
 #include "xr/RigOrigin.h"
 
 #include "engine/Reflection.h"
+#include "engine/Scene.h"
 #include "engine/SceneObject.h"
 
 namespace keyhole {
@@ -68,6 +69,14 @@ float RigOrigin::CameraHeight() const {
 
 Vec3 RigOrigin::CameraFloorPosition() const {
     return camera->GetTransform().Position() - GetTransform().Up() * CameraHeight();
+}
+
+std::optional<ListenerPose> RigCameraListener(Scene& scene) {
+    if (RigOrigin* rig = scene.FindFirstComponent<RigOrigin>()) {
+        if (SceneObject* camera = rig->camera.TryGet())
+            return ListenerPose{camera->GetTransform().Position(), camera->GetTransform().Right()};
+    }
+    return std::nullopt;
 }
 
 }  // namespace keyhole

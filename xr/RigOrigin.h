@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
+
 #include "engine/Component.h"
+#include "engine/ListenerPose.h"
 #include "engine/Math.h"
 
 namespace keyhole {
@@ -30,5 +33,9 @@ public:
     /// The camera's position projected onto the rig's floor plane.
     Vec3 CameraFloorPosition() const;
 };
+
+/// The pose of the scene's rig camera (the first rig's `camera`), to hear a mix from; nothing
+/// when the scene has no rig or its camera is gone.
+std::optional<ListenerPose> RigCameraListener(Scene& scene);
 
 }  // namespace keyhole

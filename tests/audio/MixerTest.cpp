@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "audio/Mixer.h"
 #include "audio/WavWriter.h"
@@ -465,6 +466,48 @@ TEST_F(MixerTest, AnExplicitListenerTurnsWithItsObject) {
     const Recording r = Finish();
     EXPECT_NEAR(r.left[StartOf(5)], 0.0, 0.0005);
     EXPECT_NEAR(r.right[StartOf(5)], 0.4 * std::sqrt(2.0) * 0.5, 0.0005);
+}
+
+// The listener is the object set on the mixer, else the pose the settings give, else the
+// "Main Camera"; only the one chosen stands at (10, 1, 0), 2 m left of the source.
+TEST_F(MixerTest, TheListenerIsTheSetObjectElseTheSettingsPoseElseTheMainCamera) {
+    const Vec3 there{10.0f, 1.0f, 0.0f}, elsewhere{0.0f, 0.0f, -50.0f};
+    struct Case {
+        const char* name;
+        bool setObject;
+        std::optional<Vec3> settingsPose;
+        Vec3 mainCamera;
+    };
+    for (const Case& k : {
+             Case{"set object", true, elsewhere, elsewhere},
+             Case{"settings pose", false, there, elsewhere},
+             Case{"settings give nothing", false, std::nullopt, there},
+         }) {
+        SCOPED_TRACE(k.name);
+        TearDownMixer();
+        MixerSettings settings;
+        settings.listener = [pose = k.settingsPose](Scene&) -> std::optional<ListenerPose> {
+            if (!pose)
+                return std::nullopt;
+            return ListenerPose{*pose, kVecRight};
+        };
+        Attach(settings);
+        GetScene().CreateObject("Main Camera").GetTransform().SetPosition(k.mainCamera);
+        if (k.setObject) {
+            SceneObject& head = GetScene().CreateObject("Head");
+            head.GetTransform().SetPosition(there);
+            mixer->SetListener(&head);
+        }
+        AudioClipRef c = Clip("dc", std::vector<float>(kRate, 0.4f), kRate);
+        AudioSource* s = Source("Speaker", c, true, there + Vec3{2.0f, 0.0f, 0.0f});
+        s->spatialBlend = 1.0f;
+        RunTo(1);
+        s->Play();
+        Frames(10);
+        const Recording r = Finish();
+        EXPECT_NEAR(r.left[StartOf(5)], 0.0, 0.0005);
+        EXPECT_NEAR(r.right[StartOf(5)], 0.4 * std::sqrt(2.0) * 0.5, 0.0005);
+    }
 }
 
 // A sound file that cannot be used gives one clear line (however often it is played) and

@@ -1,6 +1,8 @@
 // The rig origin's moves and turns, from awkward starting poses.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/support/XrWorld.h"
 
 namespace keyhole {
@@ -78,6 +80,27 @@ TEST(RigOrigin, TurningAboutTheCameraKeepsItInPlace) {
     EXPECT_LT(Dist(head.GetTransform().Forward(), {1.0f, 0.0f, 0.0f}), 1e-5f);
     EXPECT_NEAR(rig->CameraHeight(), 1.6f, 1e-5f);
     EXPECT_LT(Dist(rig->CameraFloorPosition(), {before.x, 0.0f, before.z}), 1e-5f);
+}
+
+// The mixer hears from the rig's camera: its position and right-hand side; nothing without
+// a rig or once the camera is gone.
+TEST(RigCameraListenerTest, GivesTheCameraPoseWhileTheRigHasOne) {
+    XrWorld w;
+    EXPECT_FALSE(RigCameraListener(w.GetScene()).has_value());
+    SceneObject& root = w.GetScene().CreateObject("XR Origin");
+    root.GetTransform().SetPosition({2.0f, 0.0f, 3.0f});
+    SceneObject& head = w.GetScene().CreateObject("Head", &root.GetTransform());
+    head.GetTransform().SetLocalPosition({0.0f, 1.6f, 0.0f});
+    head.GetTransform().SetLocalEulerAngles({0.0f, 90.0f, 0.0f});
+    auto* rig = root.AddComponent<RigOrigin>();
+    rig->camera = &head;
+    const std::optional<ListenerPose> pose = RigCameraListener(w.GetScene());
+    ASSERT_TRUE(pose.has_value());
+    EXPECT_LT(Dist(pose->position, {2.0f, 1.6f, 3.0f}), 1e-5f);
+    EXPECT_LT(Dist(pose->right, {0.0f, 0.0f, -1.0f}), 1e-5f);
+    w.GetScene().Destroy(head);
+    w.GetScene().ProcessDestroys();
+    EXPECT_FALSE(RigCameraListener(w.GetScene()).has_value());
 }
 
 }  // namespace

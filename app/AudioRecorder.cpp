@@ -1,4 +1,8 @@
-#include "audio/AudioRecorder.h"
+#include "app/AudioRecorder.h"
+
+#include <utility>
+
+#include "xr/RigOrigin.h"
 
 namespace keyhole {
 
@@ -10,6 +14,7 @@ bool AudioRecorder::Attach(Engine& engine, const PlayRequest& request, std::vect
     settings.sampleRate = sampleRate_;
     settings.assetRoot = request.scenesFolder;
     settings.report = report_;
+    settings.listener = RigCameraListener;
     std::string error;
     if (!sink_.Open(file_, settings.sampleRate, error)) {
         problems.push_back("--audio: " + error);
