@@ -9,15 +9,13 @@
 namespace keyhole {
 
 Player::Player(Engine& engine) : engine_(engine), input_(InputSystem::Of(engine)) {
-    token_ = input_.beforeUpdate.Subscribe([this] { Advance(); });
+    beforeUpdate_ = input_.beforeUpdate.Connect([this] { Advance(); });
     Sync();
     for (int i = 0; i < 3; ++i)
         input_.SetDeviceConnected(NodeAt(i), true);
 }
 
-Player::~Player() {
-    input_.beforeUpdate.Unsubscribe(token_);
-}
+Player::~Player() = default;
 
 TrackedPoseDriver* Player::DriverFor(XRNode node) const {
     Ref<TrackedPoseDriver>& kept = drivers_[static_cast<size_t>(node)];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Connection.h"
 #include "engine/Engine.h"
 #include "engine/Math.h"
 #include "xr/InputSystem.h"
@@ -115,7 +116,7 @@ private:
     Engine& engine_;
     InputSystem& input_;
     std::array<Motion, 3> motions_{};
-    ListenerToken token_ = 0;
+    ScopedConnection beforeUpdate_;
 };
 
 }  // namespace keyhole

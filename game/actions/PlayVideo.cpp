@@ -34,16 +34,12 @@ void PlayVideo::OnCreated() {
 }
 
 void PlayVideo::OnEnabled() {
-    subscribed_ = videoPlayer;
-    token_ = videoPlayer->prepareCompleted.Subscribe([this](VideoPlayer& p) { ApplyVideoMaterial(p); }, this,
-                                                     "ApplyVideoMaterial");
+    prepareCompleted_ = videoPlayer->prepareCompleted.Connect(
+        [this](VideoPlayer& p) { ApplyVideoMaterial(p); }, this, "ApplyVideoMaterial");
 }
 
 void PlayVideo::OnDisabled() {
-    if (VideoPlayer* p = subscribed_.TryGet())
-        p->prepareCompleted.Unsubscribe(token_);
-    subscribed_ = nullptr;
-    token_ = 0;
+    prepareCompleted_.Disconnect();
 }
 
 void PlayVideo::OnStarted() {

@@ -66,8 +66,7 @@ private:
     Ref<VideoPlayer> videoPlayer;
     Ref<Renderer> meshRenderer;
     int32_t index = 0;
-    Ref<VideoPlayer> subscribed_;
-    ListenerToken token_ = 0;
+    ScopedConnection prepareCompleted_;
 };
 
 }  // namespace keyhole

@@ -23,18 +23,16 @@ void XRButton::Describe(TypeBuilder<XRButton>& type) {
 
 void XRButton::OnEnabled() {
     Interactable::OnEnabled();
-    hoverEnteredToken_ =
-        hoverEntered.Subscribe([this](const HoverEnterEventArgs& a) { StartPress(a); }, this, "StartPress");
-    hoverExitedToken_ =
-        hoverExited.Subscribe([this](const HoverExitEventArgs& a) { EndPress(a); }, this, "EndPress");
+    hoverEnteredConnection_ =
+        hoverEntered.Connect([this](const HoverEnterEventArgs& a) { StartPress(a); }, this, "StartPress");
+    hoverExitedConnection_ =
+        hoverExited.Connect([this](const HoverExitEventArgs& a) { EndPress(a); }, this, "EndPress");
 }
 
 void XRButton::OnDisabled() {
     Interactable::OnDisabled();
-    hoverEntered.Unsubscribe(hoverEnteredToken_);
-    hoverExited.Unsubscribe(hoverExitedToken_);
-    hoverEnteredToken_ = 0;
-    hoverExitedToken_ = 0;
+    hoverEnteredConnection_.Disconnect();
+    hoverExitedConnection_.Disconnect();
 }
 
 void XRButton::ProcessInteractable(UpdatePhase phase) {

@@ -66,8 +66,8 @@ private:
     float hoverHeight = 0.0f;
     float startHeight = 0.0f;
     bool previousPress = false;
-    ListenerToken hoverEnteredToken_ = 0;
-    ListenerToken hoverExitedToken_ = 0;
+    ScopedConnection hoverEnteredConnection_;
+    ScopedConnection hoverExitedConnection_;
 };
 
 }  // namespace keyhole

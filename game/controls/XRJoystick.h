@@ -81,8 +81,8 @@ private:
     Vec3 initialPosition{0.0f};
     int32_t minRotation = -30;
     int32_t maxRotation = 30;
-    ListenerToken selectEnteredToken_ = 0;
-    ListenerToken selectExitedToken_ = 0;
+    ScopedConnection selectEnteredConnection_;
+    ScopedConnection selectExitedConnection_;
 };
 
 }  // namespace keyhole

@@ -30,18 +30,16 @@ void XRKnob::Describe(TypeBuilder<XRKnob>& type) {
 
 void XRKnob::OnEnabled() {
     Interactable::OnEnabled();
-    selectEnteredToken_ =
-        selectEntered.Subscribe([this](const SelectEnterEventArgs& a) { StartTurn(a); }, this, "StartTurn");
-    selectExitedToken_ =
-        selectExited.Subscribe([this](const SelectExitEventArgs& a) { EndTurn(a); }, this, "EndTurn");
+    selectEnteredConnection_ =
+        selectEntered.Connect([this](const SelectEnterEventArgs& a) { StartTurn(a); }, this, "StartTurn");
+    selectExitedConnection_ =
+        selectExited.Connect([this](const SelectExitEventArgs& a) { EndTurn(a); }, this, "EndTurn");
 }
 
 void XRKnob::OnDisabled() {
     Interactable::OnDisabled();
-    selectEntered.Unsubscribe(selectEnteredToken_);
-    selectExited.Unsubscribe(selectExitedToken_);
-    selectEnteredToken_ = 0;
-    selectExitedToken_ = 0;
+    selectEnteredConnection_.Disconnect();
+    selectExitedConnection_.Disconnect();
 }
 
 void XRKnob::OnStarted() {

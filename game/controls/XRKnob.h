@@ -64,8 +64,8 @@ private:
     float angle_ = 0.0f;
     Ref<Interactor> selectInteractor;
     Quat selectRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    ListenerToken selectEnteredToken_ = 0;
-    ListenerToken selectExitedToken_ = 0;
+    ScopedConnection selectEnteredConnection_;
+    ScopedConnection selectExitedConnection_;
 };
 
 }  // namespace keyhole

@@ -20,20 +20,19 @@ void XRLever::Describe(TypeBuilder<XRLever>& type) {
 
 void XRLever::OnEnabled() {
     Interactable::OnEnabled();
-    selectEnteredToken_ =
-        selectEntered.Subscribe([this](const SelectEnterEventArgs& a) { StartGrab(a); }, this, "StartGrab");
-    endGrabToken_ =
-        selectExited.Subscribe([this](const SelectExitEventArgs& a) { EndGrab(a); }, this, "EndGrab");
-    applyValueToken_ =
-        selectExited.Subscribe([this](const SelectExitEventArgs& a) { ApplyValue(a); }, this, "ApplyValue");
+    selectEnteredConnection_ =
+        selectEntered.Connect([this](const SelectEnterEventArgs& a) { StartGrab(a); }, this, "StartGrab");
+    endGrabConnection_ =
+        selectExited.Connect([this](const SelectExitEventArgs& a) { EndGrab(a); }, this, "EndGrab");
+    applyValueConnection_ =
+        selectExited.Connect([this](const SelectExitEventArgs& a) { ApplyValue(a); }, this, "ApplyValue");
 }
 
 void XRLever::OnDisabled() {
     Interactable::OnDisabled();
-    selectEntered.Unsubscribe(selectEnteredToken_);
-    selectExited.Unsubscribe(endGrabToken_);
-    selectExited.Unsubscribe(applyValueToken_);
-    selectEnteredToken_ = endGrabToken_ = applyValueToken_ = 0;
+    selectEnteredConnection_.Disconnect();
+    endGrabConnection_.Disconnect();
+    applyValueConnection_.Disconnect();
 }
 
 void XRLever::OnStarted() {

@@ -55,9 +55,9 @@ private:
 
     bool value_ = false;
     Ref<Interactor> selectInteractor;
-    ListenerToken selectEnteredToken_ = 0;
-    ListenerToken endGrabToken_ = 0;
-    ListenerToken applyValueToken_ = 0;
+    ScopedConnection selectEnteredConnection_;
+    ScopedConnection endGrabConnection_;
+    ScopedConnection applyValueConnection_;
 };
 
 }  // namespace keyhole

@@ -29,18 +29,16 @@ void XRSlider::Describe(TypeBuilder<XRSlider>& type) {
 
 void XRSlider::OnEnabled() {
     Interactable::OnEnabled();
-    selectEnteredToken_ =
-        selectEntered.Subscribe([this](const SelectEnterEventArgs& a) { StartGrab(a); }, this, "StartGrab");
-    selectExitedToken_ =
-        selectExited.Subscribe([this](const SelectExitEventArgs& a) { EndGrab(a); }, this, "EndGrab");
+    selectEnteredConnection_ =
+        selectEntered.Connect([this](const SelectEnterEventArgs& a) { StartGrab(a); }, this, "StartGrab");
+    selectExitedConnection_ =
+        selectExited.Connect([this](const SelectExitEventArgs& a) { EndGrab(a); }, this, "EndGrab");
 }
 
 void XRSlider::OnDisabled() {
     Interactable::OnDisabled();
-    selectEntered.Unsubscribe(selectEnteredToken_);
-    selectExited.Unsubscribe(selectExitedToken_);
-    selectEnteredToken_ = 0;
-    selectExitedToken_ = 0;
+    selectEnteredConnection_.Disconnect();
+    selectExitedConnection_.Disconnect();
 }
 
 void XRSlider::OnStarted() {

@@ -59,8 +59,8 @@ private:
     Ref<Interactor> selectInteractor;
     Vec3 selectPosition{0.0f};
     float startingValue = 0.0f;
-    ListenerToken selectEnteredToken_ = 0;
-    ListenerToken selectExitedToken_ = 0;
+    ScopedConnection selectEnteredConnection_;
+    ScopedConnection selectExitedConnection_;
 };
 
 }  // namespace keyhole
