@@ -151,14 +151,7 @@ void DrawFrame(Client& c, XrSwapchain chain, const std::vector<GLuint>& images, 
     glFinish();
     XR_OK(xrReleaseSwapchainImage(chain, nullptr));
 
-    XrViewLocateInfo li{XR_TYPE_VIEW_LOCATE_INFO};
-    li.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-    li.displayTime = c.frame.predictedDisplayTime;
-    li.space = c.stage;
-    XrViewState vs{XR_TYPE_VIEW_STATE};
-    XrView views[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
-    uint32_t n = 0;
-    XR_OK(xrLocateViews(c.session, &li, &vs, 2, &n, views));
+    const std::array<XrView, 2> views = c.Views(c.stage);
     XrCompositionLayerProjectionView pv[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
                                               {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
     for (int eye = 0; eye < 2; ++eye) {

@@ -12,8 +12,12 @@ namespace keyhole::testing {
 namespace {
 
 // OpenXR's frame back to the engine's: the runtime's sign flips undone.
-Vec3 EnginePosition(const XrVector3f& p) { return {p.x, p.y, -p.z}; }
-Quat EngineRotation(const XrQuaternionf& q) { return Quat(q.w, -q.x, -q.y, q.z); }
+Vec3 EnginePosition(const XrVector3f& p) {
+    return {p.x, p.y, -p.z};
+}
+Quat EngineRotation(const XrQuaternionf& q) {
+    return Quat(q.w, -q.x, -q.y, q.z);
+}
 
 bool SameBits(const Vec3& a, const Vec3& b) {
     return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&

@@ -99,15 +99,7 @@ TEST(XrRuntime, PosesReachTheApplicationInOpenXrsAxesWithTheFloatsUntouched) {
     EXPECT_EQ(r.pose.position.z, -0.45f);
     EXPECT_EQ(r.pose.orientation.z, -0.5f);
     // The views: the eyes either side of the head by the eye separation, with mirrored fields of view.
-    XrViewLocateInfo li{XR_TYPE_VIEW_LOCATE_INFO};
-    li.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-    li.displayTime = c.frame.predictedDisplayTime;
-    li.space = c.view;
-    XrViewState vs{XR_TYPE_VIEW_STATE};
-    XrView views[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
-    uint32_t n = 0;
-    XR_OK(xrLocateViews(c.session, &li, &vs, 2, &n, views));
-    ASSERT_EQ(n, 2u);
+    const std::array<XrView, 2> views = c.Views(c.view);
     EXPECT_NEAR(views[1].pose.position.x - views[0].pose.position.x, 0.064f, 1e-6f);
     EXPECT_NEAR(views[0].pose.position.y, 0.0f, 1e-6f);
     EXPECT_LT(views[0].fov.angleLeft, -views[0].fov.angleRight) << "asymmetric";
@@ -332,15 +324,9 @@ TEST(XrRuntime, ADeviceThatLosesTrackingLocatesWithoutValidBits) {
     EXPECT_EQ(c.Locate(c.handSpace[0], c.stage).locationFlags, 0u);
     EXPECT_NE(c.Locate(c.handSpace[1], c.stage).locationFlags, 0u);
     EXPECT_EQ(c.Locate(c.view, c.local).locationFlags, 0u);
-    XrViewLocateInfo li{XR_TYPE_VIEW_LOCATE_INFO};
-    li.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-    li.displayTime = c.frame.predictedDisplayTime;
-    li.space = c.local;
-    XrViewState vs{XR_TYPE_VIEW_STATE};
-    XrView views[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
-    uint32_t n = 0;
-    XR_OK(xrLocateViews(c.session, &li, &vs, 2, &n, views));
-    EXPECT_EQ(vs.viewStateFlags, 0u);
+    XrViewStateFlags flags = 1;
+    c.Views(c.local, &flags);
+    EXPECT_EQ(flags, 0u);
     c.FinishFrame();
     c.StartFrame();
     EXPECT_NE(c.Locate(c.handSpace[0], c.stage).locationFlags, 0u);

@@ -8,6 +8,7 @@
 #include <openxr/openxr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -278,35 +279,50 @@ struct Client {
         }
     }
 
-    float Float(Feature f, int hand, bool* active = nullptr) {
+    /// An action's state for one hand, as of the last sync.
+    template <class State, class Get>
+    State Read(Feature f, int hand, XrStructureType type, Get get) {
         XrActionStateGetInfo gi{XR_TYPE_ACTION_STATE_GET_INFO};
         gi.action = actions[f];
         gi.subactionPath = hands[hand];
-        XrActionStateFloat s{XR_TYPE_ACTION_STATE_FLOAT};
-        EXPECT_EQ(xrGetActionStateFloat(session, &gi, &s), XR_SUCCESS);
+        State s{type};
+        EXPECT_EQ(get(session, &gi, &s), XR_SUCCESS);
+        return s;
+    }
+    float Float(Feature f, int hand, bool* active = nullptr) {
+        const auto s = Read<XrActionStateFloat>(f, hand, XR_TYPE_ACTION_STATE_FLOAT, xrGetActionStateFloat);
         if (active)
             *active = s.isActive;
         return s.currentState;
     }
     bool Boolean(Feature f, int hand, bool* active = nullptr) {
-        XrActionStateGetInfo gi{XR_TYPE_ACTION_STATE_GET_INFO};
-        gi.action = actions[f];
-        gi.subactionPath = hands[hand];
-        XrActionStateBoolean s{XR_TYPE_ACTION_STATE_BOOLEAN};
-        EXPECT_EQ(xrGetActionStateBoolean(session, &gi, &s), XR_SUCCESS);
+        const auto s =
+            Read<XrActionStateBoolean>(f, hand, XR_TYPE_ACTION_STATE_BOOLEAN, xrGetActionStateBoolean);
         if (active)
             *active = s.isActive;
         return s.currentState;
     }
     XrVector2f Vector(Feature f, int hand, bool* active = nullptr) {
-        XrActionStateGetInfo gi{XR_TYPE_ACTION_STATE_GET_INFO};
-        gi.action = actions[f];
-        gi.subactionPath = hands[hand];
-        XrActionStateVector2f s{XR_TYPE_ACTION_STATE_VECTOR2F};
-        EXPECT_EQ(xrGetActionStateVector2f(session, &gi, &s), XR_SUCCESS);
+        const auto s =
+            Read<XrActionStateVector2f>(f, hand, XR_TYPE_ACTION_STATE_VECTOR2F, xrGetActionStateVector2f);
         if (active)
             *active = s.isActive;
         return s.currentState;
+    }
+    /// The two eyes' views in `base`; `flags` gets the view state's flags.
+    std::array<XrView, 2> Views(XrSpace base, XrViewStateFlags* flags = nullptr) {
+        XrViewLocateInfo li{XR_TYPE_VIEW_LOCATE_INFO};
+        li.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+        li.displayTime = frame.predictedDisplayTime;
+        li.space = base;
+        XrViewState vs{XR_TYPE_VIEW_STATE};
+        std::array<XrView, 2> views{XrView{XR_TYPE_VIEW}, XrView{XR_TYPE_VIEW}};
+        uint32_t n = 0;
+        EXPECT_EQ(xrLocateViews(session, &li, &vs, 2, &n, views.data()), XR_SUCCESS);
+        EXPECT_EQ(n, 2u);
+        if (flags)
+            *flags = vs.viewStateFlags;
+        return views;
     }
     XrSpaceLocation Locate(XrSpace space, XrSpace base) {
         XrSpaceLocation l{XR_TYPE_SPACE_LOCATION};

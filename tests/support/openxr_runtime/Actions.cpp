@@ -467,65 +467,63 @@ KEYHOLE_XRRT_API(SyncActions)(XrSession session, const XrActionsSyncInfo* info) 
     return s->state == XR_SESSION_STATE_FOCUSED ? XR_SUCCESS : XR_SESSION_NOT_FOCUSED;
 }
 
-KEYHOLE_XRRT_API(GetActionStateBoolean)
-(XrSession session, const XrActionStateGetInfo* info, XrActionStateBoolean* state) {
+namespace {
+
+// The checks every state read shares, then `fill(value)` with the action's state as of the last sync.
+template <class State, class Fill>
+XrResult ReadState(XrSession session, const XrActionStateGetInfo* info, State* state, XrStructureType type,
+                   XrActionType actionType, Fill fill) {
     std::lock_guard guard(Lock());
-    if (!state || state->type != XR_TYPE_ACTION_STATE_BOOLEAN)
+    if (!state || state->type != type)
         return GetSession(session) ? XR_ERROR_VALIDATION_FAILURE : XR_ERROR_HANDLE_INVALID;
     Session* s;
     const ActionValue* v;
-    if (const XrResult r = GetState(s, session, info, XR_ACTION_TYPE_BOOLEAN_INPUT, v); r != XR_SUCCESS)
+    if (const XrResult r = GetState(s, session, info, actionType, v); r != XR_SUCCESS)
         return r;
     state->isActive = v->active;
-    state->currentState = v->active && v->b;
-    state->changedSinceLastSync = v->changed;
-    state->lastChangeTime = v->active ? v->lastChange : 0;
+    fill(*v);
     return XR_SUCCESS;
+}
+
+template <class State>
+void Changes(State& state, const ActionValue& v) {
+    state.changedSinceLastSync = v.changed;
+    state.lastChangeTime = v.active ? v.lastChange : 0;
+}
+
+}  // namespace
+
+KEYHOLE_XRRT_API(GetActionStateBoolean)
+(XrSession session, const XrActionStateGetInfo* info, XrActionStateBoolean* state) {
+    return ReadState(session, info, state, XR_TYPE_ACTION_STATE_BOOLEAN, XR_ACTION_TYPE_BOOLEAN_INPUT,
+                     [&](const ActionValue& v) {
+                         state->currentState = v.active && v.b;
+                         Changes(*state, v);
+                     });
 }
 
 KEYHOLE_XRRT_API(GetActionStateFloat)
 (XrSession session, const XrActionStateGetInfo* info, XrActionStateFloat* state) {
-    std::lock_guard guard(Lock());
-    if (!state || state->type != XR_TYPE_ACTION_STATE_FLOAT)
-        return GetSession(session) ? XR_ERROR_VALIDATION_FAILURE : XR_ERROR_HANDLE_INVALID;
-    Session* s;
-    const ActionValue* v;
-    if (const XrResult r = GetState(s, session, info, XR_ACTION_TYPE_FLOAT_INPUT, v); r != XR_SUCCESS)
-        return r;
-    state->isActive = v->active;
-    state->currentState = v->active ? v->f : 0.0f;
-    state->changedSinceLastSync = v->changed;
-    state->lastChangeTime = v->active ? v->lastChange : 0;
-    return XR_SUCCESS;
+    return ReadState(session, info, state, XR_TYPE_ACTION_STATE_FLOAT, XR_ACTION_TYPE_FLOAT_INPUT,
+                     [&](const ActionValue& v) {
+                         state->currentState = v.active ? v.f : 0.0f;
+                         Changes(*state, v);
+                     });
 }
 
 KEYHOLE_XRRT_API(GetActionStateVector2f)
 (XrSession session, const XrActionStateGetInfo* info, XrActionStateVector2f* state) {
-    std::lock_guard guard(Lock());
-    if (!state || state->type != XR_TYPE_ACTION_STATE_VECTOR2F)
-        return GetSession(session) ? XR_ERROR_VALIDATION_FAILURE : XR_ERROR_HANDLE_INVALID;
-    Session* s;
-    const ActionValue* v;
-    if (const XrResult r = GetState(s, session, info, XR_ACTION_TYPE_VECTOR2F_INPUT, v); r != XR_SUCCESS)
-        return r;
-    state->isActive = v->active;
-    state->currentState = v->active ? XrVector2f{v->v.x, v->v.y} : XrVector2f{0.0f, 0.0f};
-    state->changedSinceLastSync = v->changed;
-    state->lastChangeTime = v->active ? v->lastChange : 0;
-    return XR_SUCCESS;
+    return ReadState(session, info, state, XR_TYPE_ACTION_STATE_VECTOR2F, XR_ACTION_TYPE_VECTOR2F_INPUT,
+                     [&](const ActionValue& v) {
+                         state->currentState = v.active ? XrVector2f{v.v.x, v.v.y} : XrVector2f{0.0f, 0.0f};
+                         Changes(*state, v);
+                     });
 }
 
 KEYHOLE_XRRT_API(GetActionStatePose)
 (XrSession session, const XrActionStateGetInfo* info, XrActionStatePose* state) {
-    std::lock_guard guard(Lock());
-    if (!state || state->type != XR_TYPE_ACTION_STATE_POSE)
-        return GetSession(session) ? XR_ERROR_VALIDATION_FAILURE : XR_ERROR_HANDLE_INVALID;
-    Session* s;
-    const ActionValue* v;
-    if (const XrResult r = GetState(s, session, info, XR_ACTION_TYPE_POSE_INPUT, v); r != XR_SUCCESS)
-        return r;
-    state->isActive = v->active;
-    return XR_SUCCESS;
+    return ReadState(session, info, state, XR_TYPE_ACTION_STATE_POSE, XR_ACTION_TYPE_POSE_INPUT,
+                     [](const ActionValue&) {});
 }
 
 KEYHOLE_XRRT_API(EnumerateBoundSourcesForAction)

@@ -272,6 +272,8 @@ bool Terminated(const char* s, size_t size);
 // ---- swapchains (Swapchains.cpp) ----
 XrResult CreateSwapchainImages(Swapchain& sc);
 void DestroySwapchainImages(Swapchain& sc);
+/// Deletes its textures (in the session's context only) and forgets the swapchain.
+void ForgetSwapchain(Swapchain& sc);
 const std::vector<int64_t>& ColorFormats();
 const std::vector<int64_t>& SwapchainFormats();
 bool IsDepthFormat(int64_t format);

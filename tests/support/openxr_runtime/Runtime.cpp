@@ -514,18 +514,12 @@ void DestroySpace(Space* sp) {
     Unregister(sp->handle);
 }
 
-void DestroySwapchainObject(Swapchain* sc) {
-    DestroySwapchainImages(*sc);
-    std::erase(sc->session->swapchains, sc);
-    Unregister(sc->handle);
-}
-
 void DestroySessionObject(Session* s) {
     Instance& in = *s->instance;
     while (!s->spaces.empty())
         DestroySpace(s->spaces.back());
     while (!s->swapchains.empty())
-        DestroySwapchainObject(s->swapchains.back());
+        ForgetSwapchain(*s->swapchains.back());
     in.record.Line("destroySession", s->frame,
                    ", \"framesSubmitted\": " + std::to_string(s->framesSubmitted));
     // Events of a destroyed session are not delivered.
@@ -757,53 +751,48 @@ XRAPI_ATTR XrResult XRAPI_CALL PollEvent(XrInstance instance, XrEventDataBuffer*
     return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance instance, XrResult value, char buffer[]) {
+const char* ResultName(XrResult value) {
+    switch (value) {
+#define KEYHOLE_XRRT_NAME(n, v) \
+    case n:                     \
+        return #n;
+        XR_LIST_ENUM_XrResult(KEYHOLE_XRRT_NAME);
+        default:
+            return nullptr;
+    }
+}
+
+const char* StructureTypeName(XrStructureType value) {
+    switch (value) {
+        XR_LIST_ENUM_XrStructureType(KEYHOLE_XRRT_NAME);
+        default:
+            return nullptr;
+    }
+#undef KEYHOLE_XRRT_NAME
+}
+
+// Writes an enumerant's name, or `fallback` for a value the runtime does not know.
+XrResult WriteName(XrInstance instance, char* buffer, size_t size, const char* name,
+                   const std::string& fallback) {
     std::lock_guard guard(Lock());
     if (!GetInstance(instance))
         return XR_ERROR_HANDLE_INVALID;
     if (!buffer)
         return XR_ERROR_VALIDATION_FAILURE;
-    const char* name = nullptr;
-    switch (value) {
-#define KEYHOLE_XRRT_RESULT(n, v) \
-    case n:                       \
-        name = #n;                \
-        break;
-        XR_LIST_ENUM_XrResult(KEYHOLE_XRRT_RESULT)
-#undef KEYHOLE_XRRT_RESULT
-            default : break;
-    }
-    if (name)
-        std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "%s", name);
-    else
-        std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_UNKNOWN_%s_%d",
-                      value >= 0 ? "SUCCESS" : "FAILURE", static_cast<int>(value));
+    std::snprintf(buffer, size, "%s", name ? name : fallback.c_str());
     return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance instance, XrResult value, char buffer[]) {
+    return WriteName(instance, buffer, XR_MAX_RESULT_STRING_SIZE, ResultName(value),
+                     std::string(value >= 0 ? "XR_UNKNOWN_SUCCESS_" : "XR_UNKNOWN_FAILURE_") +
+                         std::to_string(static_cast<int>(value)));
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL StructureTypeToString(XrInstance instance, XrStructureType value,
                                                      char buffer[]) {
-    std::lock_guard guard(Lock());
-    if (!GetInstance(instance))
-        return XR_ERROR_HANDLE_INVALID;
-    if (!buffer)
-        return XR_ERROR_VALIDATION_FAILURE;
-    const char* name = nullptr;
-    switch (value) {
-#define KEYHOLE_XRRT_TYPE(n, v) \
-    case n:                     \
-        name = #n;              \
-        break;
-        XR_LIST_ENUM_XrStructureType(KEYHOLE_XRRT_TYPE)
-#undef KEYHOLE_XRRT_TYPE
-            default : break;
-    }
-    if (name)
-        std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "%s", name);
-    else
-        std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "XR_UNKNOWN_STRUCTURE_TYPE_%d",
-                      static_cast<int>(value));
-    return XR_SUCCESS;
+    return WriteName(instance, buffer, XR_MAX_STRUCTURE_NAME_SIZE, StructureTypeName(value),
+                     "XR_UNKNOWN_STRUCTURE_TYPE_" + std::to_string(static_cast<int>(value)));
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL StringToPath(XrInstance instance, const char* text, XrPath* path) {

@@ -113,6 +113,12 @@ void DestroySwapchainImages(Swapchain& sc) {
     sc.images.clear();
 }
 
+void ForgetSwapchain(Swapchain& sc) {
+    DestroySwapchainImages(sc);
+    std::erase(sc.session->swapchains, &sc);
+    Unregister(sc.handle);
+}
+
 void WriteEyePng(Session& s) {
     Instance& in = *s.instance;
     if (!s.haveLayer) {
@@ -271,9 +277,7 @@ KEYHOLE_XRRT_API(DestroySwapchain)(XrSwapchain swapchain) {
     Swapchain* sc;
     if (const XrResult r = SessionOf(swapchain, sc); r != XR_SUCCESS)
         return r;
-    DestroySwapchainImages(*sc);
-    std::erase(sc->session->swapchains, sc);
-    Unregister(sc->handle);
+    ForgetSwapchain(*sc);
     return XR_SUCCESS;
 }
 
