@@ -212,6 +212,16 @@ void MakeSwapchain(Client& c, GlSession& g) {
     XR_OK(xrDestroySwapchain(depth));
 }
 
+// An OpenGL session in the context's binding, begun, with its colour swapchain.
+void StartSession(Client& c, const GlContext& gl, GlSession& g) {
+    XR_OK(c.CreateInstance(true));
+    QueryRequirements(c);
+    const XrGraphicsBindingOpenGLXlibKHR binding = gl.Binding();
+    XR_OK(c.CreateSession(&binding));
+    MakeSwapchain(c, g);
+    c.Begin();
+}
+
 void ExpectColour(const Image& image, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
     ASSERT_LT(x, image.width);
     ASSERT_LT(y, image.height);
@@ -275,13 +285,8 @@ TEST(XrRuntimeGl, WithoutAFrameTheLastSubmittedImageIsWrittenWhenTheSessionEnds)
     setenv("KEYHOLE_XR_EYE_PNG", (dir / "right.png").c_str(), 1);
     setenv("KEYHOLE_XR_EYE_PNG_EYE", "right", 1);
     Client c;
-    XR_OK(c.CreateInstance(true));
-    QueryRequirements(c);
-    const XrGraphicsBindingOpenGLXlibKHR binding = gl.Binding();
-    XR_OK(c.CreateSession(&binding));
     GlSession g;
-    MakeSwapchain(c, g);
-    c.Begin();
+    StartSession(c, gl, g);
     const float red[3] = {1, 0, 0}, green[3] = {0, 1, 0}, blue[3] = {0, 0, 1};
     DrawFrame(c, g.chain, g.images, red, red);
     DrawFrame(c, g.chain, g.images, red, red);
@@ -299,13 +304,8 @@ TEST(XrRuntimeGl, ALayerOutsideItsSwapchainIsRefused) {
     const auto dir = TestFolder();
     UseScript(dir, R"({"steps": []})");
     Client c;
-    XR_OK(c.CreateInstance(true));
-    QueryRequirements(c);
-    const XrGraphicsBindingOpenGLXlibKHR binding = gl.Binding();
-    XR_OK(c.CreateSession(&binding));
     GlSession g;
-    MakeSwapchain(c, g);
-    c.Begin();
+    StartSession(c, gl, g);
     c.StartFrame();
     XrCompositionLayerProjectionView pv[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
                                               {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};

@@ -206,6 +206,23 @@ XrResult HapticAction(Session*& s, XrSession session, const XrHapticActionInfo* 
     return CheckSubaction(*a, info->subactionPath);
 }
 
+// A new action set's or action's names: well formed and not taken among `others`.
+template <class T>
+XrResult CheckNames(const char* name, size_t nameSize, const char* localized, size_t localizedSize,
+                    const std::vector<T*>& others) {
+    if (!WellFormedName(name, nameSize))
+        return XR_ERROR_NAME_INVALID;
+    if (!Terminated(localized, localizedSize) || localized[0] == '\0')
+        return XR_ERROR_LOCALIZED_NAME_INVALID;
+    for (const T* other : others) {
+        if (other->name == name)
+            return XR_ERROR_NAME_DUPLICATED;
+        if (other->localized == localized)
+            return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
+    }
+    return XR_SUCCESS;
+}
+
 const char* HandPath(int h) {
     return h == 0 ? "/user/hand/left" : "/user/hand/right";
 }
@@ -219,25 +236,17 @@ KEYHOLE_XRRT_API(CreateActionSet)(XrInstance instance, const XrActionSetCreateIn
         return XR_ERROR_HANDLE_INVALID;
     if (!info || !out || info->type != XR_TYPE_ACTION_SET_CREATE_INFO)
         return XR_ERROR_VALIDATION_FAILURE;
-    if (!WellFormedName(info->actionSetName, sizeof info->actionSetName))
-        return XR_ERROR_NAME_INVALID;
-    if (!Terminated(info->localizedActionSetName, sizeof info->localizedActionSetName) ||
-        info->localizedActionSetName[0] == '\0')
-        return XR_ERROR_LOCALIZED_NAME_INVALID;
-    for (const ActionSet* other : in->actionSets) {
-        if (other->name == info->actionSetName)
-            return XR_ERROR_NAME_DUPLICATED;
-        if (other->localized == info->localizedActionSetName)
-            return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
-    }
+    if (const XrResult r =
+            CheckNames(info->actionSetName, sizeof info->actionSetName, info->localizedActionSetName,
+                       sizeof info->localizedActionSetName, in->actionSets);
+        r != XR_SUCCESS)
+        return r;
     auto set = std::make_unique<ActionSet>();
     set->instance = in;
     set->name = info->actionSetName;
     set->localized = info->localizedActionSetName;
     set->priority = info->priority;
-    ActionSet* raw = set.get();
-    *out = ToHandle<XrActionSet>(Register(std::move(set)));
-    in->actionSets.push_back(raw);
+    *out = Adopt<XrActionSet>(std::move(set), in->actionSets);
     return XR_SUCCESS;
 }
 
@@ -278,17 +287,10 @@ KEYHOLE_XRRT_API(CreateAction)(XrActionSet actionSet, const XrActionCreateInfo* 
         return XR_ERROR_VALIDATION_FAILURE;
     if (set->attached)
         return XR_ERROR_ACTIONSETS_ALREADY_ATTACHED;
-    if (!WellFormedName(info->actionName, sizeof info->actionName))
-        return XR_ERROR_NAME_INVALID;
-    if (!Terminated(info->localizedActionName, sizeof info->localizedActionName) ||
-        info->localizedActionName[0] == '\0')
-        return XR_ERROR_LOCALIZED_NAME_INVALID;
-    for (const Action* other : set->actions) {
-        if (other->name == info->actionName)
-            return XR_ERROR_NAME_DUPLICATED;
-        if (other->localized == info->localizedActionName)
-            return XR_ERROR_LOCALIZED_NAME_DUPLICATED;
-    }
+    if (const XrResult r = CheckNames(info->actionName, sizeof info->actionName, info->localizedActionName,
+                                      sizeof info->localizedActionName, set->actions);
+        r != XR_SUCCESS)
+        return r;
     std::vector<XrPath> subs;
     for (uint32_t i = 0; i < info->countSubactionPaths; ++i) {
         const XrPath p = info->subactionPaths[i];
@@ -308,9 +310,7 @@ KEYHOLE_XRRT_API(CreateAction)(XrActionSet actionSet, const XrActionCreateInfo* 
     a->localized = info->localizedActionName;
     a->type = info->actionType;
     a->subactions = std::move(subs);
-    Action* raw = a.get();
-    *out = ToHandle<XrAction>(Register(std::move(a)));
-    set->actions.push_back(raw);
+    *out = Adopt<XrAction>(std::move(a), set->actions);
     return XR_SUCCESS;
 }
 
@@ -545,15 +545,7 @@ KEYHOLE_XRRT_API(EnumerateBoundSourcesForAction)
         if (std::find(found.begin(), found.end(), b.path) == found.end())
             found.push_back(b.path);
     });
-    *count = static_cast<uint32_t>(found.size());
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!sources)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < found.size())
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    std::copy(found.begin(), found.end(), sources);
-    return XR_SUCCESS;
+    return FillCount(capacity, count, sources, found);
 }
 
 KEYHOLE_XRRT_API(GetInputSourceLocalizedName)
@@ -608,15 +600,7 @@ KEYHOLE_XRRT_API(GetInputSourceLocalizedName)
         }
         add(words);
     }
-    *count = static_cast<uint32_t>(name.size() + 1);
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!buffer)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < name.size() + 1)
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    std::memcpy(buffer, name.c_str(), name.size() + 1);
-    return XR_SUCCESS;
+    return FillString(capacity, count, buffer, name);
 }
 
 KEYHOLE_XRRT_API(ApplyHapticFeedback)
@@ -689,9 +673,7 @@ KEYHOLE_XRRT_API(CreateActionSpace)(XrSession session, const XrActionSpaceCreate
     sp->action = a->handle;
     sp->subaction = info->subactionPath;
     sp->offset = FromXr(info->poseInActionSpace);
-    Space* raw = sp.get();
-    *out = ToHandle<XrSpace>(Register(std::move(sp)));
-    s->spaces.push_back(raw);
+    *out = Adopt<XrSpace>(std::move(sp), s->spaces);
     return XR_SUCCESS;
 }
 

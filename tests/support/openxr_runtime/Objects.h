@@ -269,6 +269,59 @@ void UpdateProfiles(Session& s);
 /// Whether a string of at most `size` bytes ends within them.
 bool Terminated(const char* s, size_t size);
 
+/// OpenXR's two-call idiom: sets the count to `n`, then checks the room the caller gave.
+/// `fill` is true when the caller is to write the `n` items.
+template <class T>
+XrResult Room(uint32_t capacity, uint32_t* count, T* out, size_t n, bool& fill) {
+    fill = false;
+    if (!count)
+        return XR_ERROR_VALIDATION_FAILURE;
+    *count = static_cast<uint32_t>(n);
+    if (capacity == 0)
+        return XR_SUCCESS;
+    if (!out)
+        return XR_ERROR_VALIDATION_FAILURE;
+    if (capacity < n)
+        return XR_ERROR_SIZE_INSUFFICIENT;
+    fill = true;
+    return XR_SUCCESS;
+}
+
+/// The two-call idiom for output structures of `type`: each must say so before any is written.
+template <class T>
+XrResult TwoCall(uint32_t capacity, uint32_t* count, T* out, size_t n, XrStructureType type, bool& fill) {
+    const XrResult r = Room(capacity, count, out, n, fill);
+    for (size_t i = 0; fill && i < n; ++i) {
+        if (out[i].type != type) {
+            fill = false;
+            return XR_ERROR_VALIDATION_FAILURE;
+        }
+    }
+    return r;
+}
+
+/// The two-call idiom for plain values.
+template <class T>
+XrResult FillCount(uint32_t capacity, uint32_t* count, T* out, const std::vector<T>& items) {
+    bool fill;
+    const XrResult r = Room(capacity, count, out, items.size(), fill);
+    if (fill)
+        std::copy(items.begin(), items.end(), out);
+    return r;
+}
+
+/// The two-call idiom for a text (its count includes the terminating zero).
+XrResult FillString(uint32_t capacity, uint32_t* count, char* out, const std::string& text);
+
+/// Registers a new object and adds it to the list of its owner; its handle.
+template <class H, class T>
+H Adopt(std::unique_ptr<T> object, std::vector<T*>& owner) {
+    T* raw = object.get();
+    const H h = ToHandle<H>(Register(std::move(object)));
+    owner.push_back(raw);
+    return h;
+}
+
 // ---- swapchains (Swapchains.cpp) ----
 XrResult CreateSwapchainImages(Swapchain& sc);
 void DestroySwapchainImages(Swapchain& sc);

@@ -154,6 +154,14 @@ bool Terminated(const char* s, size_t size) {
     return std::memchr(s, '\0', size) != nullptr;
 }
 
+XrResult FillString(uint32_t capacity, uint32_t* count, char* out, const std::string& text) {
+    bool fill;
+    const XrResult r = Room(capacity, count, out, text.size() + 1, fill);
+    if (fill)
+        std::memcpy(out, text.c_str(), text.size() + 1);
+    return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Paths and events
 
@@ -433,36 +441,6 @@ void Say(const std::string& line) {
     std::fprintf(stderr, "keyhole test runtime: %s\n", line.c_str());
 }
 
-template <class T>
-XrResult FillCount(uint32_t capacity, uint32_t* count, T* out, const std::vector<T>& items) {
-    if (!count)
-        return XR_ERROR_VALIDATION_FAILURE;
-    *count = static_cast<uint32_t>(items.size());
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!out)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < items.size())
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    for (size_t i = 0; i < items.size(); ++i)
-        out[i] = items[i];
-    return XR_SUCCESS;
-}
-
-XrResult FillString(uint32_t capacity, uint32_t* count, char* out, const std::string& text) {
-    if (!count)
-        return XR_ERROR_VALIDATION_FAILURE;
-    *count = static_cast<uint32_t>(text.size() + 1);
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!out)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < text.size() + 1)
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    std::memcpy(out, text.c_str(), text.size() + 1);
-    return XR_SUCCESS;
-}
-
 bool PoseValid(const XrPosef& p) {
     const XrQuaternionf& q = p.orientation;
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -575,20 +553,10 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateInstanceExtensionProperties(const char* 
                                                                     XrExtensionProperties* out) {
     if (layerName && layerName[0])
         return XR_ERROR_API_LAYER_NOT_PRESENT;
-    if (!count)
-        return XR_ERROR_VALIDATION_FAILURE;
     const uint32_t n = std::size(kExtensions);
-    *count = n;
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!out)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < n)
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (out[i].type != XR_TYPE_EXTENSION_PROPERTIES)
-            return XR_ERROR_VALIDATION_FAILURE;
-    }
+    bool fill;
+    if (const XrResult r = TwoCall(capacity, count, out, n, XR_TYPE_EXTENSION_PROPERTIES, fill); !fill)
+        return r;
     const uint32_t versions[] = {XR_MND_headless_SPEC_VERSION, XR_KHR_opengl_enable_SPEC_VERSION};
     for (uint32_t i = 0; i < n; ++i) {
         std::snprintf(out[i].extensionName, sizeof out[i].extensionName, "%s", kExtensions[i]);
@@ -902,19 +870,9 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance instan
         return XR_ERROR_SYSTEM_INVALID;
     if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO)
         return XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
-    if (!count)
-        return XR_ERROR_VALIDATION_FAILURE;
-    *count = 2;
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!out)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < 2)
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    for (int i = 0; i < 2; ++i) {
-        if (out[i].type != XR_TYPE_VIEW_CONFIGURATION_VIEW)
-            return XR_ERROR_VALIDATION_FAILURE;
-    }
+    bool fill;
+    if (const XrResult r = TwoCall(capacity, count, out, 2, XR_TYPE_VIEW_CONFIGURATION_VIEW, fill); !fill)
+        return r;
     for (int i = 0; i < 2; ++i) {
         out[i].recommendedImageRectWidth = static_cast<uint32_t>(in->script.settings.eyeWidth);
         out[i].recommendedImageRectHeight = static_cast<uint32_t>(in->script.settings.eyeHeight);
@@ -988,8 +946,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateSession(XrInstance instance, const XrSessio
     s->bounds[0] = set.bounds[0];
     s->bounds[1] = set.bounds[1];
     Session* raw = s.get();
-    *session = ToHandle<XrSession>(Register(std::move(s)));
-    in->sessions.push_back(raw);
+    *session = Adopt<XrSession>(std::move(s), in->sessions);
     in->record.Line("session", 0,
                     std::string(", \"graphics\": \"") + (raw->headless ? "headless" : "opengl") + "\"");
     SetState(*raw, XR_SESSION_STATE_IDLE);
@@ -1246,9 +1203,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateReferenceSpace(XrSession session, const XrR
     sp->session = s;
     sp->reference = info->referenceSpaceType;
     sp->offset = FromXr(info->poseInReferenceSpace);
-    Space* raw = sp.get();
-    *space = ToHandle<XrSpace>(Register(std::move(sp)));
-    s->spaces.push_back(raw);
+    *space = Adopt<XrSpace>(std::move(sp), s->spaces);
     return XR_SUCCESS;
 }
 
@@ -1340,17 +1295,9 @@ XRAPI_ATTR XrResult XRAPI_CALL LocateViews(XrSession session, const XrViewLocate
         return t;
     if (s->lost)
         return XR_ERROR_SESSION_LOST;
-    *count = 2;
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!views)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < 2)
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    for (uint32_t i = 0; i < 2; ++i) {
-        if (views[i].type != XR_TYPE_VIEW)
-            return XR_ERROR_VALIDATION_FAILURE;
-    }
+    bool fill;
+    if (const XrResult r = TwoCall(capacity, count, views, 2, XR_TYPE_VIEW, fill); !fill)
+        return r;
     const float half = s->instance->script.settings.ipd * 0.5f;
     const XrFovf fovs[2] = {{-0.95f, 0.75f, 0.80f, -0.85f}, {-0.75f, 0.95f, 0.80f, -0.85f}};
     Pose head, b;

@@ -219,16 +219,7 @@ KEYHOLE_XRRT_API(EnumerateSwapchainFormats)
     if (!count)
         return XR_ERROR_VALIDATION_FAILURE;
     static const std::vector<int64_t> kNone;
-    const std::vector<int64_t>& list = s->headless ? kNone : SwapchainFormats();
-    *count = static_cast<uint32_t>(list.size());
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!formats)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < list.size())
-        return XR_ERROR_SIZE_INSUFFICIENT;
-    std::copy(list.begin(), list.end(), formats);
-    return XR_SUCCESS;
+    return FillCount(capacity, count, formats, s->headless ? kNone : SwapchainFormats());
 }
 
 KEYHOLE_XRRT_API(CreateSwapchain)(XrSession session, const XrSwapchainCreateInfo* info, XrSwapchain* out) {
@@ -266,9 +257,7 @@ KEYHOLE_XRRT_API(CreateSwapchain)(XrSession session, const XrSwapchainCreateInfo
     sc->info.next = nullptr;
     if (const XrResult r = CreateSwapchainImages(*sc); r != XR_SUCCESS)
         return r;
-    Swapchain* raw = sc.get();
-    *out = ToHandle<XrSwapchain>(Register(std::move(sc)));
-    s->swapchains.push_back(raw);
+    *out = Adopt<XrSwapchain>(std::move(sc), s->swapchains);
     return XR_SUCCESS;
 }
 
@@ -287,20 +276,12 @@ KEYHOLE_XRRT_API(EnumerateSwapchainImages)
     Swapchain* sc;
     if (const XrResult r = SessionOf(swapchain, sc); r != XR_SUCCESS)
         return r;
-    if (!count)
-        return XR_ERROR_VALIDATION_FAILURE;
-    *count = static_cast<uint32_t>(sc->images.size());
-    if (capacity == 0)
-        return XR_SUCCESS;
-    if (!images)
-        return XR_ERROR_VALIDATION_FAILURE;
-    if (capacity < sc->images.size())
-        return XR_ERROR_SIZE_INSUFFICIENT;
     auto* gl = reinterpret_cast<XrSwapchainImageOpenGLKHR*>(images);
-    for (size_t i = 0; i < sc->images.size(); ++i) {
-        if (gl[i].type != XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR)
-            return XR_ERROR_VALIDATION_FAILURE;
-    }
+    bool fill;
+    if (const XrResult r =
+            TwoCall(capacity, count, gl, sc->images.size(), XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR, fill);
+        !fill)
+        return r;
     for (size_t i = 0; i < sc->images.size(); ++i)
         gl[i].image = sc->images[i];
     return XR_SUCCESS;
