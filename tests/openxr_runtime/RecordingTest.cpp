@@ -3,6 +3,7 @@
 // once it maps OpenXR's axes back to the engine's.
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
+#include "playthrough/steps/input/InputSteps.h"
 #include "sim/SimSession.h"
 #include "tests/openxr_runtime/XrTestClient.h"
 
@@ -66,9 +67,11 @@ TEST(XrRuntimeRecording, ASimulatorRecordingReachesTheApplicationBitForBit) {
     // Each frame's devices as `keyhole play` reads them from the file.
     std::vector<std::array<DevicePose, 3>> expected;
     std::array<DevicePose, 3> now{};
-    for (const PlaythroughStep& s : parsed.playthrough->steps) {
-        if (s.kind != StepKind::Pose)
+    for (const StepPtr& step : parsed.playthrough->steps) {
+        const auto* pose = dynamic_cast<const PoseStep*>(step.get());
+        if (!pose)
             continue;
+        const PoseStep& s = *pose;
         for (int d = 0; d < 3; ++d) {
             if (s.poseGiven[d])
                 now[d] = s.poses[d];
