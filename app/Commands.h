@@ -181,4 +181,16 @@ int RunMonkeyCommand(const MonkeyCommandOptions& options, std::ostream& out, std
 /// `keyhole monkey`, in MonkeyCommand.cpp.
 void RegisterMonkeyCommand(CLI::App& app);
 
+struct InitOptions {
+    std::string folder;
+    /// The scene's logical name; empty: made from the folder's name.
+    std::string name;
+};
+/// Makes a new room folder (InitCommand.cpp): a scene, its playthrough, the project file,
+/// the player prefab, the schemas and a README. Refuses a folder that holds anything but
+/// hidden entries and never replaces a file. Returns the exit code.
+int RunInit(const InitOptions& options, std::ostream& out, std::ostream& err);
+/// `keyhole init`, in InitCommand.cpp.
+void RegisterInitCommand(CLI::App& app);
+
 }  // namespace keyhole

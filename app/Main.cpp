@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     keyhole::RegisterSimCommand(app);
     keyhole::RegisterTestCommand(app);
     keyhole::RegisterMonkeyCommand(app);
+    keyhole::RegisterInitCommand(app);
     // The first word that is not an option names the command; a misspelt one is named as such.
     const std::vector<std::string> commands = keyhole::CommandNames(app);
     if (argc > 1 && argv[1][0] != '-' &&

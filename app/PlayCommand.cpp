@@ -95,7 +95,11 @@ int RunPlay(const PlayOptions& o) {
     // are copied later; after a failure they may be the reason.
     for (const auto& w : outcome.warnings)
         std::cout << "  note: " << EscapeText(w) << "\n";
-    std::cerr << "keyhole play: " << request.playthroughFile.filename().string() << " failed (see above)\n";
+    // An idle run has no playthrough file to name: it is named by its scene.
+    const std::string run = !request.playthroughFile.empty()
+                                ? request.playthroughFile.filename().string()
+                                : "the idle run of " + outcome.sceneFile.filename().string();
+    std::cerr << "keyhole play: " << EscapeText(run) << " failed (see above)\n";
     return kExitProblems;
 }
 

@@ -122,7 +122,8 @@ TEST_F(TestCommand, CommandLineConventions) {
     EXPECT_NE(err.find("unknown command 'plya' (did you mean 'play'?)"), std::string::npos) << err;
     EXPECT_EQ(Keyhole("zzzzzzzz", &out, &err), kExitUsage);
     EXPECT_NE(
-        err.find("unknown command 'zzzzzzzz'; the commands are check docs graph monkey play schema sim test"),
+        err.find(
+            "unknown command 'zzzzzzzz'; the commands are check docs graph init monkey play schema sim test"),
         std::string::npos)
         << err;
 
