@@ -114,6 +114,8 @@ struct DocsOptions {
     std::string project;
     std::string output;
     std::string scenes;
+    /// The playthrough step tables instead of the component reference.
+    bool playthrough = false;
 };
 /// Prints (or writes) the component reference generated from the registry. Returns the exit code.
 int RunDocs(const DocsOptions& options, std::ostream& out, std::ostream& err);

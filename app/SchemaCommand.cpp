@@ -4,7 +4,10 @@
 
 #include "app/Commands.h"
 #include "engine/Engine.h"
+#include "engine/FileRead.h"
 #include "engine/Reflection.h"
+#include "engine/TextEscape.h"
+#include "playthrough/PlaythroughDocs.h"
 #include "playthrough/PlaythroughSchema.h"
 #include "playthrough/Runner.h"
 #include "scenefile/SceneFile.h"
@@ -54,7 +57,30 @@ int RunSchema(const SchemaOptions& options, std::ostream& out, std::ostream& err
     return EmitText(text, options.output, "schema", out, err);
 }
 
+// The step tables of the playthrough format: printed, or made current in the doc at `-o`,
+// whose other text stays as it is.
+int RunPlaythroughDocs(const DocsOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.output.empty())
+        return EmitText(GenerateStepTable(false) + "\n" + GenerateStepTable(true), "", "step tables", out,
+                        err);
+    const FileReadResult read = ReadFileBounded(options.output, {.maxBytes = 1u << 22});
+    if (!read.Ok()) {
+        err << EscapeText(options.output) << ": cannot read the playthrough format doc (" << read.problem
+            << ")\n";
+        return kExitProblems;
+    }
+    std::string problem;
+    const std::optional<std::string> updated = UpdateStepTables(read.text, problem);
+    if (!updated) {
+        err << EscapeText(options.output) << ": " << problem << "\n";
+        return kExitProblems;
+    }
+    return EmitText(*updated, options.output, "playthrough format doc", out, err);
+}
+
 int RunDocs(const DocsOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.playthrough)
+        return RunPlaythroughDocs(options, out, err);
     TypeRegistry registry;
     BuildTypeRegistry(registry);
     Engine engine(&registry);
@@ -92,6 +118,9 @@ void RegisterDocsCommand(CLI::App& app) {
         "Print the component reference (docs/components.md) in Markdown, generated from the registry");
     d->add_option("--project", docs->project, "Project settings file (default as for schema)");
     d->add_option("--scenes", docs->scenes, "Scenes folder whose project.json is used when none is near");
+    d->add_flag("--playthrough", docs->playthrough,
+                "Print the tables of playthrough steps instead; with -o, make them current in that file "
+                "(docs/playthrough-format.md), leaving its other text as it is");
     d->add_option("-o,--output", docs->output, "Write the reference to this file instead of printing it");
     d->callback([docs] { SetExitCode(RunDocs(*docs, std::cout, std::cerr)); });
 }

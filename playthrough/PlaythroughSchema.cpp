@@ -1,6 +1,5 @@
 #include "playthrough/PlaythroughSchema.h"
 
-#include <map>
 #include <string>
 
 #include "playthrough/Playthrough.h"
@@ -15,115 +14,22 @@ ojson Ref(const std::string& name) {
     return {{"$ref", "#/definitions/" + name}};
 }
 
-ojson Integer(int minimum, const char* description) {
-    return {{"type", "integer"}, {"minimum", minimum}, {"description", description}};
-}
-
 ojson Text(const char* description) {
     return {{"type", "string"}, {"description", description}};
 }
 
-ojson Flag(const char* description) {
-    return {{"type", "boolean"}, {"description", description}};
-}
-
-ojson OneOf(std::initializer_list<ojson> forms, const char* description) {
-    ojson list = ojson::array();
-    for (const ojson& f : forms)
-        list.push_back(f);
-    return {{"description", description}, {"anyOf", list}};
-}
-
-// The shape of each step key, by name; the same key means the same thing in every word
-// that takes it (where its forms differ, both are allowed).
-const std::map<std::string, ojson>& KeyShapes() {
-    static const std::map<std::string, ojson> shapes = {
-        {"frames", Integer(0, "Frames the step lasts (or, for noLog and noTrace, stays in force)")},
-        {"seconds",
-         {{"type", "number"}, {"minimum", 0}, {"description", "Seconds to wait (scaled by frameRate)"}}},
-        {"hand", {{"type", "string"}, {"enum", {"left", "right"}}, {"description", "The hand that acts"}}},
-        {"head", OneOf({{{"type", "boolean"}}, {{"type", "object"}}},
-                       "Move the head instead of a hand (move, point), or the head's recorded state (pose)")},
-        {"to", Ref("target")},
-        {"at", Ref("target")},
-        {"into", Ref("target")},
-        {"around", Ref("target")},
-        {"offset", Ref("vector")},
-        {"axis", Ref("vector")},
-        {"fails", Flag("The grab must not take the object")},
-        {"button",
-         {{"type", "string"},
-          {"enum", {"grip", "trigger", "primary", "secondary"}},
-          {"description", "The controller input"}}},
-        {"node",
-         {{"type", "string"},
-          {"enum",
-           {"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
-            "TrackingReference", "HardwareTracker"}},
-          {"description", "The tracked node"}}},
-        {"connected", Flag("Whether the device is connected after the step")},
-        {"object", Text("A scene object by path (\"Cabinet/Key Socket\")")},
-        {"component", Text("A component type on the object")},
-        {"operation", Text("A described public operation of the component")},
-        {"argument", {{"description", "The operation's argument"}}},
-        {"key", Text("A keyboard key by its engine name (\"E\", \"LeftControl\")")},
-        {"press", OneOf({Integer(1, "Frames to keep it pressed"), {{"const", true}}}, "Press it")},
-        {"hold", {{"const", true}, {"description", "Put it down and keep it down"}}},
-        {"release", {{"const", true}, {"description", "Let it up"}}},
-        {"name", Text("The button, input action or object name")},
-        {"frameRate",
-         {{"type", "number"}, {"minimum", 1}, {"maximum", 10000}, {"description", "Frames per second"}}},
-        {"timeScale",
-         {{"type", "number"}, {"minimum", 0}, {"maximum", 100}, {"description", "The engine's time scale"}}},
-        {"through",
-         {{"type", "array"},
-          {"minItems", 1},
-          {"description", "Waypoints: targets, or {\"to\", \"offset\", \"frames\"}"},
-          {"items", OneOf({Ref("target"),
-                           {{"type", "object"},
-                            {"additionalProperties", false},
-                            {"required", {"to"}},
-                            {"properties",
-                             {{"to", Ref("target")},
-                              {"offset", Ref("vector")},
-                              {"frames", Integer(1, "Frames of the leg")}}}}},
-                          "A waypoint")}}},
-        {"angle", {{"type", "number"}, {"description", "Degrees to swing"}}},
-        {"turn", Flag("The hand's rotation turns with it")},
-        {"option", OneOf({{{"type", "integer"}, {"minimum", 0}}, {{"type", "string"}}},
-                         "An option by position or text")},
-        {"value",
-         {{"description",
-           "The value: a number or [x, y] (action), a boolean or a number (feature), scene-file JSON "
-           "(set)"}}},
-        {"line", Text("The whole log line")},
-        {"contains", Text("A part of the line or entry")},
-        {"within", Integer(0, "Frames the expectation may wait")},
-        {"level",
-         {{"type", "string"}, {"enum", {"info", "error"}}, {"description", "Only lines of this level"}}},
-        {"count", Integer(0, "The line appears exactly this many times")},
-        {"field", Text("A described field of the component")},
-        {"equals", {{"description", "The expected value"}}},
-        {"tolerance", {{"type", "number"}, {"minimum", 0}, {"description", "How far off the value may be"}}},
-        {"inHierarchy", Flag("Compare the active state in the hierarchy")},
-        {"kind", Text("The trace entry's kind (\"sound\", \"material\", ...)")},
-        {"tag", Text("The tag counted objects carry")},
-    };
-    return shapes;
-}
-
-ojson StepSchema(const StepWord& w) {
+// A step's definition: its word, its note and every key it takes, with their shapes and help.
+ojson StepSchema(const StepType& t) {
+    const char* verb = t.IsExpectation() ? "expect" : "do";
     ojson props = ojson::object();
-    props[w.expectation ? "expect" : "do"] = {{"const", w.word}};
+    props[verb] = {{"const", t.word}};
     props["note"] = Text("Shown with the step in traces and reports");
-    for (const std::string& key : w.keys) {
-        const auto it = KeyShapes().find(key);
-        props[key] =
-            it != KeyShapes().end() ? it->second : ojson{{"description", "See docs/playthrough-format.md"}};
-    }
+    for (const StepKey& key : t.keys)
+        props[key.name] = key.schema;
     return {{"type", "object"},
+            {"description", t.help},
             {"additionalProperties", false},
-            {"required", {w.expectation ? "expect" : "do"}},
+            {"required", {verb}},
             {"properties", props}};
 }
 
@@ -140,12 +46,12 @@ nlohmann::ordered_json GeneratePlaythroughSchema() {
                       {"anyOf", {{{"type", "string"}, {"minLength", 1}}, Ref("vector")}}};
     std::vector<std::string> actions, expectations;
     ojson cases = ojson::array();
-    for (const StepWord& w : StepVocabulary()) {
-        (w.expectation ? expectations : actions).push_back(w.word);
-        const std::string key = w.expectation ? "expect" : "do";
-        const std::string def = key + "." + w.word;
-        defs[def] = StepSchema(w);
-        cases.push_back({{"if", {{"properties", {{key, {{"const", w.word}}}}}, {"required", {key}}}},
+    for (const StepType* t : Steps().Types()) {
+        (t->IsExpectation() ? expectations : actions).push_back(t->word);
+        const std::string key = t->IsExpectation() ? "expect" : "do";
+        const std::string def = key + "." + t->word;
+        defs[def] = StepSchema(*t);
+        cases.push_back({{"if", {{"properties", {{key, {{"const", t->word}}}}}, {"required", {key}}}},
                          {"then", Ref(def)}});
     }
     defs["step"] = {{"type", "object"},

@@ -49,11 +49,16 @@ StepTable::StepTable(std::vector<const StepType*> types) : types_(std::move(type
             throw std::logic_error("a step kind without a word is listed at " + std::to_string(i));
         if (!t.parse)
             throw std::logic_error("the " + what + " has no parser");
+        if (t.help.empty() || t.keysText.empty())
+            throw std::logic_error("the " + what + " has no help (what it does and the keys it takes)");
         for (size_t j = 0; j < i; ++j) {
             if (types_[j]->word == t.word && types_[j]->IsExpectation() == t.IsExpectation())
                 throw std::logic_error("the " + what + " is listed twice");
         }
         for (size_t k = 0; k < t.keys.size(); ++k) {
+            const auto help = t.keys[k].schema.find("description");
+            if (help == t.keys[k].schema.end() || !help->is_string() || help->get<std::string>().empty())
+                throw std::logic_error("the key \"" + t.keys[k].name + "\" of the " + what + " has no help");
             for (size_t j = 0; j < k; ++j) {
                 if (t.keys[j].name == t.keys[k].name)
                     throw std::logic_error("the " + what + " takes the key \"" + t.keys[k].name + "\" twice");

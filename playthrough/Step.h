@@ -109,8 +109,8 @@ struct StepType {
 };
 
 /// The table of step kinds: built from an explicit list, refusing a word given twice (as
-/// an action or as an expectation), a kind without help, a key without help, or a kind
-/// without a parser.
+/// an action or as an expectation), a key given twice, a kind without help or keys text,
+/// a key without help (a "description" in its schema), or a kind without a parser.
 class StepTable {
 public:
     /// Throws std::logic_error naming the first problem.

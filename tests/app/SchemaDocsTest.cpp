@@ -15,6 +15,7 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "playthrough/Playthrough.h"
+#include "playthrough/PlaythroughDocs.h"
 #include "playthrough/PlaythroughSchema.h"
 #include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
@@ -120,6 +121,7 @@ TEST_F(SchemaDocsTest, CommittedCopiesAreCurrent) {
     // Regenerate with: keyhole schema --project scenes/project.json -o scenes/scene.schema.json
     //                  keyhole schema --playthrough -o scenes/playthrough.schema.json
     //                  keyhole docs --project scenes/project.json -o docs/components.md
+    //                  keyhole docs --playthrough -o docs/playthrough-format.md
     EXPECT_EQ(ReadText(kSource / "scenes/scene.schema.json"),
               GenerateSceneSchema(registry, engine->settings).dump(2) + "\n")
         << "scenes/scene.schema.json is out of date";
@@ -128,6 +130,10 @@ TEST_F(SchemaDocsTest, CommittedCopiesAreCurrent) {
         << "scenes/playthrough.schema.json is out of date";
     EXPECT_EQ(ReadText(kSource / "docs/components.md"), GenerateComponentDocs(registry, engine->settings))
         << "docs/components.md is out of date";
+    const std::string format = ReadText(kSource / "docs/playthrough-format.md");
+    std::string problem;
+    EXPECT_EQ(UpdateStepTables(format, problem).value_or(problem), format)
+        << "the step tables of docs/playthrough-format.md are out of date";
     // The bundled scenes name the committed schema.
     for (const auto& e : fs::directory_iterator(kSource / "scenes")) {
         if (!e.path().string().ends_with(".scene.json"))

@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/author/AuthorSteps.h"
@@ -32,7 +33,10 @@ const StepType& ActivateStepType() {
     static const StepType type{
         .word = "activate",
         .family = StepFamily::Author,
-        .keys = {{"object", {}}, {"active", {}}},
+        .keysText = "`object`, `active` (true)",
+        .help = "the object is activated or deactivated, with its children; no frame passes",
+        .keys = {ObjectKey("The object to activate or deactivate"),
+                 FlagKey("active", "Its new active flag (true)")},
         .parse = &ActivateStep::Parse,
     };
     return type;

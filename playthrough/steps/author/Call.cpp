@@ -5,6 +5,7 @@
 #include "engine/Reflection.h"
 #include "engine/physics/Collision.h"
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/author/AuthorSteps.h"
@@ -187,7 +188,11 @@ const StepType& CallStepType() {
     static const StepType type{
         .word = "call",
         .family = StepFamily::Author,
-        .keys = {{"object", {}}, {"component", {}}, {"operation", {}}, {"argument", {}}},
+        .keysText = "`object`, `component`, `operation`, `argument`",
+        .help = "calls a described public operation through the type registry, as a scene event would",
+        .keys = {ObjectKey("The object whose component is called"), ComponentKey(),
+                 TextKey("operation", "A described public operation of the component"),
+                 AnyKey("argument", "The operation's argument, JSON of its kind (an object by path)")},
         .parse = &CallStep::Parse,
     };
     return type;

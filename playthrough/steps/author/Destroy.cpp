@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/author/AuthorSteps.h"
@@ -42,7 +43,13 @@ const StepType& DestroyStepType() {
     static const StepType type{
         .word = "destroy",
         .family = StepFamily::Author,
-        .keys = {{"object", {}}, {"component", {}}},
+        .keysText = "`object`, `component` (optional)",
+        .help =
+            "the object (with its children), or its first component of that type, is destroyed at the end of "
+            "the frame, as the engine's `Destroy` does it; that frame runs, so it is gone when the next step "
+            "begins",
+        .keys = {ObjectKey("The object to destroy (or whose component to destroy)"),
+                 TextKey("component", "A component type to destroy instead of the object")},
         .parse = &DestroyStep::Parse,
     };
     return type;

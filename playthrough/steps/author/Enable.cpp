@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/author/AuthorSteps.h"
@@ -34,7 +35,12 @@ const StepType& EnableStepType() {
     static const StepType type{
         .word = "enable",
         .family = StepFamily::Author,
-        .keys = {{"object", {}}, {"component", {}}, {"enabled", {}}},
+        .keysText = "`object`, `component`, `enabled` (true)",
+        .help =
+            "the component is enabled or disabled (its `OnEnabled`/`OnDisabled` run as the engine runs "
+            "them); no frame passes",
+        .keys = {ObjectKey(), ComponentKey("The component type to enable or disable"),
+                 FlagKey("enabled", "Its new enabled flag (true)")},
         .parse = &EnableStep::Parse,
     };
     return type;

@@ -1,6 +1,7 @@
 #include "engine/Reflection.h"
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/author/AuthorSteps.h"
@@ -147,7 +148,12 @@ const StepType& SetStepType() {
     static const StepType type{
         .word = "set",
         .family = StepFamily::Author,
-        .keys = {{"object", {}}, {"component", {}}, {"field", {}}, {"value", {}}},
+        .keysText = "`object`, `component`, `field`, `value`",
+        .help =
+            "the described field takes `value`, read as a scene file's value for that field (below); no "
+            "frame passes",
+        .keys = {ObjectKey(), ComponentKey(), TextKey("field", "A described field of the component"),
+                 AnyKey("value", "The new value, JSON as a scene file gives the field")},
         .parse = &SetStep::Parse,
     };
     return type;

@@ -1,5 +1,6 @@
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -44,7 +45,11 @@ const StepType& ActiveExpectationType() {
     static const StepType type{
         .word = "active",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}}, {"equals", {}}, {"inHierarchy", {}}, {"within", {}}},
+        .keysText = "`object`, `equals`, `inHierarchy` (false), `within` (0)",
+        .help = "the object's own active flag (or its state in the hierarchy) is `equals`",
+        .keys = {ObjectKey(), FlagKey("equals", "The expected active flag"),
+                 FlagKey("inHierarchy", "Compare the state in the hierarchy instead of the own flag (false)"),
+                 WithinKey()},
         .parse = &ActiveExpectation::Parse,
     };
     return type;

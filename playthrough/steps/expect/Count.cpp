@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -49,7 +50,14 @@ const StepType& CountExpectationType() {
     static const StepType type{
         .word = "count",
         .family = StepFamily::Expectation,
-        .keys = {{"name", {}}, {"tag", {}}, {"equals", {}}, {"within", {}}},
+        .keysText = "`name`, `tag`, `equals`, `within` (0)",
+        .help =
+            "exactly `equals` scene objects that are active in the hierarchy (templates never count) have "
+            "this name and this tag (give either or both); copies of a template share its name, so this "
+            "counts them",
+        .keys = {TextKey("name", "The counted objects' name"),
+                 TextKey("tag", "The tag the counted objects carry"),
+                 IntegerKey("equals", 0, "How many there are"), WithinKey()},
         .parse = &CountExpectation::Parse,
     };
     return type;

@@ -1,5 +1,6 @@
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -38,7 +39,12 @@ const StepType& ExistsExpectationType() {
     static const StepType type{
         .word = "exists",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}}, {"equals", {}}, {"within", {}}},
+        .keysText = "`object`, `equals` (true), `within` (0)",
+        .help =
+            "an object is at that path (`true`), or none is (`false`: a destroyed or never-made object; "
+            "looking it up does not fail the run)",
+        .keys = {ObjectKey("The object path that must (or must not) name an object"),
+                 FlagKey("equals", "Whether it exists (true)"), WithinKey()},
         .parse = &ExistsExpectation::Parse,
     };
     return type;

@@ -41,6 +41,11 @@ struct TraceFilter {
     std::string Where() const;
 };
 
+/// The keys of TraceFilter, for the kinds of step that take them.
+StepKey TraceKindKey();
+StepKey TraceObjectKey();
+StepKey TraceContainsKey();
+
 /// "log": a line appears, after the previously expected one.
 struct LogExpectation final : Step {
     LogFilter filter;

@@ -2,6 +2,7 @@
 #include "engine/Reflection.h"
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -60,12 +61,11 @@ const StepType& FieldExpectationType() {
     static const StepType type{
         .word = "field",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}},
-                 {"component", {}},
-                 {"field", {}},
-                 {"equals", {}},
-                 {"tolerance", {}},
-                 {"within", {}}},
+        .keysText = "`object`, `component`, `field`, `equals`, `tolerance` (0.001), `within` (0)",
+        .help = "the described field, read through the type registry, has the value",
+        .keys = {ObjectKey(), ComponentKey(), TextKey("field", "A described field of the component"),
+                 AnyKey("equals", "The expected value, JSON as the field reads"),
+                 NumberKey("tolerance", "How far off a number may be (0.001)", 0.0), WithinKey()},
         .parse = &FieldExpectation::Parse,
     };
     return type;

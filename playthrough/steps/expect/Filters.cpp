@@ -1,3 +1,4 @@
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -41,6 +42,20 @@ void TraceFilter::Parse(StepParser& in) {
 std::string TraceFilter::Where() const {
     return (object.empty() ? "" : " on '" + object + "'") +
            (line.empty() ? "" : " containing \"" + line + "\"");
+}
+
+StepKey TraceKindKey() {
+    return TextKey(
+        "kind",
+        "The trace entry's kind (\"sound\", \"material\", \"light\", \"active\", \"ui\", \"haptic\", ...)");
+}
+
+StepKey TraceObjectKey() {
+    return TextKey("object", "What the entry is about, by name (any when left out)");
+}
+
+StepKey TraceContainsKey() {
+    return TextKey("contains", "A part of the entry's text");
 }
 
 }  // namespace keyhole

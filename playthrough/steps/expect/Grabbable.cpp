@@ -1,5 +1,6 @@
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -55,7 +56,12 @@ const StepType& GrabbableExpectationType() {
     static const StepType type{
         .word = "grabbable",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}}, {"hand", {}}, {"equals", {}}, {"within", {}}},
+        .keysText = "`object`, `hand` (optional), `equals`, `within` (0)",
+        .help =
+            "whether a hand's direct interactor could take the object now: an interactable on it is enabled "
+            "and active, and the hand's interaction layers meet it (without `hand`: either hand)",
+        .keys = {ObjectKey("The object to grab"), HandKey("Only this hand (either when left out)"),
+                 FlagKey("equals", "Whether it can be grabbed"), WithinKey()},
         .parse = &GrabbableExpectation::Parse,
     };
     return type;

@@ -5,6 +5,7 @@
 
 #include "engine/FieldCodec.h"
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -112,7 +113,16 @@ const StepType& HapticExpectationType() {
     static const StepType type{
         .word = "haptic",
         .family = StepFamily::Expectation,
-        .keys = {{"hand", {}}, {"amplitude", {}}, {"duration", {}}, {"tolerance", {}}, {"within", {}}},
+        .keysText = "`hand`, `amplitude`, `duration`, `tolerance` (0.01), `within`",
+        .help =
+            "the hand's controller received an impulse of that amplitude (0 to 1) and duration (seconds), "
+            "each within `tolerance` (any when left out), **after the impulse matched by the previous "
+            "`haptic` expectation**; waits like `log`",
+        .keys = {HandKey("The hand whose controller received the impulse"),
+                 NumberKey("amplitude", "The impulse's amplitude, 0 to 1 (any when left out)", 0.0, 1.0),
+                 NumberKey("duration", "The impulse's duration in seconds (any when left out)", 0.0),
+                 NumberKey("tolerance", "How far off amplitude and duration may be (0.01)", 0.0),
+                 WithinKey("Frames it may wait (the script's within when left out)")},
         .needs = kNeedsPastTrace,
         .parse = &HapticExpectation::Parse,
     };

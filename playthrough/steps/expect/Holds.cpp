@@ -2,6 +2,7 @@
 
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -86,7 +87,14 @@ const StepType& HoldsExpectationType() {
     static const StepType type{
         .word = "holds",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}}, {"hand", {}}, {"equals", {}}, {"within", {}}},
+        .keysText =
+            "`object` (a socket or anything with interactors) or `hand`, `equals` (a path, or `null`), "
+            "`within` (0)",
+        .help = "what the socket (or hand) selects includes that object, or it selects nothing",
+        .keys = {ObjectKey("A socket, or anything with interactors"), HandKey("A hand, instead of an object"),
+                 AnyKey("equals", "The held object's path, or null for nothing",
+                        {{"type", {"string", "null"}}}),
+                 WithinKey()},
         .parse = &HoldsExpectation::Parse,
     };
     return type;

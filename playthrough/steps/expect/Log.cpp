@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -109,7 +110,18 @@ const StepType& LogExpectationType() {
     static const StepType type{
         .word = "log",
         .family = StepFamily::Expectation,
-        .keys = {{"line", {}}, {"contains", {}}, {"level", {}}, {"count", {}}, {"within", {}}},
+        .keysText = "`line` or `contains`, `level`, `count`, `within`",
+        .help =
+            "a log line equal to `line` (or containing `contains`), at `level` (`\"info\"` or `\"error\"`) "
+            "when given, appears **after the line matched by the previous `log` expectation**; when it is "
+            "not there yet the run keeps going up to `within` frames. With `count`, the step runs the whole "
+            "`within` window and holds when exactly `count` such lines appeared after the previous expected "
+            "line (it fails at once when there are more)",
+        .keys = {TextKey("line", "The whole log line, without its frame stamp"),
+                 TextKey("contains", "A part of the line"),
+                 ChoiceKey("level", {"info", "error"}, "Only lines of this level"),
+                 IntegerKey("count", 0, "The line appears exactly this many times within the window"),
+                 WithinKey("Frames it may wait (the script's within when left out)")},
         .needs = kNeedsLogCursor | kReportsOwnLog,
         .parse = &LogExpectation::Parse,
     };

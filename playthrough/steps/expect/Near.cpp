@@ -2,6 +2,7 @@
 
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -71,7 +72,10 @@ const StepType& NearExpectationType() {
     static const StepType type{
         .word = "near",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}}, {"to", {}}, {"offset", {}}, {"tolerance", {}}, {"within", {}}},
+        .keysText = "`object`, `to`, `offset`, `tolerance` (0.01), `within` (0)",
+        .help = "the object's world position is within `tolerance` metres of the target",
+        .keys = {ObjectKey(), TargetKey("to", "Where it must stand"), OffsetKey(),
+                 NumberKey("tolerance", "Metres it may be off (0.01)", 0.0), WithinKey()},
         .parse = &NearExpectation::Parse,
     };
     return type;

@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -29,7 +30,14 @@ const StepType& NoLogExpectationType() {
     static const StepType type{
         .word = "noLog",
         .family = StepFamily::Expectation,
-        .keys = {{"line", {}}, {"contains", {}}, {"level", {}}, {"frames", {}}},
+        .keysText = "`line` or `contains`, `level`, `frames`",
+        .help =
+            "no such line appears from this step to the end of the run (put it first to mean \"never\"), or, "
+            "with `frames`, within the next `frames` frames",
+        .keys = {TextKey("line", "The whole log line, without its frame stamp"),
+                 TextKey("contains", "A part of the line"),
+                 ChoiceKey("level", {"info", "error"}, "Only lines of this level"),
+                 IntegerKey("frames", 1, "Frames it stays in force (to the end of the run when left out)")},
         .parse = &NoLogExpectation::Parse,
     };
     return type;

@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -27,7 +28,12 @@ const StepType& NoTraceExpectationType() {
     static const StepType type{
         .word = "noTrace",
         .family = StepFamily::Expectation,
-        .keys = {{"kind", {}}, {"object", {}}, {"contains", {}}, {"frames", {}}},
+        .keysText = "`kind`, `object`, `contains`, `frames`",
+        .help =
+            "no trace entry of that kind (on that object, containing that text) is recorded from this step "
+            "on (or within the next `frames` frames)",
+        .keys = {TraceKindKey(), TraceObjectKey(), TraceContainsKey(),
+                 IntegerKey("frames", 1, "Frames it stays in force (to the end of the run when left out)")},
         .needs = kNeedsPastTrace,
         .parse = &NoTraceExpectation::Parse,
     };

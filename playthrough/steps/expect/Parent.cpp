@@ -1,5 +1,6 @@
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -46,7 +47,12 @@ const StepType& ParentExpectationType() {
     static const StepType type{
         .word = "parent",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}}, {"equals", {}}, {"within", {}}},
+        .keysText = "`object`, `equals` (a path, or `null`), `within` (0)",
+        .help = "the object's parent is that object (by path or bare name), or it is a root object",
+        .keys = {ObjectKey(),
+                 AnyKey("equals", "The parent's path (or bare name), or null for a root object",
+                        {{"type", {"string", "null"}}}),
+                 WithinKey()},
         .parse = &ParentExpectation::Parse,
     };
     return type;

@@ -4,6 +4,7 @@
 
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -62,7 +63,12 @@ const StepType& RotationExpectationType() {
     static const StepType type{
         .word = "rotation",
         .family = StepFamily::Expectation,
-        .keys = {{"object", {}}, {"equals", {}}, {"tolerance", {}}, {"within", {}}},
+        .keysText = "`object`, `equals` (Euler degrees `[x, y, z]`), `tolerance` (1 degree), `within` (0)",
+        .help =
+            "the object's world rotation is within `tolerance` degrees of the given one (the angle between "
+            "the two rotations, so `[0, -270, 0]` equals `[0, 90, 0]`)",
+        .keys = {ObjectKey(), VectorKey("equals", "The expected world rotation in Euler degrees [x, y, z]"),
+                 NumberKey("tolerance", "Degrees it may be off (1)", 0.0), WithinKey()},
         .parse = &RotationExpectation::Parse,
     };
     return type;

@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -54,7 +55,13 @@ const StepType& TraceExpectationType() {
     static const StepType type{
         .word = "trace",
         .family = StepFamily::Expectation,
-        .keys = {{"kind", {}}, {"object", {}}, {"contains", {}}, {"within", {}}},
+        .keysText = "`kind`, `object`, `contains`, `within`",
+        .help =
+            "a trace entry of that kind (`sound`, `material`, `light`, `active`, `ui`, `haptic`, …), on that "
+            "object when given, whose text contains `contains`, is recorded **after the entry matched by the "
+            "previous `trace` expectation**; waits like `log`",
+        .keys = {TraceKindKey(), TraceObjectKey(), TraceContainsKey(),
+                 WithinKey("Frames it may wait (the script's within when left out)")},
         .needs = kNeedsPastTrace,
         .parse = &TraceExpectation::Parse,
     };

@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
@@ -41,7 +42,13 @@ const StepType& TraceCountExpectationType() {
     static const StepType type{
         .word = "traceCount",
         .family = StepFamily::Expectation,
-        .keys = {{"kind", {}}, {"object", {}}, {"contains", {}}, {"equals", {}}},
+        .keysText = "`kind`, `object`, `contains`, `equals`",
+        .help =
+            "exactly `equals` trace entries of that kind (on that object, containing the text) were recorded "
+            "since the start of the run; checked at once — the way to show that something did **not** happen "
+            "(a second owner refused)",
+        .keys = {TraceKindKey(), TraceObjectKey(), TraceContainsKey(),
+                 IntegerKey("equals", 0, "The number of matching entries since the start of the run")},
         .needs = kNeedsPastTrace,
         .parse = &TraceCountExpectation::Parse,
     };

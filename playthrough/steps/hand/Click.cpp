@@ -1,3 +1,4 @@
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandMotion.h"
@@ -39,7 +40,11 @@ const StepType& ClickStepType() {
     static const StepType type{
         .word = "click",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"at", {}}, {"offset", {}}, {"frames", {}}},
+        .keysText = "`hand`, `at`, `offset`, `frames` (1)",
+        .help =
+            "point, then the trigger is pressed for one frame and let go: a ray click on an interface button",
+        .keys = {HandKey("The hand that clicks"), TargetKey("at", "What the ray clicks"), OffsetKey(),
+                 IntegerKey("frames", 1, "Frames the hand points before the click (1)")},
         .needs = kDrivesDevices,
         .parse = &ClickStep::Parse,
     };

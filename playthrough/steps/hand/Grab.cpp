@@ -1,4 +1,5 @@
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandMotion.h"
@@ -57,7 +58,15 @@ const StepType& GrabStepType() {
     static const StepType type{
         .word = "grab",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"object", {}}, {"offset", {}}, {"frames", {}}, {"fails", {}}},
+        .keysText = "`hand`, `object`, `offset`, `frames` (10), `fails` (false)",
+        .help =
+            "the hand moves to the object and closes its grip; the step fails unless the hand holds the "
+            "object within 10 more frames. With `\"fails\": true` it is the other way round: the step fails "
+            "if the hand picks the object up (a locked handle, say); the grip stays closed either way",
+        .keys = {HandKey("The hand that grabs"), ObjectKey("The scene object to grab, by path"),
+                 OffsetKey("Shifts where the hand grabs by [x, y, z] world metres"),
+                 IntegerKey("frames", 1, "Frames the reach takes (10)"),
+                 FlagKey("fails", "The grab must not take the object (false)")},
         .needs = kDrivesDevices,
         .parse = &GrabStep::Parse,
     };

@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
@@ -37,7 +38,9 @@ const StepType& HoldStepType() {
     static const StepType type{
         .word = "hold",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"button", {}}},
+        .keysText = "`hand`, `button`",
+        .help = "the controller button goes down and stays down; no frame passes",
+        .keys = {HandKey("The hand whose button goes down"), ButtonKey()},
         .needs = kDrivesDevices,
         .parse = &HoldStep::ParseHold,
     };
@@ -48,7 +51,9 @@ const StepType& LiftStepType() {
     static const StepType type{
         .word = "lift",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"button", {}}},
+        .keysText = "`hand`, `button`",
+        .help = "the controller button comes up; no frame passes",
+        .keys = {HandKey("The hand whose button comes up"), ButtonKey()},
         .needs = kDrivesDevices,
         .parse = &HoldStep::ParseLift,
     };

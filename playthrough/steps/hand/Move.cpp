@@ -1,3 +1,4 @@
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandMotion.h"
@@ -42,7 +43,12 @@ const StepType& MoveStepType() {
     static const StepType type{
         .word = "move",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"head", {}}, {"to", {}}, {"offset", {}}, {"frames", {}}},
+        .keysText = "`hand` (or `\"head\": true`), `to`, `offset`, `frames` (10)",
+        .help = "the hand (or head) moves in a straight line to the target, reaching it at the last frame",
+        .keys = {HandKey("The hand that moves (or \"head\": true)"),
+                 FlagKey("head", "Move the head instead of a hand"),
+                 TargetKey("to", "Where it moves: a scene object by path, or a world point [x, y, z]"),
+                 OffsetKey(), IntegerKey("frames", 1, "Frames the motion takes (10)")},
         .needs = kDrivesDevices,
         .parse = &MoveStep::Parse,
     };

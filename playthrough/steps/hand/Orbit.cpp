@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
@@ -60,13 +61,18 @@ const StepType& OrbitStepType() {
     static const StepType type{
         .word = "orbit",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}},
-                 {"angle", {}},
-                 {"around", {}},
-                 {"offset", {}},
-                 {"axis", {}},
-                 {"frames", {}},
-                 {"turn", {}}},
+        .keysText = "`hand`, `angle`, `around`, `offset`, `axis` ([0, 1, 0]), `frames` (30), `turn` (true)",
+        .help =
+            "the hand swings by `angle` degrees about the world `axis` through `around` (a target; the hand "
+            "itself when left out, which turns it in place), evenly over `frames`; with `turn` false it "
+            "keeps its orientation",
+        .keys = {HandKey("The hand that swings"),
+                 NumberKey("angle", "Degrees to swing, right-handed about the axis", -36000.0, 36000.0),
+                 TargetKey("around", "The pivot (the hand itself when left out)"),
+                 OffsetKey("Shifts the pivot by [x, y, z] world metres"),
+                 VectorKey("axis", "The world axis to swing about ([0, 1, 0])"),
+                 IntegerKey("frames", 1, "Frames the swing takes (30)"),
+                 FlagKey("turn", "The hand's rotation turns with it (true)")},
         .needs = kDrivesDevices,
         .parse = &OrbitStep::Parse,
     };

@@ -1,9 +1,30 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
 
 namespace keyhole {
+
+namespace {
+// A waypoint: a target, or {"to": target, "offset": [x, y, z], "frames": n}.
+nlohmann::ordered_json ThroughShape() {
+    using ojson = nlohmann::ordered_json;
+    const ojson target = {{"$ref", "#/definitions/target"}};
+    const ojson waypoint = {
+        {"type", "object"},
+        {"additionalProperties", false},
+        {"required", {"to"}},
+        {"properties",
+         {{"to", target},
+          {"offset", {{"$ref", "#/definitions/vector"}}},
+          {"frames", {{"type", "integer"}, {"minimum", 1}, {"description", "Frames of the leg"}}}}}};
+    return {{"type", "array"},
+            {"minItems", 1},
+            {"maxItems", 10000},
+            {"items", {{"description", "A waypoint"}, {"anyOf", ojson::array({target, waypoint})}}}};
+}
+}  // namespace
 
 // Each waypoint is a target (a path or a point) or {"to": target, "offset": [x, y, z],
 // "frames": n}; the step's "offset" shifts every one, and its "frames" (10) is the default
@@ -82,7 +103,14 @@ const StepType& PathStepType() {
     static const StepType type{
         .word = "path",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"through", {}}, {"offset", {}}, {"frames", {}}},
+        .keysText = "`hand`, `through`, `offset`, `frames` (10)",
+        .help =
+            "the hand moves through the waypoints one straight leg after another, reaching each at the last "
+            "frame of its leg; see below",
+        .keys = {HandKey("The hand that moves"),
+                 AnyKey("through", "Waypoints: targets, or {\"to\", \"offset\", \"frames\"}", ThroughShape()),
+                 OffsetKey("Shifts every waypoint by [x, y, z] world metres"),
+                 IntegerKey("frames", 1, "Frames of each leg that gives none (10)")},
         .needs = kDrivesDevices,
         .parse = &PathStep::Parse,
     };

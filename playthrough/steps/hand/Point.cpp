@@ -1,3 +1,4 @@
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandMotion.h"
@@ -33,7 +34,10 @@ const StepType& PointStepType() {
     static const StepType type{
         .word = "point",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"at", {}}, {"offset", {}}, {"frames", {}}},
+        .keysText = "`hand`, `at`, `offset`, `frames` (1)",
+        .help = "the hand turns so that its ray points at the target",
+        .keys = {HandKey("The hand that points"), TargetKey("at", "What the ray points at"), OffsetKey(),
+                 IntegerKey("frames", 1, "Frames the hand keeps pointing (1)")},
         .needs = kDrivesDevices,
         .parse = &PointStep::Parse,
     };

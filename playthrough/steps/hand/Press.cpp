@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
@@ -29,7 +30,10 @@ const StepType& PressStepType() {
     static const StepType type{
         .word = "press",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"button", {}}, {"frames", {}}},
+        .keysText = "`hand`, `button`, `frames` (1)",
+        .help = "the controller button is held for `frames` frames, then let go (one more frame)",
+        .keys = {HandKey("The hand whose button is pressed"), ButtonKey(),
+                 IntegerKey("frames", 1, "Frames the button stays down (1)")},
         .needs = kDrivesDevices,
         .parse = &PressStep::Parse,
     };

@@ -1,3 +1,4 @@
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandMotion.h"
@@ -40,7 +41,13 @@ const StepType& PutStepType() {
     static const StepType type{
         .word = "put",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}, {"into", {}}, {"offset", {}}, {"frames", {}}},
+        .keysText = "`hand`, `into`, `offset`, `frames` (10)",
+        .help =
+            "the hand moves what it holds to the target (a socket, say), stays still for one frame, then the "
+            "grip opens; one frame passes",
+        .keys = {HandKey("The hand that holds what is put"),
+                 TargetKey("into", "Where it goes (a socket, say)"), OffsetKey(),
+                 IntegerKey("frames", 1, "Frames the move takes (10)")},
         .needs = kDrivesDevices,
         .parse = &PutStep::Parse,
     };

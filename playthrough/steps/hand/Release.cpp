@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
@@ -24,7 +25,9 @@ const StepType& ReleaseStepType() {
     static const StepType type{
         .word = "release",
         .family = StepFamily::Hand,
-        .keys = {{"hand", {}}},
+        .keysText = "`hand`",
+        .help = "the grip opens; one frame passes",
+        .keys = {HandKey("The hand that opens its grip")},
         .needs = kDrivesDevices,
         .parse = &ReleaseStep::Parse,
     };

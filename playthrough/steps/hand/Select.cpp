@@ -3,6 +3,7 @@
 #include "engine/Dropdown.h"
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
@@ -72,7 +73,16 @@ const StepType& SelectStepType() {
     static const StepType type{
         .word = "select",
         .family = StepFamily::Hand,
-        .keys = {{"object", {}}, {"option", {}}},
+        .keysText = "`object`, `option`",
+        .help =
+            "the player chooses an option of the object's `Dropdown`, by position (`2`) or by its text "
+            "(`\"Sphere\"`), as from its open list: the selection changes and `onValueChanged` fires; the "
+            "step fails when there is no such option or the control cannot be used (disabled, inactive, not "
+            "interactable, behind a hidden canvas group); one frame passes",
+        .keys = {ObjectKey("The object with the Dropdown"),
+                 AnyKey("option", "An option by position (0 is the first) or by its text",
+                        {{"anyOf",
+                          {{{"type", "integer"}, {"minimum", 0}}, {{"type", "string"}, {"minLength", 1}}}}})},
         .parse = &SelectStep::Parse,
     };
     return type;

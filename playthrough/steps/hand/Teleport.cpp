@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
@@ -31,7 +32,11 @@ const StepType& TeleportStepType() {
     static const StepType type{
         .word = "teleport",
         .family = StepFamily::Hand,
-        .keys = {{"to", {}}, {"offset", {}}},
+        .keysText = "`to`, `offset`",
+        .help =
+            "the rig moves so that the player stands at the target (feet on it, head at the tracked height); "
+            "no frame passes",
+        .keys = {TargetKey("to", "Where the player stands after it"), OffsetKey()},
         .needs = kDrivesDevices,
         .parse = &TeleportStep::Parse,
     };

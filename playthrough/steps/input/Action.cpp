@@ -2,6 +2,7 @@
 #include "playthrough/InputActions.h"
 #include "playthrough/RunContext.h"
 #include "playthrough/SceneQuery.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/input/InputSteps.h"
@@ -164,15 +165,25 @@ const StepType& ActionStepType() {
     static const StepType type{
         .word = "action",
         .family = StepFamily::Input,
-        .keys = {{"name", {}},
-                 {"object", {}},
-                 {"component", {}},
-                 {"field", {}},
-                 {"press", {}},
-                 {"hold", {}},
-                 {"release", {}},
-                 {"value", {}},
-                 {"frames", {}}},
+        .keysText =
+            "`name`, or `object`, `component` and `field`; one of `press`, `hold`, `release`, `value`; "
+            "`frames`",
+        .help = "drives an input action, by its name or as the component that owns it holds it (below)",
+        .keys = {TextKey("name",
+                         "The input action's name (a shared action's id or name, or a component's action)"),
+                 ObjectKey("The object whose component owns the action"),
+                 ComponentKey("The component that owns the action"),
+                 TextKey("field", "The component's input action field (needed when it has several)"),
+                 TrueKey("press", "Press it for frames (1), then let go"),
+                 TrueKey("hold", "Press it until released"), TrueKey("release", "Let it go"),
+                 AnyKey("value", "A number, or [x, y] for a two-axis action",
+                        {{"anyOf",
+                          {{{"type", "number"}},
+                           {{"type", "array"},
+                            {"minItems", 2},
+                            {"maxItems", 2},
+                            {"items", {{"type", "number"}}}}}}}),
+                 IntegerKey("frames", 1, "Frames it stays pressed or at the value")},
         .parse = &ActionStep::Parse,
     };
     return type;

@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/input/InputSteps.h"
@@ -30,7 +31,12 @@ const StepType& DeviceStepType() {
     static const StepType type{
         .word = "device",
         .family = StepFamily::Input,
-        .keys = {{"node", {}}, {"connected", {}}},
+        .keysText = "`node` (`LeftHand`, `RightHand`, `Head`, …), `connected` (true)",
+        .help =
+            "the device tracked at the node connects or disconnects; a reconnected device is a new one "
+            "(components holding the old handle look it up again); no frame passes",
+        .keys = {NodeKey("The tracked node whose device connects or disconnects"),
+                 FlagKey("connected", "Whether the device is connected after the step (true)")},
         .needs = kDrivesDevices,
         .parse = &DeviceStep::Parse,
     };

@@ -3,6 +3,7 @@
 
 #include "engine/FieldCodec.h"
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/input/InputSteps.h"
@@ -29,6 +30,13 @@ const std::map<std::string, DeviceFeatureKind>& DeviceFeatures() {
     return features;
 }
 
+std::vector<std::string> FeatureNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, kind] : DeviceFeatures())
+        names.push_back(name);
+    return names;
+}
+
 }  // namespace
 
 DeviceFeatureKind DeviceFeatureKindOf(const std::string& name) {
@@ -46,9 +54,7 @@ std::unique_ptr<Step> FeatureStep::Parse(StepParser& in) {
     s->feature = in.Required("feature");
     const DeviceFeatureKind kind = DeviceFeatureKindOf(s->feature);
     if (kind == DeviceFeatureKind::Unknown && !s->feature.empty()) {
-        std::vector<std::string> names;
-        for (const auto& [name, k] : DeviceFeatures())
-            names.push_back(name);
+        const std::vector<std::string> names = FeatureNames();
         in.ErrorAt("feature", "\"" + s->feature + "\" is not a device feature" +
                                   SuggestName(s->feature, names) + " (known: " + JoinNames(names) + ")");
     }
@@ -125,7 +131,23 @@ const StepType& FeatureStepType() {
     static const StepType type{
         .word = "feature",
         .family = StepFamily::Input,
-        .keys = {{"node", {}}, {"feature", {}}, {"value", {}}, {"frames", {}}},
+        .keysText = "`node`, `feature`, `value`, `frames`",
+        .help =
+            "a feature of the device at the node reads `value`: for `frames` frames, then back at rest (one "
+            "more frame), or, without `frames`, until it is set again (no frame passes); see below",
+        .keys = {NodeKey("The tracked node whose device it is"),
+                 ChoiceKey("feature", FeatureNames(), "A button, an axis or the thumbstick"),
+                 AnyKey("value",
+                        "true or false (a button), 0 to 1 (an axis), [x, y] from -1 to 1 (the thumbstick)",
+                        {{"anyOf",
+                          {{{"type", "boolean"}},
+                           {{"type", "number"}, {"minimum", 0}, {"maximum", 1}},
+                           {{"type", "array"},
+                            {"minItems", 2},
+                            {"maxItems", 2},
+                            {"items", {{"type", "number"}, {"minimum", -1}, {"maximum", 1}}}}}}}),
+                 IntegerKey("frames", 1,
+                            "Frames it lasts before going back to rest (left out: until it is set again)")},
         .needs = kDrivesDevices,
         .parse = &FeatureStep::Parse,
     };

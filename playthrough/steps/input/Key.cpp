@@ -1,4 +1,5 @@
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/input/InputSteps.h"
@@ -98,7 +99,17 @@ const StepType& KeyStepType() {
     static const StepType type{
         .word = "key",
         .family = StepFamily::Input,
-        .keys = {{"key", {}}, {"press", {}}, {"hold", {}}, {"release", {}}},
+        .keysText = "`key`, then `press` (frames, 1), `hold` or `release`",
+        .help =
+            "a keyboard key, named as the engine names it (`\"E\"`, `\"Space\"`, `\"Alpha1\"`, "
+            "`\"LeftControl\"`, `\"Mouse0\"`; case-sensitive): pressed for `press` frames, then let go (one "
+            "more frame); `\"hold\": true` puts it down and `\"release\": true` lets it up, with no frame "
+            "passing",
+        .keys = {TextKey("key",
+                         "The key by its engine name (\"E\", \"Space\", \"LeftControl\"; case-sensitive)"),
+                 IntegerKey("press", 1,
+                            "Frames the key stays down (1 when none of press, hold and release is given)"),
+                 TrueKey("hold", "Put it down and keep it down"), TrueKey("release", "Let it up")},
         .parse = &KeyStep::ParseKey,
     };
     return type;
@@ -108,7 +119,14 @@ const StepType& ButtonStepType() {
     static const StepType type{
         .word = "button",
         .family = StepFamily::Input,
-        .keys = {{"name", {}}, {"press", {}}, {"hold", {}}, {"release", {}}},
+        .keysText = "`name`, then `press` (frames, 1), `hold` or `release`",
+        .help =
+            "a named input button of the project (`\"Fire1\"`), worked through the first key the project "
+            "binds to it, like `key`",
+        .keys = {TextKey("name", "The project's input button (\"Fire1\")"),
+                 IntegerKey("press", 1,
+                            "Frames the button stays down (1 when none of press, hold and release is given)"),
+                 TrueKey("hold", "Put it down and keep it down"), TrueKey("release", "Let it up")},
         .parse = &KeyStep::ParseButton,
     };
     return type;

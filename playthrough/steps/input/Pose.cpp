@@ -1,11 +1,38 @@
 #include <set>
 
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/input/InputSteps.h"
 
 namespace keyhole {
+
+namespace {
+// {"position": [x, y, z], "rotation": [x, y, z, w]} and, for a hand, its analog grip and
+// trigger and its primary button.
+nlohmann::ordered_json DeviceShape(bool hand) {
+    using ojson = nlohmann::ordered_json;
+    ojson properties = {{"position", {{"$ref", "#/definitions/vector"}}},
+                        {"rotation",
+                         {{"type", "array"},
+                          {"minItems", 4},
+                          {"maxItems", 4},
+                          {"items", {{"type", "number"}}},
+                          {"description", "A unit quaternion [x, y, z, w] in tracking space"}}}};
+    if (hand) {
+        properties["grip"] = {
+            {"type", "number"}, {"minimum", 0}, {"maximum", 1}, {"description", "The analog grip (0)"}};
+        properties["trigger"] = {
+            {"type", "number"}, {"minimum", 0}, {"maximum", 1}, {"description", "The analog trigger (0)"}};
+        properties["primary"] = {{"type", "boolean"}, {"description", "The primary button (false)"}};
+    }
+    return {{"type", "object"},
+            {"additionalProperties", false},
+            {"required", {"position", "rotation"}},
+            {"properties", std::move(properties)}};
+}
+}  // namespace
 
 // "head", "left" and "right", each {"position": [x, y, z], "rotation": [x, y, z, w]} and,
 // for a hand, "grip" and "trigger" (0 to 1) and "primary" (true or false).
@@ -84,7 +111,16 @@ const StepType& PoseStepType() {
     static const StepType type{
         .word = "pose",
         .family = StepFamily::Input,
-        .keys = {{"head", {}}, {"left", {}}, {"right", {}}, {"frames", {}}},
+        .keysText = "`head`, `left`, `right` (any of them), `frames` (1)",
+        .help =
+            "the devices take the given raw states, then `frames` frames pass with them; what `keyhole sim "
+            "--record` writes",
+        .keys = {AnyKey("head", "The head's raw state: {\"position\", \"rotation\"}", DeviceShape(false)),
+                 AnyKey("left", "The left hand's raw state: position, rotation, grip, trigger, primary",
+                        DeviceShape(true)),
+                 AnyKey("right", "The right hand's raw state: position, rotation, grip, trigger, primary",
+                        DeviceShape(true)),
+                 IntegerKey("frames", 1, "Frames that pass with the states (1)")},
         .needs = kDrivesDevices,
         .parse = &PoseStep::Parse,
     };

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/time/TimeSteps.h"
@@ -48,7 +49,13 @@ const StepType& TimeStepType() {
     static const StepType type{
         .word = "time",
         .family = StepFamily::Time,
-        .keys = {{"frameRate", {}}, {"timeScale", {}}},
+        .keysText = "`frameRate` and/or `timeScale`",
+        .help =
+            "from this step on every frame lasts 1/`frameRate` s, and/or the engine's time scale is "
+            "`timeScale` (0 to 100; 0 pauses scaled time); no frame passes",
+        .keys = {NumberKey("frameRate", "Frames per simulated second from here on", 1.0, 10000.0),
+                 NumberKey("timeScale", "The engine's time scale from here on (0 pauses scaled time)", 0.0,
+                           100.0)},
         .parse = &TimeStep::Parse,
     };
     return type;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "playthrough/RunContext.h"
+#include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/time/TimeSteps.h"
@@ -51,7 +52,12 @@ const StepType& WaitStepType() {
     static const StepType type{
         .word = "wait",
         .family = StepFamily::Time,
-        .keys = {{"frames", {}}, {"seconds", {}}},
+        .keysText = "`frames` or `seconds`",
+        .help =
+            "time passes with the inputs as they are; seconds become `round(seconds × frameRate)` frames at "
+            "the frame rate in force (at most 100,000,000)",
+        .keys = {IntegerKey("frames", 0, "Frames to wait"),
+                 NumberKey("seconds", "Seconds to wait, as frames at the frame rate in force", 0.0)},
         .parse = &WaitStep::Parse,
     };
     return type;
