@@ -12,7 +12,8 @@ AudioRecorder::AudioRecorder(std::filesystem::path file, std::function<void(cons
 bool AudioRecorder::Attach(Engine& engine, const PlayRequest& request, std::vector<std::string>& problems) {
     MixerSettings settings;
     settings.sampleRate = sampleRate_;
-    settings.assetRoot = request.scenesFolder;
+    // The scene's own folder: a room outside the scenes folder has its sounds beside it.
+    settings.assetRoot = engine.assetFolder.empty() ? request.scenesFolder : engine.assetFolder;
     settings.report = report_;
     settings.listener = RigCameraListener;
     std::string error;
@@ -22,14 +23,22 @@ bool AudioRecorder::Attach(Engine& engine, const PlayRequest& request, std::vect
     }
     mixer_ = &AttachAudioMixer(engine, std::move(settings));
     mixer_->AddSink(&sink_);
+    mixer_->AddSink(&heard_);
     return true;
 }
 
 void AudioRecorder::Finish(Engine&, const RunResult&) {
-    if (mixer_)
+    if (mixer_) {
         mixer_->RemoveSink(&sink_);
+        mixer_->RemoveSink(&heard_);
+    }
     mixer_ = nullptr;
     sink_.Close(error_);
+}
+
+void AudioRecorder::HeardSink::Write(const float* interleaved, size_t frames) {
+    for (size_t i = 0; !heard && i < frames * 2; ++i)
+        heard = interleaved[i] != 0.0f;
 }
 
 }  // namespace keyhole

@@ -24,11 +24,18 @@ public:
     int64_t FramesWritten() const { return sink_.FramesWritten(); }
     int64_t Clipped() const { return sink_.Clipped(); }
     int SampleRate() const { return sampleRate_; }
+    /// False when every sample mixed was zero: the room made no sound and the file is silent.
+    bool Heard() const { return heard_.heard; }
 
 private:
     std::filesystem::path file_;
     std::function<void(const std::string&)> report_;
     WavFileSink sink_;
+    // Notes whether anything but silence was mixed.
+    struct HeardSink : AudioSink {
+        bool heard = false;
+        void Write(const float* interleaved, size_t frames) override;
+    } heard_;
     AudioMixer* mixer_ = nullptr;
     std::string error_;
     int sampleRate_ = 48000;

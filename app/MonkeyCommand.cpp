@@ -52,6 +52,12 @@ int RunMonkeyCommand(const MonkeyCommandOptions& o, std::ostream& out, std::ostr
         std::snprintf(timing, sizeof timing, "%.1f s", seconds);
         out << o.scene << " seed " << seed << ": " << r.frames << " frames, " << r.actions << " actions, "
             << (r.ok ? "no violation" : "VIOLATION") << " (" << timing << ")\n";
+        auto counted = [](size_t n, const char* one, const char* many) {
+            return std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        out << "  reached: " << counted(r.objectsGrabbed, "object grabbed", "objects grabbed") << ", "
+            << counted(r.socketsFilled, "socket filled", "sockets filled") << ", "
+            << counted(r.locksOpened, "lock opened", "locks opened") << " in " << r.frames << " frames\n";
         if (!r.ok) {
             ++failures;
             out << "  " << EscapeText(r.violation) << "\n";

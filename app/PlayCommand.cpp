@@ -62,6 +62,9 @@ int RunPlay(const PlayOptions& o) {
     const PlayOutcome outcome = Play(request);
     if (audio && !audio->Error().empty())
         std::cerr << "keyhole play: audio: " << audio->Error() << "\n";
+    else if (audio && outcome.exitCode != 2 && !audio->Heard())
+        std::cerr << "keyhole play: audio: the room made no sound during the run; '" << EscapeText(o.audio)
+                  << "' is silent\n";
     // The project file is looked for from the scene's folder up; say which one applied.
     if (!o.quiet && !outcome.projectFile.empty())
         std::cerr << "keyhole play: project settings from '" << EscapeText(outcome.projectFile.string())

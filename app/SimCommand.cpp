@@ -67,6 +67,11 @@ int RunSimCommand(const SimArgs& a) {
         std::cerr << "keyhole sim: a hidden run needs --frames or --playthrough to end\n";
         return kExitUsage;
     }
+    if (!o.screenshot.empty() && o.frames == 0 && o.playthroughFile.empty())
+        std::cerr
+            << "keyhole sim: --screenshot without --frames: the room runs in real time in its window "
+               "and the picture is taken when the window closes; give --frames N for a headless picture "
+               "after N frames\n";
     o.interaction = !a.noInteraction;
     o.select = a.select;
     char x = 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/Engine.h"
 #include "engine/EngineSystem.h"
@@ -18,6 +19,8 @@
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
+#include "xr/Interactable.h"
+#include "xr/SocketInteractor.h"
 
 namespace keyhole {
 
@@ -69,7 +72,26 @@ public:
         }
         if (doorUnlocks_ > 1)
             return Violate(frame, "the door unlocked " + std::to_string(doorUnlocks_) + " times");
+        for (Interactable* i : engine_.GetScene().FindComponents<Interactable>()) {
+            for (const Interactor* by : i->InteractorsSelecting()) {
+                if (!dynamic_cast<const SocketInteractor*>(by))
+                    grabbed.insert(&i->Owner());
+            }
+        }
+        for (SocketInteractor* s : engine_.GetScene().FindComponents<SocketInteractor>()) {
+            if (s->HasSelection())
+                filled.insert(s);
+        }
     }
+
+    size_t LocksOpened() const {
+        size_t n = 0;
+        for (const auto& [lock, opened] : unlocked_)
+            n += opened ? 1 : 0;
+        return n;
+    }
+    std::set<const SceneObject*> grabbed;
+    std::set<const SocketInteractor*> filled;
 
     void Write(const LogLine& line) override {
         if (!active || line.level != LogLevel::Error || !violation.empty())
@@ -268,6 +290,9 @@ MonkeyResult RunMonkey(Engine& engine, const MonkeyOptions& options) {
     }
     watch.Stop();
     result.frames = engine.time.frameCount;
+    result.objectsGrabbed = watch.grabbed.size();
+    result.socketsFilled = watch.filled.size();
+    result.locksOpened = watch.LocksOpened();
     if (!watch.violation.empty()) {
         result.ok = false;
         result.violation = watch.violation;

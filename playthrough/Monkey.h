@@ -37,6 +37,11 @@ struct MonkeyResult {
     int64_t actions = 0;
     /// The first broken invariant, with its frame ("frame 812: 'Key' has a non-finite position").
     std::string violation;
+    /// What the run reached: distinct objects a hand held, sockets that held something, locks
+    /// (LockableObject) that opened.
+    size_t objectsGrabbed = 0;
+    size_t socketsFilled = 0;
+    size_t locksOpened = 0;
     /// Set when the reproduction file was written.
     std::filesystem::path reproduction;
 };

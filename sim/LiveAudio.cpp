@@ -1,5 +1,9 @@
 #include "sim/LiveAudio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <ostream>
 
 #include "audio/Mixer.h"
@@ -19,9 +23,45 @@ LiveAudio::~LiveAudio() {
     }
 }
 
+namespace {
+
+// While it lives, the process's standard error goes nowhere: the sound library prints pages
+// of its own when a machine has no sound device, and the simulator says so in one line.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
 bool LiveAudio::Open(Engine& engine, const std::filesystem::path& scenesFolder, std::ostream& err) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        err << "keyhole sim: no sound: " << SDL_GetError() << '\n';
+    bool ready = false;
+    {
+        QuietStandardError quiet;
+        ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!ready) {
+        err << "keyhole sim: no sound device (" << SDL_GetError() << "); the room runs silent\n";
         return false;
     }
     SDL_AudioSpec want{};
@@ -30,9 +70,12 @@ bool LiveAudio::Open(Engine& engine, const std::filesystem::path& scenesFolder, 
     want.channels = kChannels;
     want.samples = 1024;
     SDL_AudioSpec got{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    {
+        QuietStandardError quiet;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    }
     if (device_ == 0) {
-        err << "keyhole sim: no sound: " << SDL_GetError() << '\n';
+        err << "keyhole sim: no sound device (" << SDL_GetError() << "); the room runs silent\n";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

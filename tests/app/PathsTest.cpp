@@ -165,6 +165,16 @@ TEST_F(PathsTest, ARoomWithoutProjectFileSaysWhereItLookedAndHowToMakeOne) {
     EXPECT_EQ(plain.output.find("no project file"), std::string::npos) << plain.output;
 }
 
+TEST_F(PathsTest, TheSoundOfARoomWithoutSoundIsSaidToBeSilent) {
+    const auto r = Run(".", "play --quiet --playthrough playthroughs/solve.json --audio out.wav");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(
+        r.output.find("keyhole play: audio: the room made no sound during the run; 'out.wav' is silent"),
+        std::string::npos)
+        << r.output;
+    EXPECT_TRUE(fs::is_regular_file(room / "out.wav"));
+}
+
 TEST_F(PathsTest, ASceneNameMissingEverywhereListsThePlacesLookedAt) {
     const auto r = Run(".", "play no_such_room --frames 5");
     EXPECT_EQ(r.exitCode, 2) << r.output;

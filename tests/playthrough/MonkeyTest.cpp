@@ -43,6 +43,21 @@ TEST(Monkey, TheSameSeedDoesTheSameThings) {
     EXPECT_GT(runs[0].actions, 10);
     EXPECT_EQ(runs[0].frames, runs[1].frames);
     EXPECT_EQ(runs[0].actions, runs[1].actions);
+    EXPECT_EQ(runs[0].objectsGrabbed, runs[1].objectsGrabbed);
+}
+
+TEST(Monkey, SaysWhatItReached) {
+    // Long enough for the monkey to take the escape room's props and fill a socket.
+    auto engine = Load(fs::path(KEYHOLE_SOURCE_SCENES) / "escape_room.scene.json", 1);
+    MonkeyOptions options;
+    options.seed = 1;
+    options.frames = 3000;
+    options.scene = "escape_room";
+    const MonkeyResult r = RunMonkey(*engine, options);
+    EXPECT_TRUE(r.ok) << r.violation;
+    EXPECT_GE(r.objectsGrabbed, 2u);
+    EXPECT_GE(r.socketsFilled, 1u);
+    EXPECT_EQ(r.locksOpened, 0u);
 }
 
 TEST(Monkey, ABodyFallingOutOfTheWorldIsAViolationWithAReproduction) {
