@@ -42,6 +42,7 @@ const StepType& HoldsExpectationType();
 const StepType& GrabbableExpectationType();
 const StepType& FieldExpectationType();
 const StepType& ActiveExpectationType();
+const StepType& LayerExpectationType();
 const StepType& NearExpectationType();
 const StepType& TraceExpectationType();
 const StepType& TraceCountExpectationType();
@@ -91,6 +92,7 @@ const StepTable& Steps() {
         &GrabbableExpectationType(),
         &FieldExpectationType(),
         &ActiveExpectationType(),
+        &LayerExpectationType(),
         &NearExpectationType(),
         &TraceExpectationType(),
         &TraceCountExpectationType(),

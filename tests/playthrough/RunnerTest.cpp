@@ -11,6 +11,7 @@
 #include "engine/Reflection.h"
 #include "playthrough/RunContext.h"
 #include "playthrough/Runner.h"
+#include "playthrough/SceneQuery.h"
 #include "runtime/Runtime.h"
 
 namespace keyhole {
@@ -461,6 +462,46 @@ TEST_F(RunnerTest, ParentAndExistence) {
         if (!c.passes) {
             EXPECT_NE(r.failure.find(c.report), std::string::npos) << r.failure;
         }
+    }
+}
+
+// An object's physics layer, by the project's name or by number; a name the project does not
+// have fails at once, with the name that comes close.
+TEST_F(RunnerTest, LayerExpectationsReadTheObjectsPhysicsLayer) {
+    auto held = [](Engine& e) {
+        e.settings.layerNames[8] = "HeldObject";
+        FindByPath(e.GetScene(), "Room/Speaker")->SetLayer(8);
+    };
+    const RunResult ok = Run(R"({"expect": "layer", "object": "Room/Speaker", "equals": "HeldObject"},)"
+                             R"( {"expect": "layer", "object": "Room/Speaker", "equals": 8},)"
+                             R"( {"expect": "layer", "object": "Room", "equals": "Default"})",
+                             {}, "", held);
+    EXPECT_TRUE(ok.passed) << ok.failure;
+    const struct {
+        const char* step;
+        const char* failure;
+    } cases[] = {
+        {R"({"expect": "layer", "object": "Room/Speaker", "equals": "UI", "within": 2})",
+         R"(FAILED steps[0] (expect Room/Speaker layer == "UI"): 'Room/Speaker' is on layer 8 ("HeldObject"), not 5 ("UI") (waited 2 frames))"},
+        {R"({"expect": "layer", "object": "Room", "equals": 3})",
+         "'Room' is on layer 0 (\"Default\"), not 3"},
+        {R"({"expect": "layer", "object": "Room/Speaker", "equals": "HeldObjct", "within": 5})",
+         "the project has no layer named \"HeldObjct\" (did you mean \"HeldObject\"?)"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Run(c.step, {}, "", held);
+        EXPECT_FALSE(r.passed) << c.step;
+        EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
+    }
+    for (const char* bad : {R"({"steps": [{"expect": "layer", "object": "A", "equals": 32}]})",
+                            R"({"steps": [{"expect": "layer", "object": "A", "equals": ""}]})",
+                            R"({"steps": [{"expect": "layer", "object": "A"}]})"}) {
+        const PlaythroughParse p = ParsePlaythrough(bad, "layer.json");
+        ASSERT_FALSE(p.Ok()) << bad;
+        EXPECT_NE(
+            p.errors.front().find("\"equals\" (a layer's name, or its number from 0 to 31) is required"),
+            std::string::npos)
+            << p.errors.front();
     }
 }
 
