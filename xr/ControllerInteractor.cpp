@@ -33,6 +33,10 @@ void ControllerInteractor::OnDisabled() {
 }
 
 bool ControllerInteractor::IsSelectActive() const {
+    // Read live, not from the frame's decision: a selection taken away earlier in this
+    // resolution must not be taken straight back while the grip is still closed.
+    if (blockedUntilRelease_)
+        return false;
     switch (decision_) {
         case Decision::On:
             return true;
@@ -102,8 +106,9 @@ void ControllerInteractor::ProcessInteractor(UpdatePhase phase) {
 
 void ControllerInteractor::OnSelectExited(const SelectExitEventArgs& args) {
     Interactor::OnSelectExited(args);
-    // Taken away (or ended by code) while the hand still grips: wait for a fresh press.
-    if (selectActionTrigger == SelectActionTrigger::State && pressed_)
+    // Taken away (or ended by code) while the hand still grips: wait for a fresh press, in
+    // every trigger mode, from this moment on.
+    if (pressed_)
         blockedUntilRelease_ = true;
 }
 

@@ -40,7 +40,7 @@ private:
     Decision decision_ = Decision::Off;
     bool pressed_ = false;
     bool activatePressed_ = false;
-    bool blockedUntilRelease_ = false;
+    bool blockedUntilRelease_ = false;  ///< lost a selection while held: select stays off until release
     bool stickyArmed_ = false;
 };
 

@@ -111,6 +111,50 @@ TEST_F(GrabTest, HandToHandHandsOverWithoutCancelAndTheFirstHandDoesNotTakeItBac
     EXPECT_EQ(counts[&box].entered, 2);
 }
 
+// The hand that loses what it holds to the other hand waits for a fresh press at once, in
+// the same resolution, whichever hand the manager resolves first and in both grip modes.
+TEST_F(GrabTest, HandOverHoldsInEitherResolutionOrderAndTriggerMode) {
+    struct Case {
+        Hand holder;
+        SelectActionTrigger mode;
+    };
+    for (const Case c :
+         {Case{Hand::Left, SelectActionTrigger::State}, Case{Hand::Right, SelectActionTrigger::State},
+          Case{Hand::Left, SelectActionTrigger::StateChange},
+          Case{Hand::Right, SelectActionTrigger::StateChange}}) {
+        SCOPED_TRACE(testing::Message() << (c.holder == Hand::Left ? "left" : "right") << " holds, mode "
+                                        << static_cast<int>(c.mode));
+        XrWorld world;
+        world.MakeFloor();
+        test::XrRig& r = world.MakeRig();
+        Player& pl = world.GetPlayer();
+        r.left.direct->selectActionTrigger = c.mode;
+        r.right.direct->selectActionTrigger = c.mode;
+        world.Step();
+        GrabInteractable& box = world.MakeBox("Box", {0.0f, 1.0f, 0.5f});
+        const Hand taker = c.holder == Hand::Left ? Hand::Right : Hand::Left;
+        for (Hand h : {c.holder, taker}) {
+            pl.MoveHand(h, box.GetTransform().Position(), 5);
+            world.Step(5);
+            pl.Grip(h);
+            world.Step();
+        }
+        DirectInteractor& holder = *r.Of(c.holder).direct;
+        DirectInteractor& takerHand = *r.Of(taker).direct;
+        EXPECT_TRUE(takerHand.IsSelecting(box));
+        EXPECT_FALSE(holder.HasSelection());
+        world.Step(5);  // both still grip and touch
+        EXPECT_TRUE(takerHand.IsSelecting(box));
+        EXPECT_FALSE(holder.HasSelection());
+        pl.Release(c.holder);
+        world.Step();
+        pl.Grip(c.holder);  // a fresh press takes it back
+        world.Step();
+        EXPECT_TRUE(holder.IsSelecting(box));
+        EXPECT_FALSE(takerHand.HasSelection());
+    }
+}
+
 TEST_F(GrabTest, IntoASocketAndBackOut) {
     SocketInteractor& socket = w.MakeSocket("Socket", {0.0f, 1.0f, 0.8f});
     socket.recycleDelayTime = 0.2f;
