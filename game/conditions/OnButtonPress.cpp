@@ -17,17 +17,31 @@ void OnButtonPress::Describe(TypeBuilder<OnButtonPress>& type) {
 
 void OnButtonPress::OnCreated() {
     if (InputAction* a = action.Action()) {
-        started_ = a->started.Connect([this](const InputActionContext&) { Pressed(); }, this, "Pressed");
-        canceled_ = a->canceled.Connect([this](const InputActionContext&) { Released(); }, this, "Released");
+        started_ = a->started.Connect(
+            [this](const InputActionContext&) {
+                if (delivering_)
+                    Pressed();
+            },
+            this, "Pressed");
+        canceled_ = a->canceled.Connect(
+            [this](const InputActionContext&) {
+                if (delivering_)
+                    Released();
+            },
+            this, "Released");
     }
 }
 
 void OnButtonPress::OnEnabled() {
+    delivering_ = true;
     action.Enable(GetEngine().GetSystem<InputSystem>());
 }
 
 void OnButtonPress::OnDisabled() {
+    // The cancel that disabling a held action of its own raises still arrives; after that
+    // nothing does, even while another owner keeps a shared action enabled.
     action.Disable();
+    delivering_ = false;
 }
 
 void OnButtonPress::Pressed() {

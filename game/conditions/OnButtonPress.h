@@ -8,7 +8,8 @@ namespace keyhole {
 
 /// Turns an input action's start and cancel (a button's press and release) into scene events.
 /// Listens from creation to destruction; the action is enabled only while the component is,
-/// so nothing arrives while it is disabled.
+/// and nothing is delivered while it is disabled or inactive, even when another owner keeps a
+/// shared action enabled.
 class OnButtonPress : public Component {
     KEYHOLE_COMPONENT(OnButtonPress)
 public:
@@ -29,6 +30,8 @@ public:
     void OnDisabled() override;
 
 private:
+    /// True from enabling to disabling: the callbacks deliver only then.
+    bool delivering_ = false;
     ScopedConnection started_;
     ScopedConnection canceled_;
 };

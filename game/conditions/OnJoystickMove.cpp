@@ -17,19 +17,31 @@ void OnJoystickMove::Describe(TypeBuilder<OnJoystickMove>& type) {
 
 void OnJoystickMove::OnCreated() {
     if (InputAction* a = action.Action()) {
-        performed_ = a->performed.Connect([this](const InputActionContext&) { OnValueChange(); }, this,
-                                          "OnValueChange");
-        canceled_ = a->canceled.Connect([this](const InputActionContext&) { OnValueChange(); }, this,
-                                        "OnValueChange");
+        performed_ = a->performed.Connect(
+            [this](const InputActionContext&) {
+                if (delivering_)
+                    OnValueChange();
+            },
+            this, "OnValueChange");
+        canceled_ = a->canceled.Connect(
+            [this](const InputActionContext&) {
+                if (delivering_)
+                    OnValueChange();
+            },
+            this, "OnValueChange");
     }
 }
 
 void OnJoystickMove::OnEnabled() {
+    delivering_ = true;
     action.Enable(GetEngine().GetSystem<InputSystem>());
 }
 
 void OnJoystickMove::OnDisabled() {
+    // The cancel that disabling a held action of its own raises still arrives; after that
+    // nothing does, even while another owner keeps a shared action enabled.
     action.Disable();
+    delivering_ = false;
 }
 
 void OnJoystickMove::OnValueChange() {

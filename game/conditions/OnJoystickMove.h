@@ -8,7 +8,8 @@ namespace keyhole {
 
 /// Turns a two-axis input action (a thumbstick) into two value events, x first, on every
 /// performed and canceled callback. Listens from creation to destruction; the action is
-/// enabled only while the component is.
+/// enabled only while the component is, and nothing is delivered while it is disabled or
+/// inactive, even when another owner keeps a shared action enabled.
 class OnJoystickMove : public Component {
     KEYHOLE_COMPONENT(OnJoystickMove)
 public:
@@ -30,6 +31,8 @@ public:
     void OnDisabled() override;
 
 private:
+    /// True from enabling to disabling: the callbacks deliver only then.
+    bool delivering_ = false;
     ScopedConnection performed_;
     ScopedConnection canceled_;
 };

@@ -13,8 +13,19 @@ void SimulatorRayToggle::Describe(TypeBuilder<SimulatorRayToggle>& type) {
 }
 
 void SimulatorRayToggle::OnEnabled() {
+    // Without its action the step that enables it fails, so the ray stays as the scene set it.
+    if (!toggleAction.Action())
+        return ReportMissingAction();
     toggleAction.Enable(GetEngine().GetSystem<InputSystem>());
     ray->SetEnabled(false);
+}
+
+void SimulatorRayToggle::ReportMissingAction() {
+    // An empty required action: said once instead of on every frame tick.
+    if (!reportedMissingAction_)
+        LogError("SimulatorRayToggle on '" + Owner().Name() +
+                 "': required input action 'toggleAction' is empty");
+    reportedMissingAction_ = true;
 }
 
 void SimulatorRayToggle::OnDisabled() {
@@ -23,14 +34,8 @@ void SimulatorRayToggle::OnDisabled() {
 
 void SimulatorRayToggle::OnFrameTick() {
     const InputAction* action = toggleAction.Action();
-    if (!action) {
-        // An empty required action: say so once instead of on every frame tick.
-        if (!reportedMissingAction_)
-            LogError("SimulatorRayToggle on '" + Owner().Name() +
-                     "': required input action 'toggleAction' is empty");
-        reportedMissingAction_ = true;
-        return;
-    }
+    if (!action)
+        return ReportMissingAction();
     ray->SetEnabled(action->IsPressed());
 }
 

@@ -1,5 +1,6 @@
 // Input conditions and the held-action ray: what an input action's callbacks turn into, and
 // that nothing arrives while the component is disabled.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,58 @@ TEST_F(InputConditions, JoystickMoveFiresBothAxesXFirstAndTheRestValueOnCancel) 
     EXPECT_EQ(seen, (std::vector<std::string>{"x 0.00", "y 0.000"})) << "canceled reads the rest value";
 }
 
+// Two owners of one shared action: the disabled (or inactive) one delivers nothing while the
+// other keeps the action enabled.
+TEST_F(InputConditions, ADisabledOwnerOfASharedActionDeliversNothing) {
+    const InputActionRef fire = MakeInputAction("Fire", InputAction::Type::Button, {"<Keyboard>/space"});
+    const InputActionRef move = MakeInputAction("Move", InputAction::Type::TwoAxis, {});
+    OnButtonPress* buttons[2] = {};
+    OnJoystickMove* sticks[2] = {};
+    Batch([&] {
+        for (int i = 0; i < 2; ++i) {
+            SceneObject& o = Make("Owner " + std::to_string(i));
+            buttons[i] = o.AddComponent<OnButtonPress>();
+            buttons[i]->action.useReference = true;
+            buttons[i]->action.reference = fire;
+            sticks[i] = o.AddComponent<OnJoystickMove>();
+            sticks[i]->action.useReference = true;
+            sticks[i]->action.reference = move;
+        }
+    });
+    for (const bool deactivate : {false, true}) {
+        SCOPED_TRACE(deactivate ? "inactive object" : "disabled components");
+        std::vector<std::string> seen;
+        for (int i = 0; i < 2; ++i) {
+            const std::string who = std::to_string(i);
+            buttons[i]->OnPress.AddListener([&seen, who] { seen.push_back("press " + who); });
+            buttons[i]->OnRelease.AddListener([&seen, who] { seen.push_back("release " + who); });
+            sticks[i]->OnXValueChange.AddListener([&seen, who](float) { seen.push_back("x " + who); });
+        }
+        if (deactivate) {
+            buttons[1]->Owner().SetActive(false);
+        } else {
+            buttons[1]->SetEnabled(false);
+            sticks[1]->SetEnabled(false);
+        }
+        Input().SetKey(KeyCode::Space, true);
+        move->Simulate(0.0f, Vec2(0.5f, 0.0f));
+        Step();
+        Input().SetKey(KeyCode::Space, false);
+        move->StopSimulating();
+        Step();
+        std::sort(seen.begin(), seen.end());  // the two actions report in either order
+        EXPECT_EQ(seen, (std::vector<std::string>{"press 0", "release 0", "x 0", "x 0"}));
+        buttons[1]->Owner().SetActive(true);
+        buttons[1]->SetEnabled(true);
+        sticks[1]->SetEnabled(true);
+        for (int i = 0; i < 2; ++i) {
+            buttons[i]->OnPress.RemoveAllListeners();
+            buttons[i]->OnRelease.RemoveAllListeners();
+            sticks[i]->OnXValueChange.RemoveAllListeners();
+        }
+    }
+}
+
 TEST_F(InputConditions, SimulatorRayIsOnExactlyWhileTheActionIsHeld) {
     SceneObject& rayObject = Make("Ray");
     auto* ray = rayObject.AddComponent<RayInteractor>();
@@ -109,6 +162,7 @@ TEST_F(InputConditions, SimulatorRayWithoutAnActionSaysSoOnce) {
     auto* ray = rayObject.AddComponent<RayInteractor>();
     Batch([&] { rayObject.AddComponent<SimulatorRayToggle>()->ray = ray; });
     Step(4);
+    EXPECT_TRUE(ray->IsEnabled()) << "the ray stays as the scene set it";
     EXPECT_EQ(Errors(), std::vector<std::string>{
                             "SimulatorRayToggle on 'Ray': required input action 'toggleAction' is empty"});
 }
