@@ -103,19 +103,23 @@ bool InteractionManager::Defer(PendingChange::Kind kind, Component& target) {
         return false;
     using Kind = PendingChange::Kind;
     const bool add = kind == Kind::AddInteractor || kind == Kind::AddInteractable;
-    // Registered as it will be once the changes queued so far are applied.
+    if (WillBeRegistered(target) != add)
+        pending_.push_back({kind, RefBase(&target), {}});
+    return true;
+}
+
+bool InteractionManager::WillBeRegistered(const Component& target) const {
+    using Kind = PendingChange::Kind;
     bool registered = false;
     if (auto* i = target.As<Interactor>())
         registered = i->manager_ == this;
     else if (auto* x = target.As<Interactable>())
         registered = x->manager_ == this;
     for (const PendingChange& p : pending_) {
-        if (p.target.TryGetBase() == &target)
+        if (p.kind != Kind::Select && p.target.TryGetBase() == &target)
             registered = p.kind == Kind::AddInteractor || p.kind == Kind::AddInteractable;
     }
-    if (registered != add)
-        pending_.push_back({kind, RefBase(&target)});
-    return true;
+    return registered;
 }
 
 void InteractionManager::ApplyPending() {
@@ -140,6 +144,17 @@ void InteractionManager::ApplyPending() {
                 case Kind::RemoveInteractable:
                     UnregisterInteractable(*static_cast<Interactable*>(t));
                     break;
+                case Kind::Select: {
+                    auto* interactor = static_cast<Interactor*>(t);
+                    auto* interactable = static_cast<Interactable*>(p.interactable.TryGetBase());
+                    if (!interactable || !SelectEnter(*interactor, *interactable))
+                        engine_.log.Error(
+                            std::string("InteractionManager: the selection of '") +
+                            (interactable ? interactable->Owner().Name() : "a destroyed object") + "' by " +
+                            interactor->TypeName() + " on '" + interactor->Owner().Name() +
+                            "' waited for a registration that did not take effect");
+                    break;
+                }
             }
         }
     }
@@ -218,11 +233,15 @@ void InteractionManager::Forget(Interactable& i) {
     i.manager_ = nullptr;
 }
 
-void InteractionManager::SelectEnter(Interactor& interactor, Interactable& interactable) {
-    if (interactor.manager_ != this || interactable.manager_ != this)
-        return;
+bool InteractionManager::SelectEnter(Interactor& interactor, Interactable& interactable) {
+    if (interactor.manager_ != this || interactable.manager_ != this) {
+        if (locked_ == 0 || !WillBeRegistered(interactor) || !WillBeRegistered(interactable))
+            return false;
+        pending_.push_back({PendingChange::Kind::Select, RefBase(&interactor), RefBase(&interactable)});
+        return true;
+    }
     if (interactor.IsSelecting(interactable))
-        return;
+        return true;
     const Lock lock(*this);
     if (interactable.selectMode == Interactable::SelectMode::Single) {
         const std::vector<Interactor*> others = interactable.selectingInteractors_;
@@ -230,7 +249,7 @@ void InteractionManager::SelectEnter(Interactor& interactor, Interactable& inter
             SelectExitImpl(*o, interactable, false);
         // The hand-over's listeners may have selected it again (registrations wait).
         if (interactor.IsSelecting(interactable) || !interactable.selectingInteractors_.empty())
-            return;
+            return interactor.IsSelecting(interactable);
     }
     interactor.selected_.push_back(&interactable);
     interactable.selectingInteractors_.push_back(&interactor);
@@ -238,6 +257,7 @@ void InteractionManager::SelectEnter(Interactor& interactor, Interactable& inter
     CallInto(&interactable, "OnSelectEntering", [&] { interactable.OnSelectEntering(args); });
     CallInto(&interactor, "OnSelectEntered", [&] { interactor.OnSelectEntered(args); });
     CallInto(&interactable, "OnSelectEntered", [&] { interactable.OnSelectEntered(args); });
+    return true;
 }
 
 void InteractionManager::SelectExit(Interactor& interactor, Interactable& interactable) {

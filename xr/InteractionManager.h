@@ -40,9 +40,12 @@ public:
     bool IsLocked() const { return locked_ > 0; }
 
     /// Starts a selection from code: a single-select interactable held elsewhere is handed
-    /// over (exit there, then enter here). Ignored when either side is unregistered or the
-    /// selection exists already.
-    void SelectEnter(Interactor& interactor, Interactable& interactable);
+    /// over (exit there, then enter here). When a side's registration waits for the change
+    /// under way (a listener just activated it), the selection waits with it and is made as
+    /// soon as that registration takes effect, within the same frame. Returns true when the
+    /// selection exists (already or now) or waits; false when either side is unregistered
+    /// for good or the selection could not be made.
+    bool SelectEnter(Interactor& interactor, Interactable& interactable);
     /// Ends a selection from code (not cancelled). Ignored when there is no such selection.
     void SelectExit(Interactor& interactor, Interactable& interactable);
     void HoverEnter(Interactor& interactor, Interactable& interactable);
@@ -78,13 +81,21 @@ public:
 private:
     class Lock;
     struct PendingChange {
-        enum class Kind : uint8_t { AddInteractor, RemoveInteractor, AddInteractable, RemoveInteractable };
+        enum class Kind : uint8_t {
+            AddInteractor,
+            RemoveInteractor,
+            AddInteractable,
+            RemoveInteractable,
+            Select
+        };
         Kind kind;
         RefBase target;
+        RefBase interactable;  ///< Select only: what `target` (the interactor) selects
     };
     /// Queues a registration change made while locked; false when not locked (apply it now).
     bool Defer(PendingChange::Kind kind, Component& target);
-    bool HasPending(PendingChange::Kind kind, const Component& target) const;
+    /// Whether `target` is registered once the changes queued so far are applied.
+    bool WillBeRegistered(const Component& target) const;
     void ApplyPending();
     void ProcessPhase(UpdatePhase phase);
     void ResolveInteractions();

@@ -1,5 +1,7 @@
 #include "game/actions/ManuallySelectObject.h"
 
+#include <stdexcept>
+
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 
@@ -30,7 +32,12 @@ void ManuallySelectObject::ManuallySelect() {
     target.Owner().SetActive(true);
     ControllerInteractor& hand = *interactor;
     hand.selectActionTrigger = SelectActionTrigger::StateChange;
-    interactionManager->SelectEnter(hand, target);
+    // Called from an interaction listener, the target's registration waits for the
+    // resolution to end; the manager makes the selection then, still in this frame.
+    if (!interactionManager->SelectEnter(hand, target))
+        throw std::runtime_error("'" + target.Owner().Name() + "' could not be selected by " +
+                                 hand.TypeName() + " on '" + hand.Owner().Name() +
+                                 "' (one of them is disabled, inactive or not registered)");
 }
 
 void ManuallySelectObject::ManuallyDeselect() {

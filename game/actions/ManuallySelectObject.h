@@ -23,7 +23,9 @@ public:
     Ref<Interactable> interactable;
 
     /// Activates the interactable's scene object, switches the interactor to state-change
-    /// selection and starts the selection through the interaction manager.
+    /// selection and starts the selection through the interaction manager. Called from an
+    /// interaction event, the selection is made when the resolution ends, in the same frame;
+    /// a selection that cannot be made throws (the engine logs it as the operation's failure).
     void ManuallySelect();
     /// Ends the selection, gives the interactor back its trigger mode and deactivates the
     /// interactable's scene object.

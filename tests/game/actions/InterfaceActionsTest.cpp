@@ -163,6 +163,45 @@ TEST_F(InterfaceActions, ForcedSelectionAndReleaseRestoreTheTriggerMode) {
     EXPECT_EQ(seen, (std::vector<std::string>{"entered", "exited"}));
 }
 
+// Called from a hover listener, inside the manager's resolution: the inactive target's
+// registration waits for the resolution, and the selection is made with it in the same frame;
+// a target that cannot be registered fails with an error line instead of silently.
+TEST_F(InterfaceActions, ForcedSelectionFromAnInteractionEventSelectsInTheSameFrame) {
+    for (const bool targetEnabled : {true, false}) {
+        SCOPED_TRACE(targetEnabled ? "selectable target" : "target's interactable disabled");
+        Reset("interface");
+        SceneObject& hand = Make("Hand");
+        auto* interactor = hand.AddComponent<DirectInteractor>();
+        interactor->touchRadius = 0.1f;
+        GrabInteractable& torch = Grabbable("Torch");
+        torch.GetTransform().SetPosition({5.0f, 0.0f, 0.0f});
+        torch.SetEnabled(targetEnabled);
+        torch.Owner().SetActive(false);
+        auto* select = hand.AddComponent<ManuallySelectObject>();
+        select->interactable = &torch;
+        std::vector<std::string> seen;
+        torch.onSelectEntered.AddListener([&] { seen.push_back("entered"); });
+        GrabInteractable& bell = Grabbable("Bell");
+        bell.onHoverEntered.AddListener([select] { select->ManuallySelect(); }, select, "ManuallySelect");
+        bell.GetTransform().SetPosition(hand.GetTransform().Position());
+        Step();
+        EXPECT_TRUE(torch.Owner().ActiveSelf());
+        EXPECT_EQ(interactor->IsSelecting(torch), targetEnabled);
+        EXPECT_EQ(seen, targetEnabled ? std::vector<std::string>{"entered"} : std::vector<std::string>{});
+        if (targetEnabled) {
+            EXPECT_TRUE(Errors().empty());
+        } else {
+            ASSERT_EQ(Errors().size(), 1u);
+            EXPECT_EQ(
+                Errors()[0],
+                "ManuallySelectObject on 'Hand': ManuallySelect failed: 'Torch' could not be selected by "
+                "DirectInteractor on 'Hand' (one of them is disabled, inactive or not registered)");
+        }
+        Step(3);
+        EXPECT_EQ(interactor->IsSelecting(torch), targetEnabled) << "kept by the state-change mode";
+    }
+}
+
 TEST_F(InterfaceActions, ForcedSelectionWithoutATargetDoesNothing) {
     SceneObject& hand = Make("Hand");
     auto* interactor = hand.AddComponent<DirectInteractor>();
