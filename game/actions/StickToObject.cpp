@@ -36,7 +36,9 @@ void StickToObject::AlignWithSurface(const Collision& collision) {
     const float length = glm::length(n);
     if (!(length > 1e-6f))
         return;
-    GetTransform().SetRotation(FromToRotation(kVecUp, -n / length));
+    // A record's normal points from the other collider (the surface) towards the object that
+    // received it: out of the surface. Up along it stands the object on the surface.
+    GetTransform().SetRotation(FromToRotation(kVecUp, n / length));
 }
 
 }  // namespace keyhole

@@ -297,45 +297,57 @@ TEST_F(ActionWorld, TranslateObjectMovesAlongItsOwnAxesWhateverTheParentsScale) 
     ExpectSameRotation(t.Rotation(), startRot);
 }
 
-// Hands the first collision it meets to a StickToObject.
+// Hands the first collision its own object meets to a StickToObject, and notes the up
+// direction that results at that moment (before physics turns the body any further).
 class StickOnContact : public Component {
     KEYHOLE_COMPONENT(StickOnContact)
 public:
     StickToObject* stick = nullptr;
     Vec3 normal{0.0f};
+    Vec3 upAfter{0.0f};
     void OnCollisionBegan(const Collision& c) override {
         if (!stick || c.contacts.empty())
             return;
         normal = c.contacts[0].normal;
         stick->AlignWithSurface(c);
+        upAfter = stick->GetTransform().Up();
         stick = nullptr;
     }
 };
 inline void StickOnContact::Describe(TypeBuilder<StickOnContact>&) {}
 
-TEST_F(ActionWorld, StickToObjectTurnsUpOntoTheOppositeOfTheFirstContactNormal) {
+// A puck dropped on a tilted ramp stands on it: its up becomes the ramp's own up (the
+// outward normal of the surface it touches), not the opposite.
+TEST_F(ActionWorld, StickToObjectStandsTheObjectOnATiltedRamp) {
     physics->gravity = Vec3(0, -9.81f, 0);
-    SceneObject& slab = Make("Slab");
-    slab.AddComponent<BoxCollider>()->size = Vec3(4, 0.2f, 4);
-    slab.GetTransform().SetRotation(EulerToQuat(Vec3(0, 0, 25)));
-    SceneObject& ball = Make("Ball");
-    ball.GetTransform().SetPosition(slab.GetTransform().Position() + Vec3(0, 1, 0));
-    ball.AddComponent<SphereCollider>()->radius = 0.1f;
-    ball.AddComponent<RigidBody>()->SetKinematic(false);
-    SceneObject& magnet = Make("Magnet");
-    magnet.GetTransform().SetRotation(EulerToQuat(Vec3(0, 40, 0)));
-    auto* stick = magnet.AddComponent<StickToObject>();
-    auto* hook = slab.AddComponent<StickOnContact>();
+    SceneObject& ramp = Make("Ramp");
+    ramp.AddComponent<BoxCollider>()->size = Vec3(4, 0.2f, 4);
+    ramp.GetTransform().SetRotation(EulerToQuat(Vec3(0, 0, 25)));
+    SceneObject& puck = Make("Puck");
+    puck.GetTransform().SetPosition(ramp.GetTransform().Position() + Vec3(0, 1, 0));
+    puck.GetTransform().SetRotation(EulerToQuat(Vec3(0, 40, 0)));
+    puck.AddComponent<SphereCollider>()->radius = 0.1f;
+    puck.AddComponent<RigidBody>()->SetKinematic(false);
+    auto* stick = puck.AddComponent<StickToObject>();
+    auto* hook = puck.AddComponent<StickOnContact>();
     hook->stick = stick;
     Step(90);
-    ASSERT_EQ(hook->stick, nullptr) << "the ball never landed";
-    // The slab's record: its normal points from the ball into the slab, so up = -n is the
-    // slab's own up.
-    ExpectNear(magnet.GetTransform().Up(), -glm::normalize(hook->normal), 1e-4f);
-    ExpectNear(magnet.GetTransform().Up(), slab.GetTransform().Up(), 0.02f);
-    const Quat shortest = magnet.GetTransform().Rotation();
+    ASSERT_EQ(hook->stick, nullptr) << "the puck never landed";
+    ExpectNear(hook->upAfter, glm::normalize(hook->normal), 1e-4f);
+    ExpectNear(hook->upAfter, ramp.GetTransform().Up(), 0.02f);
+}
+
+TEST_F(ActionWorld, StickToObjectTakesTheShortestTurnAndStopsWithoutContacts) {
+    auto* stick = Make("Magnet").AddComponent<StickToObject>();
+    Transform& t = stick->GetTransform();
+    t.SetRotation(EulerToQuat(Vec3(0, 40, 0)));
+    Collision c;
+    c.contacts.push_back({Vec3(0), Vec3(std::sin(0.3f), std::cos(0.3f), 0), 0.0f});
+    stick->AlignWithSurface(c);
+    const Quat shortest = t.Rotation();
     // The shortest turn from up turns about a horizontal axis: nothing of the earlier 40 about up.
     EXPECT_NEAR(glm::dot(Vec3(shortest.x, shortest.y, shortest.z), kVecUp), 0.0f, 1e-4f);
+    ExpectNear(t.Up(), c.contacts[0].normal, 1e-4f);
 
     Collision none;
     Call(*stick, "AlignWithSurface", [&] {
@@ -347,17 +359,17 @@ TEST_F(ActionWorld, StickToObjectTurnsUpOntoTheOppositeOfTheFirstContactNormal) 
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_EQ(Errors()[0],
               "StickToObject on 'Magnet': AlignWithSurface failed: the collision has no contact points");
-    ExpectSameRotation(magnet.GetTransform().Rotation(), shortest);
+    ExpectSameRotation(t.Rotation(), shortest);
 }
 
 TEST_F(ActionWorld, StickToObjectOppositeNormalsAndZeroNormals) {
     auto* stick = Make("Magnet").AddComponent<StickToObject>();
     Transform& t = stick->GetTransform();
     Collision c;
-    c.contacts.push_back({Vec3(0), Vec3(0, 1, 0), 0.0f});
+    c.contacts.push_back({Vec3(0), Vec3(0, -1, 0), 0.0f});  // a ceiling: hangs upside down
     stick->AlignWithSurface(c);
     ExpectNear(t.Up(), Vec3(0, -1, 0));
-    c.contacts[0].normal = Vec3(0, -3, 0);
+    c.contacts[0].normal = Vec3(0, 3, 0);
     stick->AlignWithSurface(c);
     ExpectSameRotation(t.Rotation(), kQuatIdentity);
     t.SetRotation(EulerToQuat(Vec3(0, 10, 0)));
