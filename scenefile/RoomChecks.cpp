@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Assets.h"
 #include "engine/Component.h"
+#include "engine/FieldCodec.h"
 #include "engine/ProjectSettings.h"
 #include "engine/Ref.h"
 #include "engine/Reflection.h"
@@ -157,6 +160,14 @@ void CheckRequiredReferences(RoomCheckContext& cx) {
                         cx.Warn(
                             *c, f.name,
                             what + " needs " + Quote(f.name) + " (a " + f.targetType + "), which is empty");
+                    continue;
+                }
+                if (f.kind == FieldKind::Value) {
+                    // A value with a codec of its own (an input action): empty when it shows as null.
+                    if (CodecOf(f).Inspect(f, f.address(c.get())).is_null())
+                        cx.Warn(*c, f.name,
+                                what + " needs " + Quote(f.name) +
+                                    ", which is empty: the component stops where it reads it");
                     continue;
                 }
                 const std::vector<const EngineObject*> targets = cx.References(*c, f.name);

@@ -8,7 +8,7 @@ namespace keyhole {
 
 void CreateTrail::Describe(TypeBuilder<CreateTrail>& type) {
     type.Purpose("Draws a trail from a template while a trail is on, then leaves it behind in the world.");
-    type.Field("trailTemplate", &CreateTrail::trailTemplate);
+    type.Field("trailTemplate", &CreateTrail::trailTemplate).Required();
     type.Field("width", &CreateTrail::width).ReadOnly();
     type.Field("color", &CreateTrail::color).ReadOnly();
     type.Field("currentTrail", &CreateTrail::currentTrail).ReadOnly();

@@ -10,8 +10,11 @@ void LaunchProjectile::Describe(TypeBuilder<LaunchProjectile>& type) {
     type.Purpose(
         "Copies a projectile template at a start point and pushes it along the point's forward axis.");
     type.Field("projectileTemplate", &LaunchProjectile::projectileTemplate)
-        .Tooltip("The projectile that's created");
-    type.Field("startPoint", &LaunchProjectile::startPoint).Tooltip("The point that the project is created");
+        .Tooltip("The projectile that's created")
+        .Required();
+    type.Field("startPoint", &LaunchProjectile::startPoint)
+        .Tooltip("The point that the project is created")
+        .Required();
     type.Field("launchSpeed", &LaunchProjectile::launchSpeed)
         .Tooltip("The speed at which the projectile is launched");
     type.Operation("Fire", &LaunchProjectile::Fire);

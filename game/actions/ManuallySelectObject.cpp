@@ -10,7 +10,9 @@ namespace keyhole {
 void ManuallySelectObject::Describe(TypeBuilder<ManuallySelectObject>& type) {
     type.Purpose(
         "Makes the hand or ray on its object select a given interactable by code, and release it again.");
-    type.Field("interactable", &ManuallySelectObject::interactable).Tooltip("What object are we selecting?");
+    type.Field("interactable", &ManuallySelectObject::interactable)
+        .Tooltip("What object are we selecting?")
+        .Required();
     type.Field("interactor", &ManuallySelectObject::interactor).ReadOnly();
     type.Field("originalTriggerType", &ManuallySelectObject::originalTriggerType)
         .Enum({"State", "StateChange", "Toggle", "Sticky"})

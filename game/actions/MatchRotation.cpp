@@ -11,7 +11,8 @@ void MatchRotation::Describe(TypeBuilder<MatchRotation>& type) {
     type.Field("matchY", &MatchRotation::matchY).Tooltip("Match y rotation");
     type.Field("matchZ", &MatchRotation::matchZ).Tooltip("Match z rotation");
     type.Field("targetTransform", &MatchRotation::targetTransform)
-        .Tooltip("The transform this object will match");
+        .Tooltip("The transform this object will match")
+        .Required();
     type.Field("originalRotation", &MatchRotation::originalRotation).ReadOnly();
     type.Operation("FollowRotation", &MatchRotation::FollowRotation);
 }

@@ -9,7 +9,8 @@ namespace keyhole {
 void SetMaterialColor::Describe(TypeBuilder<SetMaterialColor>& type) {
     type.Purpose("Sets the main colour of a material, or only its hue.");
     type.Field("material", &SetMaterialColor::material)
-        .Tooltip("The material that's used for the color change");
+        .Tooltip("The material that's used for the color change")
+        .Required();
     type.Operation("SetColor", &SetMaterialColor::SetColor);
     type.Operation("SetHue", &SetMaterialColor::SetHue);
     type.Requires<Renderer>();

@@ -8,7 +8,8 @@ namespace keyhole {
 void ShowMessageFromList::Describe(TypeBuilder<ShowMessageFromList>& type) {
     type.Purpose("Shows a list of messages one at a time on a text label.");
     type.Field("messageOutput", &ShowMessageFromList::messageOutput)
-        .Tooltip("The text mesh the message is output to");
+        .Tooltip("The text mesh the message is output to")
+        .Required();
     type.Field("OnComplete", &ShowMessageFromList::OnComplete);
     type.Field("messages", &ShowMessageFromList::messages).Tooltip("The list of messages that are shown");
     type.Field("index", &ShowMessageFromList::index).ReadOnly();

@@ -17,7 +17,8 @@ void SpawnFromList::Describe(TypeBuilder<SpawnFromList>& type) {
     type.Field("originalObjects", &SpawnFromList::originalObjects)
         .Tooltip("List of objects that are spawned");
     type.Field("spawnPoint", &SpawnFromList::spawnPoint)
-        .Tooltip("Transform for how the object will be spawned");
+        .Tooltip("Transform for how the object will be spawned")
+        .Required();
     type.Field("attachToSpawnPoint", &SpawnFromList::attachToSpawnPoint)
         .Tooltip("Will the spawned object be childed to the point?");
     type.Field("currentObject", &SpawnFromList::currentObject).ReadOnly();

@@ -7,9 +7,12 @@ namespace keyhole {
 
 void SpawnObject::Describe(TypeBuilder<SpawnObject>& type) {
     type.Purpose("Copies one template object at a point when asked.");
-    type.Field("originalObject", &SpawnObject::originalObject).Tooltip("The object that will be spawned");
+    type.Field("originalObject", &SpawnObject::originalObject)
+        .Tooltip("The object that will be spawned")
+        .Required();
     type.Field("spawnPosition", &SpawnObject::spawnPosition)
-        .Tooltip("The transform where the object is spanwed");
+        .Tooltip("The transform where the object is spanwed")
+        .Required();
     type.Operation("Spawn", &SpawnObject::Spawn);
     type.OnEdited(&SpawnObject::OnSettingsEdited);
 }

@@ -13,7 +13,8 @@ void ToggleRay::Describe(TypeBuilder<ToggleRay>& type) {
         "Switches one hand between its pointing ray and its direct grab, unless the hand touches something.");
     type.Field("forceToggle", &ToggleRay::forceToggle).Tooltip("Switch even if an object is selected");
     type.Field("directInteractor", &ToggleRay::directInteractor)
-        .Tooltip("The direct interactor that's switched to");
+        .Tooltip("The direct interactor that's switched to")
+        .Required();
     type.Field("rayInteractor", &ToggleRay::rayInteractor).ReadOnly();
     type.Field("isSwitched", &ToggleRay::isSwitched).ReadOnly();
     type.Operation("ActivateRay", &ToggleRay::ActivateRay);

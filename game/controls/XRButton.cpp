@@ -9,7 +9,8 @@ void XRButton::Describe(TypeBuilder<XRButton>& type) {
     type.Purpose("A push button for the hands.");
     type.Base<Interactable>();
     type.Field("buttonTransform", &XRButton::buttonTransform)
-        .Tooltip("The transform of the visual component of the button");
+        .Tooltip("The transform of the visual component of the button")
+        .Required();
     type.Field("pressDistance", &XRButton::pressDistance).Tooltip("The distance the button can be pressed");
     type.Field("OnPress", &XRButton::OnPress);
     type.Field("OnRelease", &XRButton::OnRelease);

@@ -16,7 +16,8 @@ void XRJoystick::Describe(TypeBuilder<XRJoystick>& type) {
         .Enum({"None", "Both", "FrontBack", "LeftRight"})
         .Tooltip("Contols how the joystick behaves ");
     type.Field("handle", &XRJoystick::handle)
-        .Tooltip("The transform of the visual component of the joystick");
+        .Tooltip("The transform of the visual component of the joystick")
+        .Required();
     type.Field("OnXValueChange", &XRJoystick::OnXValueChange);
     type.Field("OnYValueChange", &XRJoystick::OnYValueChange);
     type.Field("selectInteractor", &XRJoystick::selectInteractor).ReadOnly();

@@ -11,7 +11,8 @@ void XRKnob::Describe(TypeBuilder<XRKnob>& type) {
     type.Purpose("A knob that a hand selects and turns, reporting its value.");
     type.Base<Interactable>();
     type.Field("knobTransform", &XRKnob::knobTransform)
-        .Tooltip("The transform of the visual component of the knob");
+        .Tooltip("The transform of the visual component of the knob")
+        .Required();
     type.Field("minimum", &XRKnob::minimum)
         .Range(-180.0, 0.0)
         .Tooltip("The minimum range the knob can rotate");

@@ -10,7 +10,7 @@ namespace keyhole {
 void XRLever::Describe(TypeBuilder<XRLever>& type) {
     type.Purpose("A two-way lever that a hand pulls up or down.");
     type.Base<Interactable>();
-    type.Field("handle", &XRLever::handle).Tooltip("The object that's grabbed and manipulated");
+    type.Field("handle", &XRLever::handle).Tooltip("The object that's grabbed and manipulated").Required();
     type.Field("defaultValue", &XRLever::defaultValue).Tooltip("The initial value of the lever");
     type.Field("OnLeverActivate", &XRLever::OnLeverActivate);
     type.Field("OnLeverDeactivate", &XRLever::OnLeverDeactivate);

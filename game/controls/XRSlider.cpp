@@ -14,9 +14,9 @@ constexpr float kShortestTrack = 0.00001f;
 void XRSlider::Describe(TypeBuilder<XRSlider>& type) {
     type.Purpose("A handle that slides along a straight track from start (value 0) to end (value 1).");
     type.Base<Interactable>();
-    type.Field("handle", &XRSlider::handle).Tooltip("The object that's grabbed and manipulated");
-    type.Field("start", &XRSlider::start).Tooltip("The start point of the track");
-    type.Field("end", &XRSlider::end).Tooltip("The end point of the track");
+    type.Field("handle", &XRSlider::handle).Tooltip("The object that's grabbed and manipulated").Required();
+    type.Field("start", &XRSlider::start).Tooltip("The start point of the track").Required();
+    type.Field("end", &XRSlider::end).Tooltip("The end point of the track").Required();
     type.Field("defaultValue", &XRSlider::defaultValue)
         .Range(0.0, 1.0)
         .Tooltip("The initial value of the slider");

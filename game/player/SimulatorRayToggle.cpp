@@ -8,8 +8,8 @@ namespace keyhole {
 
 void SimulatorRayToggle::Describe(TypeBuilder<SimulatorRayToggle>& type) {
     type.Purpose("Keeps a ray interactor on exactly while an input action is held.");
-    type.Field("ray", &SimulatorRayToggle::ray);
-    type.Field("toggleAction", &SimulatorRayToggle::toggleAction);
+    type.Field("ray", &SimulatorRayToggle::ray).Required();
+    type.Field("toggleAction", &SimulatorRayToggle::toggleAction).Required();
 }
 
 void SimulatorRayToggle::OnEnabled() {

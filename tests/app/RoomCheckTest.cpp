@@ -124,6 +124,17 @@ TEST_F(RoomCheckTest, WarnsExactlyWhenTheRoomCannotWork) {
         {"a required reference set to null",
          Room(R"({"name": "Door", "components": [{"type": "DoorLock", "doorHandle": null}]})"),
          "DoorLock on 'Door' needs \"doorHandle\"", "/objects/0/components/0/doorHandle"},
+        {"a required input action left empty",
+         Room(R"({"name": "Ray", "components": [{"type": "RayInteractor"},
+                  {"type": "SimulatorRayToggle", "ray": "Ray"}]})"),
+         "SimulatorRayToggle on 'Ray' needs \"toggleAction\", which is empty",
+         "/objects/0/components/1/toggleAction"},
+        {"a required input action set", Room(R"({"name": "Ray", "components": [{"type": "RayInteractor"},
+                  {"type": "SimulatorRayToggle", "ray": "Ray", "toggleAction": {"type": "Button"}}]})"),
+         "", ""},
+        {"a control without its moving part", Room(R"({"name": "Knob", "components": [{"type": "XRKnob"}]})"),
+         "XRKnob on 'Knob' needs \"knobTransform\" (a Transform), which is empty",
+         "/objects/0/components/0/knobTransform"},
         {"an asset file that exists", Sound("assets/sounds/hum.wav"), "", ""},
         {"an asset file that does not exist", Sound("assets/sounds/hum2.wav"),
          "asset \"hum\" names the file \"assets/sounds/hum2.wav\", which does not exist",
@@ -147,11 +158,47 @@ TEST_F(RoomCheckTest, WarnsExactlyWhenTheRoomCannotWork) {
     }
 }
 
+// The references a component cannot work without are marked so, and `check` warns on them.
+TEST_F(RoomCheckTest, RequiredReferencesAreMarked) {
+    const std::pair<const char*, const char*> required[] = {
+        {"RayModeManager", "leftHandRay"},
+        {"RayToggle", "ray"},
+        {"SimulatorRayToggle", "ray"},
+        {"SimulatorRayToggle", "toggleAction"},
+        {"XRButton", "buttonTransform"},
+        {"XRKnob", "knobTransform"},
+        {"XRLever", "handle"},
+        {"XRSlider", "handle"},
+        {"XRSlider", "start"},
+        {"XRSlider", "end"},
+        {"XRJoystick", "handle"},
+        {"SetMaterialColor", "material"},
+        {"MatchRotation", "targetTransform"},
+        {"ShowMessageFromList", "messageOutput"},
+        {"SpawnObject", "originalObject"},
+        {"SpawnObject", "spawnPosition"},
+        {"SpawnFromList", "spawnPoint"},
+        {"LaunchProjectile", "projectileTemplate"},
+        {"LaunchProjectile", "startPoint"},
+        {"CreateTrail", "trailTemplate"},
+        {"ToggleRay", "directInteractor"},
+        {"ManuallySelectObject", "interactable"},
+        {"ExampleBullet", "bullet"},
+    };
+    for (const auto& [type, field] : required) {
+        const TypeInfo* t = registry.Find(type);
+        ASSERT_NE(t, nullptr) << type;
+        const FieldInfo* f = t->FindField(field);
+        ASSERT_NE(f, nullptr) << type << "." << field;
+        EXPECT_TRUE(f->required) << type << "." << field;
+    }
+}
+
 TEST_F(RoomCheckTest, NamesTheComponentsLookUpMustBeInTheProject) {
     const std::string scene = Room(R"({"name": "Cup", "components": [{"type": "XRGrabCollisionControl"},
         {"type": "XRGrabIgnoreEnvironment"}]},
       {"name": "Monitor", "components": [{"type": "ExplodableMonitor"}]},
-      {"name": "Gun", "components": [{"type": "ExampleBullet"}]})");
+      {"name": "Gun", "components": [{"type": "ExampleBullet", "bullet": "Cup"}]})");
     EXPECT_TRUE(Warnings(scene).empty()) << "the bundled project has them all";
     const ProjectSettings bare;
     const std::vector<SceneProblem> warnings = Warnings(scene, &bare);

@@ -11,7 +11,7 @@ namespace keyhole {
 
 void ExampleBullet::Describe(TypeBuilder<ExampleBullet>& type) {
     type.Purpose("A test gun: pushes its bullet forward each time the input button \"Fire1\" goes down.");
-    type.Field("bullet", &ExampleBullet::bullet);
+    type.Field("bullet", &ExampleBullet::bullet).Required();
 }
 
 void ExampleBullet::OnStarted() {
