@@ -1,17 +1,23 @@
 #include "engine/LogRepeat.h"
 
+#include <cstdio>
 #include <ostream>
 
 namespace keyhole {
 
 std::string LogRepeatCollapser::Summary(const LogLine& last, int64_t times) {
-    LogLine shown = last;
-    shown.text = "(repeated " + std::to_string(times) + (times == 1 ? " time) " : " times) ") + last.text;
-    return FormatLogLine(shown);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "frame %lld t=%.3f", static_cast<long long>(last.frame), last.time);
+    return "--- " + std::to_string(times) + " more of the same line, not shown (up to " + stamp + ") ---";
 }
 
 void LogRepeatCollapser::Add(const LogLine& line, const Emit& emit) {
     if (has_ && line.level == last_.level && line.text == last_.text) {
+        if (++run_ <= kShownInFull) {
+            lastShownFrame_ = line.frame;
+            emit(FormatLogLine(line));
+            return;
+        }
         ++pending_;
         last_.frame = line.frame;
         last_.time = line.time;
@@ -24,6 +30,7 @@ void LogRepeatCollapser::Add(const LogLine& line, const Emit& emit) {
     }
     Flush(emit);
     has_ = true;
+    run_ = 1;
     last_ = line;
     lastShownFrame_ = line.frame;
     emit(FormatLogLine(line));

@@ -213,14 +213,14 @@ TEST_F(FixCommandTest, EachEditStepChangesWhatItOwnsAndSettlesAfterOneRun) {
 TEST_F(FixCommandTest, ObjectsOfASharedPathGetTheIdTheirReferencesUse) {
     const std::string file = Write("twins.scene.json", R"({"objects": [
   {"name": "Spawner", "components": [{"type": "SpawnFromList"}]},
-  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject"}]}
+  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject", "originalObject": "#second"}]}
 ]}
 )");
     std::string out;
     EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
     EXPECT_EQ(ReadText(file), R"({"objects": [
   {"name": "Spawner", "components": [{"type": "SpawnFromList", "spawnPoint": "#object-1"}], "id": "object-1"},
-  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject", "spawnPosition": "#second"}]}
+  {"name": "Spawner", "id": "second", "components": [{"type": "SpawnObject", "originalObject": "#second", "spawnPosition": "#second"}]}
 ]}
 )");
     EXPECT_EQ(Check(file, false, false, out), kExitOk);

@@ -100,37 +100,46 @@ TEST(FileRead, RefusesWhatIsNotABoundedRegularFile) {
 namespace keyhole {
 namespace {
 
-TEST(LogRepeat, FirstInFullThenBoundedSummariesWithExactCounts) {
+TEST(LogRepeat, AFloodShowsTheFirstFewInFullThenSummariesOfItsOwnWithExactCounts) {
     std::vector<std::string> shown;
     const auto emit = [&](const std::string& s) { shown.push_back(s); };
     LogRepeatCollapser collapser(600);
+    const std::string text = "X on 'A': required reference 'target' (SceneObject) is empty";
     for (int64_t frame = 1; frame <= 1500; ++frame)
-        collapser.Add(
-            {LogLevel::Error, "X on 'A': required reference 'target' (SceneObject) is empty", frame, 0.0},
-            emit);
+        collapser.Add({LogLevel::Error, text, frame, 0.0}, emit);
     collapser.Add({LogLevel::Info, "other", 1500, 0.0}, emit);
     collapser.Flush(emit);
-    ASSERT_EQ(shown.size(), 5u);
-    EXPECT_EQ(shown[0],
-              "[frame 1 t=0.000] ERROR X on 'A': required reference 'target' (SceneObject) is empty");
-    EXPECT_EQ(shown[1],
-              "[frame 601 t=0.000] ERROR (repeated 600 times) X on 'A': required reference 'target' "
-              "(SceneObject) is empty");
-    EXPECT_EQ(shown[2],
-              "[frame 1201 t=0.000] ERROR (repeated 600 times) X on 'A': required reference 'target' "
-              "(SceneObject) is empty");
-    EXPECT_EQ(shown[3],
-              "[frame 1500 t=0.000] ERROR (repeated 299 times) X on 'A': required reference 'target' "
-              "(SceneObject) is empty");
-    EXPECT_EQ(shown[4], "[frame 1500 t=0.000] INFO other");
-    // Different lines are never merged.
-    shown.clear();
-    LogRepeatCollapser other;
-    other.Add({LogLevel::Info, "a", 1, 0.0}, emit);
-    other.Add({LogLevel::Error, "a", 1, 0.0}, emit);
-    other.Add({LogLevel::Error, "b", 1, 0.0}, emit);
-    other.Flush(emit);
-    EXPECT_EQ(shown.size(), 3u);
+    std::vector<std::string> expected;
+    for (int frame = 1; frame <= LogRepeatCollapser::kShownInFull; ++frame)
+        expected.push_back("[frame " + std::to_string(frame) + " t=0.000] ERROR " + text);
+    expected.push_back("--- 600 more of the same line, not shown (up to frame 605 t=0.000) ---");
+    expected.push_back("--- 600 more of the same line, not shown (up to frame 1205 t=0.000) ---");
+    expected.push_back("--- 295 more of the same line, not shown (up to frame 1500 t=0.000) ---");
+    expected.push_back("[frame 1500 t=0.000] INFO other");
+    EXPECT_EQ(shown, expected);
+}
+
+// Lines of the system's own text are shown as written: two objects writing the same line in
+// one frame, or different lines, are never merged; a short run is shown whole.
+TEST(LogRepeat, LinesShortOfAFloodAreShownAsWritten) {
+    std::vector<std::string> shown;
+    const auto emit = [&](const std::string& s) { shown.push_back(s); };
+    LogRepeatCollapser collapser;
+    collapser.Add({LogLevel::Info, "⚡ FUSE BOX POWER ON", 7, 0.0}, emit);
+    collapser.Add({LogLevel::Info, "⚡ FUSE BOX POWER ON", 7, 0.0}, emit);
+    collapser.Add({LogLevel::Info, "a", 8, 0.0}, emit);
+    collapser.Add({LogLevel::Error, "a", 8, 0.0}, emit);
+    collapser.Add({LogLevel::Error, "b", 8, 0.0}, emit);
+    for (int i = 0; i < LogRepeatCollapser::kShownInFull; ++i)
+        collapser.Add({LogLevel::Info, "tick", 9 + i, 0.0}, emit);
+    collapser.Flush(emit);
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::string>{
+            "[frame 7 t=0.000] INFO ⚡ FUSE BOX POWER ON", "[frame 7 t=0.000] INFO ⚡ FUSE BOX POWER ON",
+            "[frame 8 t=0.000] INFO a", "[frame 8 t=0.000] ERROR a", "[frame 8 t=0.000] ERROR b",
+            "[frame 9 t=0.000] INFO tick", "[frame 10 t=0.000] INFO tick", "[frame 11 t=0.000] INFO tick",
+            "[frame 12 t=0.000] INFO tick", "[frame 13 t=0.000] INFO tick"}));
 }
 
 }  // namespace

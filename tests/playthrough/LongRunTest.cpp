@@ -1,12 +1,15 @@
 // Long runs: a line repeated every frame is shown collapsed, expectations still count every
 // line, and the lines no expectation can reach are let go.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "engine/LogRepeat.h"
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/Engine.h"
+#include "engine/LogRepeat.h"
 #include "engine/Scene.h"
 #include "game/power/DoorUnlockListener.h"
 #include "playthrough/Playthrough.h"
@@ -45,17 +48,20 @@ TEST(LongRun, ARepeatedLineIsShownCollapsedAndCountedInFull) {
         R"([{"do": "wait", "frames": 2000},
             {"expect": "log", "contains": "is empty in OnFrameTick", "count": 2000, "within": 0}])");
     EXPECT_TRUE(r.passed) << r.failure;
-    // The first in full, then a summary every 600 frames and the rest at the end.
-    std::vector<std::string> shown;
+    // The first few in full, then a summary every 600 frames and the rest at the end.
+    std::vector<std::string> full, summaries;
     for (const std::string& line : r.output) {
         if (line.find("in OnFrameTick") != std::string::npos)
-            shown.push_back(line);
+            full.push_back(line);
+        if (line.rfind("--- ", 0) == 0)
+            summaries.push_back(line);
     }
-    ASSERT_EQ(shown.size(), 5u) << r.OutputText();
-    EXPECT_EQ(shown[0].find("(repeated"), std::string::npos);
-    EXPECT_NE(shown[1].find("ERROR (repeated 600 times) DoorUnlockListener on 'L'"), std::string::npos)
-        << shown[1];
-    EXPECT_NE(shown[4].find("(repeated 199 times)"), std::string::npos) << shown[4];
+    ASSERT_EQ(full.size(), static_cast<size_t>(LogRepeatCollapser::kShownInFull)) << r.OutputText();
+    EXPECT_NE(full[0].find("ERROR DoorUnlockListener on 'L'"), std::string::npos) << full[0];
+    ASSERT_EQ(summaries.size(), 4u) << r.OutputText();
+    EXPECT_EQ(summaries[0].rfind("--- 600 more of the same line, not shown (up to frame ", 0), 0u)
+        << summaries[0];
+    EXPECT_EQ(summaries[3].rfind("--- 195 more of the same line, not shown", 0), 0u) << summaries[3];
 }
 
 TEST(LongRun, AFailureAfterLinesWereLetGoStillShowsTheRecentOnes) {

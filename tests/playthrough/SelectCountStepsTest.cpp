@@ -139,7 +139,7 @@ TEST_F(StepsTest, CallPassesTheComponentAnObjectArgumentNames) {
 TEST_F(StepsTest, CallBuildsCollisionRecordsAndRefusesOtherShapes) {
     RunResult r = Run(
         R"({"do": "call", "object": "Magnet", "component": "StickToObject", "operation": "AlignWithSurface",
-                          "argument": {"object": "Plain", "contacts": [{"point": [0, 0, 0], "normal": [-1, 0, 0]}]}})");
+                          "argument": {"object": "Plain", "contacts": [{"point": [0, 0, 0], "normal": [1, 0, 0]}]}})");
     ASSERT_TRUE(r.passed) << r.failure;
     const Vec3 up = engine.GetScene().Find("Magnet")->GetTransform().Up();
     EXPECT_NEAR(up.x, 1.0f, 1e-5f);
