@@ -95,6 +95,8 @@ ojson NumberRange(const char* type, const FieldInfo& f) {
         s["minimum"] = f.range->first;
         s["maximum"] = f.range->second;
     }
+    // An authoring range is no limit of the file: the schema names it in the field's
+    // "$comment" only, so that validators take any value.
     return s;
 }
 

@@ -19,8 +19,14 @@ public:
         type_.fields[index_].tooltip = std::move(t);
         return *this;
     }
+    /// An engine limit (FieldInfo::range): the loader refuses values outside.
     FieldHints& Range(double lo, double hi) {
         type_.fields[index_].range = std::make_pair(lo, hi);
+        return *this;
+    }
+    /// An authoring range (FieldInfo::authoringRange): only the authoring tools keep to it.
+    FieldHints& AuthoringRange(double lo, double hi) {
+        type_.fields[index_].authoringRange = std::make_pair(lo, hi);
         return *this;
     }
     FieldHints& Enum(std::vector<std::string> names) {

@@ -43,7 +43,18 @@ struct FieldInfo {
     std::string name;
     std::string group;
     std::string tooltip;
+    /// An engine limit: values outside it would break the engine (sizes and masses that
+    /// break physics), so the loader and every writer of the field refuse them.
     std::optional<std::pair<double, double>> range;
+    /// An authoring range: the limits of the authoring tools' input field (the simulator's
+    /// inspector keeps edits inside, `check` warns on a value outside, `check --fix` brings
+    /// it inside). The loader and the component accept any value; the component does with it
+    /// what it says.
+    std::optional<std::pair<double, double>> authoringRange;
+    /// The range an authoring tool keeps edits in: the authoring range, else the engine limit.
+    const std::optional<std::pair<double, double>>& EditRange() const {
+        return authoringRange ? authoringRange : range;
+    }
     FieldKind kind = FieldKind::Bool;
     /// For lists: the kind of the elements (never List or Event).
     FieldKind elementKind = FieldKind::Bool;

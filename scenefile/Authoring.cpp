@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/Authoring.h"
 #include "engine/Json.h"
@@ -307,7 +308,41 @@ struct Change {
     ojson before;
     ojson after;
     const Component* step;  // whose edit-time step made it
+    std::string message;    // what to say instead of naming the edit-time step
 };
+
+std::string RangeNumber(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// A number outside its authoring range: the authoring tool's field would keep an edit
+// inside, so the fix brings the value to the nearer end. The value loads and works as it is.
+void BringIntoAuthoringRanges(SceneWriter& writer, const TypeRegistry& registry, Component& c,
+                              std::vector<Change>& changes) {
+    const TypeInfo* type = registry.TypeOf(c);
+    if (!type)
+        return;
+    for (const FieldInfo& f : type->fields) {
+        if (!f.authoringRange || f.readOnly || !f.numberGet || !f.numberSet ||
+            (f.kind != FieldKind::Int && f.kind != FieldKind::Float))
+            continue;
+        void* slot = f.address(&c);
+        const double v = f.numberGet(slot);
+        const auto [lo, hi] = *f.authoringRange;
+        if (!(v < lo || v > hi))
+            continue;
+        const ojson before = writer.Field(c, f);
+        f.numberSet(slot, std::clamp(v, lo, hi));
+        changes.push_back({&c, &f, before, writer.Field(c, f), &c,
+                           std::string(c.TypeName()) + " on '" + c.Owner().Name() + "': '" + f.name +
+                               "' is " + RangeNumber(v) + ", outside its authoring range " + RangeNumber(lo) +
+                               " to " + RangeNumber(hi) +
+                               " (it loads and works as it is); --fix sets it to " +
+                               RangeNumber(std::clamp(v, lo, hi))});
+    }
+}
 
 }  // namespace
 
@@ -388,6 +423,13 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
         }
     }
 
+    for (ObjectEntry& entry : objects) {
+        for (const ComponentEntry& ce : entry.components) {
+            if (ce.node)
+                BringIntoAuthoringRanges(writer, registry, *ce.component, changes);
+        }
+    }
+
     // Warnings and patches for the components that are in the file; the added ones are
     // written whole, as they stand after the steps.
     for (ObjectEntry& entry : objects) {
@@ -397,11 +439,13 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
                                    [&](const ComponentEntry& e) { return e.component == ch.component; });
             if (ce == entry.components.end() || !ce->node)
                 continue;
-            std::string message =
-                "the edit-time step of " + describe(*ch.step) + " sets '" + ch.field->name + "'";
-            if (ch.component != ch.step)
-                message += std::string(" of ") + ch.component->TypeName();
-            message += " to " + Shown(ch.after) + " (was " + Shown(ch.before) + ")";
+            std::string message = ch.message;
+            if (message.empty()) {
+                message = "the edit-time step of " + describe(*ch.step) + " sets '" + ch.field->name + "'";
+                if (ch.component != ch.step)
+                    message += std::string(" of ") + ch.component->TypeName();
+                message += " to " + Shown(ch.after) + " (was " + Shown(ch.before) + ")";
+            }
             std::string tail;
             if (const JsonNode* value = FieldNode(*ce->node, ch.field->name, tail)) {
                 report.warnings.push_back(at(value->offset, ce->pointer + tail, std::move(message)));

@@ -41,6 +41,9 @@ std::string ElementKindText(const FieldInfo& f, FieldKind kind, const FieldCodec
             if (f.range)
                 return std::string(codec.Name()) + " (" + Number(f.range->first) + " to " +
                        Number(f.range->second) + ")";
+            if (f.authoringRange)
+                return std::string(codec.Name()) + " (authored " + Number(f.authoringRange->first) + " to " +
+                       Number(f.authoringRange->second) + ")";
             return codec.Name();
         default:
             return codec.Name();

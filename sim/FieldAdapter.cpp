@@ -62,8 +62,8 @@ bool WriteFieldValue(Component& component, const FieldInfo& field, const FieldVa
             if (value.view != FieldView::Number)
                 return false;
             double n = value.number;
-            if (field.range)
-                n = std::clamp(n, field.range->first, field.range->second);
+            if (const auto& r = field.EditRange())
+                n = std::clamp(n, r->first, r->second);
             if (field.kind == FieldKind::Int)
                 n = std::clamp(n, field.intMin, field.intMax);
             field.numberSet(slot, n);

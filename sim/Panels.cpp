@@ -56,9 +56,9 @@ void FieldEditor(Component& c, const FieldInfo& f) {
                 v.number = i;
             } else {
                 float x = static_cast<float>(v.number);
-                if (f.range)
-                    changed = ImGui::SliderFloat(label, &x, static_cast<float>(f.range->first),
-                                                 static_cast<float>(f.range->second));
+                if (const auto& r = f.EditRange())
+                    changed = ImGui::SliderFloat(label, &x, static_cast<float>(r->first),
+                                                 static_cast<float>(r->second));
                 else
                     changed = ImGui::DragFloat(label, &x, 0.01f);
                 v.number = x;

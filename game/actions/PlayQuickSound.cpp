@@ -11,7 +11,7 @@ void PlayQuickSound::Describe(TypeBuilder<PlayQuickSound>& type) {
     type.Field("sound", &PlayQuickSound::sound).Tooltip("The sound that is played");
     type.Field("volume", &PlayQuickSound::volume).Tooltip("The volume of the sound");
     type.Field("randomPitchVariance", &PlayQuickSound::randomPitchVariance)
-        .Range(0, 1)
+        .AuthoringRange(0, 1)
         .Tooltip("The range of pitch the sound is played at (-pitch, pitch)");
     type.Field("audioSource", &PlayQuickSound::audioSource).ReadOnly();
     type.Field("defaultPitch", &PlayQuickSound::defaultPitch).ReadOnly();

@@ -11,7 +11,7 @@ namespace keyhole {
 void RotateObject::Describe(TypeBuilder<RotateObject>& type) {
     type.Purpose("Spins its object about its up axis while switched on.");
     type.Field("sensitivity", &RotateObject::sensitivity)
-        .Range(0, 1)
+        .AuthoringRange(0, 1)
         .Tooltip("The value at which the speed is applied");
     type.Field("speed", &RotateObject::speed).Tooltip("The max speed of the rotation");
     type.Field("isRotating", &RotateObject::isRotating).ReadOnly();

@@ -13,7 +13,9 @@ float TiltOf(const Vec3& up) {
 
 void OnTilt::Describe(TypeBuilder<OnTilt>& type) {
     type.Purpose("Reports when its object tilts to threshold or beyond and when it falls back below.");
-    type.Field("threshold", &OnTilt::threshold).Range(0.0, 1.0).Tooltip("Tilt range, 0 - 180 degrees");
+    type.Field("threshold", &OnTilt::threshold)
+        .AuthoringRange(0.0, 1.0)
+        .Tooltip("Tilt range, 0 - 180 degrees");
     type.Field("OnBegin", &OnTilt::OnBegin);
     type.Field("OnEnd", &OnTilt::OnEnd);
     type.Field("withinThreshold", &OnTilt::withinThreshold).ReadOnly();

@@ -14,13 +14,13 @@ void XRKnob::Describe(TypeBuilder<XRKnob>& type) {
         .Tooltip("The transform of the visual component of the knob")
         .Required();
     type.Field("minimum", &XRKnob::minimum)
-        .Range(-180.0, 0.0)
+        .AuthoringRange(-180.0, 0.0)
         .Tooltip("The minimum range the knob can rotate");
     type.Field("maximum", &XRKnob::maximum)
-        .Range(0.0, 180.0)
+        .AuthoringRange(0.0, 180.0)
         .Tooltip("The maximum range the knob can rotate");
     type.Field("defaultValue", &XRKnob::defaultValue)
-        .Range(0.0, 1.0)
+        .AuthoringRange(0.0, 1.0)
         .Tooltip("The initial value of the knob");
     type.Field("OnValueChange", &XRKnob::OnValueChange);
     type.Field("Value", &XRKnob::value_).ReadOnly();

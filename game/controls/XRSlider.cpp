@@ -18,7 +18,7 @@ void XRSlider::Describe(TypeBuilder<XRSlider>& type) {
     type.Field("start", &XRSlider::start).Tooltip("The start point of the track").Required();
     type.Field("end", &XRSlider::end).Tooltip("The end point of the track").Required();
     type.Field("defaultValue", &XRSlider::defaultValue)
-        .Range(0.0, 1.0)
+        .AuthoringRange(0.0, 1.0)
         .Tooltip("The initial value of the slider");
     type.Field("OnValueChange", &XRSlider::OnValueChange);
     type.Field("Value", &XRSlider::value_).ReadOnly();

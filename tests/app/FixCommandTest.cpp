@@ -176,6 +176,58 @@ TEST_F(FixCommandTest, CheckReportsTheMissingComponentAsAnErrorAndTheStepsAsWarn
     EXPECT_NE(out.find(warned + ": ok (2 warnings)\n"), std::string::npos) << out;
 }
 
+// Authoring ranges are the authoring tool's: a value outside loads and works, `check` warns
+// at the value naming the range (and `--strict` fails), and `--fix` brings it inside.
+TEST_F(FixCommandTest, AValueOutsideItsAuthoringRangeLoadsWarnsAndIsBroughtInside) {
+    struct Case {
+        const char* components;  // the "components" list of one object named "Thing"
+        const char* warning;
+        const char* fixedMember;
+    };
+    const Case cases[] = {
+        {R"([{"type": "XRKnob", "knobTransform": "Thing", "defaultValue": 1.5}])",
+         "XRKnob on 'Thing': 'defaultValue' is 1.5, outside its authoring range 0 to 1 (it loads and works "
+         "as it "
+         "is); --fix sets it to 1",
+         R"("defaultValue": 1})"},
+        {R"([{"type": "XRSlider", "handle": "Thing", "start": "Thing", "end": "Thing", "defaultValue": -0.5}])",
+         "'defaultValue' is -0.5, outside its authoring range 0 to 1", R"("defaultValue": 0})"},
+        {R"([{"type": "ConvertValueToHue", "value": 1.5}])",
+         "'value' is 1.5, outside its authoring range 0 to 1", R"("value": 1})"},
+        {R"([{"type": "AudioSource", "playOnAwake": false}, {"type": "PlayQuickSound", "randomPitchVariance": 2}])",
+         "'randomPitchVariance' is 2, outside its authoring range 0 to 1", R"("randomPitchVariance": 1})"},
+        {R"([{"type": "RotateObject", "sensitivity": 3}])",
+         "'sensitivity' is 3, outside its authoring range 0 to 1", R"("sensitivity": 1})"},
+        {R"([{"type": "XRKnob", "knobTransform": "Thing", "minimum": -200}])",
+         "'minimum' is -200, outside its authoring range -180 to 0", R"("minimum": -180})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.components);
+        const std::string file =
+            Write("case.scene.json",
+                  std::string(R"({"objects": [{"name": "Thing", "components": )") + c.components + "}]}");
+        std::string out;
+        ASSERT_EQ(Check(file, false, false, out), kExitOk) << out;
+        EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        EXPECT_NE(out.find(file + ":1:"), std::string::npos) << "located: " << out;
+        std::ostringstream o, e;
+        CheckOptions strict{{file}, "", false, ""};
+        strict.strict = true;
+        EXPECT_EQ(RunCheck(strict, o, e), kExitProblems) << o.str();
+        ASSERT_EQ(Check(file, true, false, out), kExitOk) << out;
+        EXPECT_NE(ReadText(file).find(c.fixedMember), std::string::npos) << ReadText(file);
+        EXPECT_EQ(Check(file, false, false, out), kExitOk) << out;
+        EXPECT_EQ(out.find("authoring range"), std::string::npos) << out;
+    }
+    // An engine limit stays an error of the file.
+    const std::string heavy =
+        Write("heavy.scene.json",
+              R"({"objects": [{"name": "Thing", "components": [{"type": "RigidBody", "mass": -2}]}]})");
+    std::string out;
+    EXPECT_EQ(Check(heavy, false, false, out), kExitProblems) << out;
+    EXPECT_NE(out.find("field 'mass' must be between 0 and 1e+06, got -2"), std::string::npos) << out;
+}
+
 TEST_F(FixCommandTest, EachEditStepChangesWhatItOwnsAndSettlesAfterOneRun) {
     struct Case {
         const char* components;   // the "components" list of one object named "Thing"

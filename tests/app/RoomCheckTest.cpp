@@ -9,10 +9,14 @@
 
 #include "app/Commands.h"
 #include "engine/Engine.h"
+#include "engine/FieldCodec.h"
 #include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
 #include "runtime/Runtime.h"
 #include "scenefile/RoomChecks.h"
 #include "scenefile/SceneFile.h"
+#include "tests/support/TextEdits.h"
 
 namespace keyhole {
 namespace {
@@ -192,6 +196,28 @@ TEST_F(RoomCheckTest, RequiredReferencesAreMarked) {
         ASSERT_NE(f, nullptr) << type << "." << field;
         EXPECT_TRUE(f->required) << type << "." << field;
     }
+}
+
+// A value edited from text (the playthrough's `set`, the inspector's text entry) goes through
+// the codec: an authored value outside its authoring range is taken, an engine limit refuses.
+TEST_F(RoomCheckTest, EditsFromTextTakeAuthoringRangesButKeepEngineLimits) {
+    SceneBuild build = BuildScene(*engine, Room(R"({"name": "Knob", "components": [{"type": "XRKnob",
+        "knobTransform": "Knob", "defaultValue": 1.5}, {"type": "RigidBody"}]})"),
+                                  "room.scene.json");
+    ASSERT_TRUE(build.Ok()) << FormatProblem(build.problems[0]);
+    SceneObject* knob = build.scene->Find("Knob");
+    ASSERT_NE(knob, nullptr);
+    Component* control = knob->Components()[0].get();
+    Component* body = knob->Components()[1].get();
+    const FieldInfo& defaultValue = *registry.TypeOf(*control)->FindField("defaultValue");
+    const FieldInfo& mass = *registry.TypeOf(*body)->FindField("mass");
+    EXPECT_EQ(FormatField(defaultValue, defaultValue.address(control)), "1.5") << "loaded as written";
+    testing::TextEdits edits(engine->settings);
+    EXPECT_TRUE(ParseField(defaultValue, defaultValue.address(control), "-2", edits));
+    EXPECT_EQ(FormatField(defaultValue, defaultValue.address(control)), "-2.0");
+    EXPECT_FALSE(ParseField(mass, mass.address(body), "-2", edits));
+    ASSERT_EQ(edits.problems.size(), 1u);
+    EXPECT_NE(edits.problems[0].find("must be between 0 and 1e+06"), std::string::npos) << edits.problems[0];
 }
 
 TEST_F(RoomCheckTest, NamesTheComponentsLookUpMustBeInTheProject) {

@@ -73,7 +73,9 @@ TEST_F(ActionTypesTest, FieldsCarryTheirDefaultsRangesAndHelpTexts) {
         EXPECT_EQ(f->group, "");
         EXPECT_EQ(f->tooltip, row.tooltip);
         EXPECT_EQ(f->readOnly, row.readOnly);
-        EXPECT_EQ(f->range, row.range);
+        // The ranges of these fields are the authoring tool's: no engine limit.
+        EXPECT_EQ(f->authoringRange, row.range);
+        EXPECT_FALSE(f->range.has_value());
         if (!row.number)
             continue;
         // A component made without its object's engine components: only fields are read.

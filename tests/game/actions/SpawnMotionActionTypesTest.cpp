@@ -74,8 +74,9 @@ TEST_F(ActionWorld, ActionFieldsCarryTheirHelpTextsAndPrivateStateIsReadOnly) {
         EXPECT_EQ(f->readOnly, row.readOnly);
     }
     const FieldInfo* sensitivity = Registry().Find("RotateObject")->FindField("sensitivity");
-    ASSERT_TRUE(sensitivity->range.has_value());
-    EXPECT_EQ(*sensitivity->range, std::make_pair(0.0, 1.0));
+    ASSERT_TRUE(sensitivity->authoringRange.has_value());
+    EXPECT_EQ(*sensitivity->authoringRange, std::make_pair(0.0, 1.0));
+    EXPECT_FALSE(sensitivity->range.has_value()) << "an authoring range, not an engine limit";
     EXPECT_TRUE(Registry().Find("StickToObject")->fields.size() == 1u) << "only 'enabled'";
     EXPECT_TRUE(Registry().Find("RemoveObjectsWithTag")->fields.size() == 1u);
 }

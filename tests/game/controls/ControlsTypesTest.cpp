@@ -74,10 +74,12 @@ TEST_F(ControlsTypes, FieldsCarryTheirHelpTextsAndRanges) {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->tooltip, row.tooltip);
         EXPECT_EQ(f->readOnly, row.readOnly);
-        EXPECT_EQ(f->range.has_value(), row.hasRange);
-        if (row.hasRange && f->range) {
-            EXPECT_EQ(f->range->first, row.lo);
-            EXPECT_EQ(f->range->second, row.hi);
+        // The controls' ranges are the authoring tool's: none is an engine limit.
+        EXPECT_FALSE(f->range.has_value());
+        EXPECT_EQ(f->authoringRange.has_value(), row.hasRange);
+        if (row.hasRange && f->authoringRange) {
+            EXPECT_EQ(f->authoringRange->first, row.lo);
+            EXPECT_EQ(f->authoringRange->second, row.hi);
         }
     }
 }
