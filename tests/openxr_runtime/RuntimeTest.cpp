@@ -60,6 +60,53 @@ TEST(XrRuntime, AHeadlessSessionGoesThroughItsStatesAndFramesAtTheScriptsRate) {
     EXPECT_EQ(RecordLinesWith(record, "XR_SESSION_STATE_EXITING").size(), 1u);
 }
 
+TEST(XrRuntime, ThePredictedPeriodIsTheScriptsFrameRate) {
+    struct Case {
+        const char* script;  // null: no script at all
+        int64_t period;
+        double hz;
+    };
+    const Case cases[] = {
+        {nullptr, 13888889, 72.0},                              // a headset's usual rate
+        {R"({"steps": []})", 16666667, 60.0},                   // a playthrough's own default
+        {R"({"frameRate": 90, "steps": []})", 11111111, 90.0},  // the script's
+        {R"({"frameRate": 59.94})", 16683350, 59.94},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.script ? k.script : "no script");
+        const auto dir = TestFolder();
+        UseScript(dir, k.script ? k.script : "");
+        if (!k.script)
+            unsetenv("KEYHOLE_XR_SCRIPT");
+        Client c;
+        XR_OK(c.CreateInstance());
+        XR_OK(c.CreateSession());
+        c.Begin();
+        c.StartFrame();
+        EXPECT_EQ(c.frame.predictedDisplayPeriod, k.period);
+        const double hz =
+            std::round(1e9 / static_cast<double>(c.frame.predictedDisplayPeriod) * 1000.0) / 1000.0;
+        EXPECT_EQ(hz, k.hz);
+        c.FinishFrame();
+    }
+}
+
+TEST(XrRuntime, ALostSessionSaysSoAndRefusesItsFrames) {
+    const auto dir = TestFolder();
+    const auto record = UseScript(dir, Script(R"({"runtime": "wait", "frames": 2}, {"runtime": "lost"})"));
+    Client c;
+    XR_OK(c.CreateInstance());
+    XR_OK(c.CreateSession());
+    c.Begin();
+    c.Frames(2);
+    EXPECT_EQ(c.state, XR_SESSION_STATE_LOSS_PENDING);
+    XrFrameState fs{XR_TYPE_FRAME_STATE};
+    EXPECT_EQ(xrWaitFrame(c.session, nullptr, &fs), XR_ERROR_SESSION_LOST);
+    EXPECT_EQ(xrEndSession(c.session), XR_ERROR_SESSION_LOST);
+    c.DestroySession();
+    EXPECT_EQ(RecordLinesWith(record, "{\"event\": \"lost\", \"frame\": 2}").size(), 1u);
+}
+
 TEST(XrRuntime, PosesReachTheApplicationInOpenXrsAxesWithTheFloatsUntouched) {
     const auto dir = TestFolder();
     // A rotation about all three axes, so that any wrong sign shows.

@@ -332,7 +332,9 @@ void Settings(const json& r, ScriptSettings& s) {
 void Parse(const json& root, Script& script) {
     if (!root.is_object())
         Fail("", "a script is a JSON object with \"steps\"");
-    script.settings.frameRate = Number(root, "frameRate", "", 72.0, 1.0, 10000.0);
+    // A script is a playthrough: without its own rate it runs at the playthroughs' 60, as
+    // `keyhole play` runs it. (Without any script the headset runs at 72.)
+    script.settings.frameRate = Number(root, "frameRate", "", 60.0, 1.0, 10000.0);
     if (root.contains("runtime"))
         Settings(root["runtime"], script.settings);
     if (!root.contains("steps"))

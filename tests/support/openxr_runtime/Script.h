@@ -77,7 +77,7 @@ struct Op {
 };
 
 struct ScriptSettings {
-    double frameRate = 72.0;
+    double frameRate = 72.0;  // without a script; a script's own default is 60
     std::string profile = "/interaction_profiles/oculus/touch_controller";
     bool stage = true;
     bool exitAtEnd = false;
