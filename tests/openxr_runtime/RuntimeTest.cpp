@@ -516,7 +516,7 @@ TEST(XrRuntime, ARecentreMovesLocalToTheHeadAndSaysSo) {
     c.FinishFrame();
 }
 
-// What the OpenXR specification asks for bad calls: an error code, never a crash.
+// Bad calls get the error codes OpenXR gives them, never a crash.
 TEST(XrRuntimeBadInput, BadCallsGetTheirErrorCodes) {
     const auto dir = TestFolder();
     UseScript(dir, Script(""));
