@@ -21,4 +21,6 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEYHOLE_SANITIZE="$sani
 cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The OpenXR loader keeps some of its allocations until exit (tests/support/openxr_runtime).
+export LSAN_OPTIONS="suppressions=$here/tests/support/openxr_runtime/loader.lsan.supp"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
