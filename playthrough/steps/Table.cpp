@@ -48,6 +48,7 @@ const StepType& TraceExpectationType();
 const StepType& TraceCountExpectationType();
 const StepType& HapticExpectationType();
 const StepType& CountExpectationType();
+const StepType& VelocityExpectationType();
 
 const StepTable& Steps() {
     static const StepTable table({
@@ -94,6 +95,7 @@ const StepTable& Steps() {
         &ActiveExpectationType(),
         &LayerExpectationType(),
         &NearExpectationType(),
+        &VelocityExpectationType(),
         &TraceExpectationType(),
         &TraceCountExpectationType(),
         &HapticExpectationType(),

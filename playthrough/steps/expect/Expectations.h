@@ -20,9 +20,12 @@ namespace keyhole {
 struct LogFilter {
     std::string line;
     bool contains = false;
+    /// Neither "line" nor "contains": any line (of the step's level) matches.
+    bool any = false;
     std::optional<LogLevel> level;
     bool Matches(const LogLine& l) const;
-    /// Reads "line" or "contains" (exactly one); the level is read by the step.
+    /// Reads "line" or "contains" (at most one; neither only with a "level": any line of
+    /// it); the level is read by the step.
     void Parse(StepParser& in);
     /// "info log containing \"x\"".
     std::string Text() const;
@@ -53,6 +56,9 @@ struct LogExpectation final : Step {
     int within = -1;
     /// The line must appear exactly this many times (-1: at least once).
     int count = -1;
+    /// Bounds instead of an exact count (-1: none).
+    int atLeast = -1;
+    int atMost = -1;
     static std::unique_ptr<Step> Parse(StepParser& in);
     std::string Text() const override;
     bool Run(RunContext& run) const override;
@@ -102,6 +108,21 @@ struct NearExpectation final : Step {
     StepTarget target;
     /// The target it must be near: {"point": [x, y, z]} or {"object": path}, and "offset".
     nlohmann::json equals;
+    double tolerance = 0.01;
+    int within = 0;
+    static std::unique_ptr<Step> Parse(StepParser& in);
+    std::string Text() const override;
+    bool Run(RunContext& run) const override;
+    void ObjectPaths(std::vector<NamedPath>& out) const override;
+};
+
+/// "velocity": a rigid body moves at a velocity, or within bounds of speed.
+struct VelocityExpectation final : Step {
+    StepTarget target;
+    /// Metres per second, world frame.
+    std::optional<Vec3> equals;
+    std::optional<double> speedAtLeast;
+    std::optional<double> speedAtMost;
     double tolerance = 0.01;
     int within = 0;
     static std::unique_ptr<Step> Parse(StepParser& in);

@@ -8,12 +8,18 @@ namespace keyhole {
 bool LogFilter::Matches(const LogLine& l) const {
     if (level && *level != l.level)
         return false;
+    if (any)
+        return true;
     return contains ? l.text.find(line) != std::string::npos : l.text == line;
 }
 
 void LogFilter::Parse(StepParser& in) {
-    if (in.Has("line") == in.Has("contains")) {
-        in.Error("give exactly one of \"line\" (the whole line) and \"contains\" (a part of it)");
+    if (!in.Has("line") && !in.Has("contains") && in.Has("level")) {
+        any = true;
+    } else if (in.Has("line") == in.Has("contains")) {
+        in.Error(
+            "give exactly one of \"line\" (the whole line) and \"contains\" (a part of it), or only a "
+            "\"level\" for any line of that level");
     } else {
         contains = in.Has("contains");
         line = in.Required(contains ? "contains" : "line");
@@ -21,6 +27,8 @@ void LogFilter::Parse(StepParser& in) {
 }
 
 std::string LogFilter::Text() const {
+    if (any)
+        return std::string(level && *level == LogLevel::Error ? "error" : "info") + " log (any line)";
     return std::string(level ? (*level == LogLevel::Error ? "error " : "info ") : "") + "log " +
            (contains ? "containing " : "") + "\"" + line + "\"";
 }

@@ -35,18 +35,30 @@ std::unique_ptr<Step> LogExpectation::Parse(StepParser& in) {
     s->filter.Parse(in);
     s->within = in.Int("within", -1, 0);
     s->count = in.Int("count", -1, 0);
+    s->atLeast = in.Int("atLeast", -1, 0);
+    s->atMost = in.Int("atMost", -1, 0);
+    if (s->count >= 0 && (s->atLeast >= 0 || s->atMost >= 0))
+        in.Error("give \"count\" (exactly) or \"atLeast\"/\"atMost\" (bounds), not both");
+    if (s->atLeast >= 0 && s->atMost >= 0 && s->atLeast > s->atMost)
+        in.Error("\"atLeast\" is more than \"atMost\"");
     s->filter.level = in.Level();
     return s;
 }
 
 std::string LogExpectation::Text() const {
+    std::string bounds;
+    if (atLeast >= 0)
+        bounds += " at least " + std::to_string(atLeast) + (atLeast == 1 ? " time" : " times");
+    if (atMost >= 0)
+        bounds += std::string(atLeast >= 0 ? " and" : "") + " at most " + std::to_string(atMost) +
+                  (atMost == 1 ? " time" : " times");
     return "expect " + filter.Text() +
-           (count >= 0 ? " " + std::to_string(count) + (count == 1 ? " time" : " times") : "");
+           (count >= 0 ? " " + std::to_string(count) + (count == 1 ? " time" : " times") : "") + bounds;
 }
 
 // The line must come after the one the previous log expectation matched (the "log" cursor).
 bool LogExpectation::Run(RunContext& run) const {
-    if (count >= 0)
+    if (count >= 0 || atLeast >= 0 || atMost >= 0)
         return RunCount(run);
     LogWatcher& log = run.Log();
     const int wait = run.Within(within);
@@ -77,26 +89,35 @@ bool LogExpectation::Run(RunContext& run) const {
     return false;
 }
 
-// With "count" the whole window runs (it cannot be known sooner that no more lines come),
-// unless there are already too many.
+// With "count" or "atMost" the whole window runs (it cannot be known sooner that no more
+// lines come), unless there are already too many; "atLeast" alone holds once enough came.
 bool LogExpectation::RunCount(RunContext& run) const {
     LogWatcher& log = run.Log();
     const int wait = run.Within(within);
     const int64_t startFrame = run.FrameCount();
+    const int least = count >= 0 ? count : std::max(atLeast, 0);
+    const int most = count >= 0 ? count : atMost;
+    auto enough = [&](size_t n) { return most < 0 && static_cast<int>(n) >= least; };
+    auto tooMany = [&](size_t n) { return most >= 0 && static_cast<int>(n) > most; };
     std::vector<size_t> seen = MatchingLines(log, filter, log.Cursor("log"));
-    for (int f = 0; f < wait && static_cast<int>(seen.size()) <= count; ++f) {
+    for (int f = 0; f < wait && !tooMany(seen.size()) && !enough(seen.size()); ++f) {
         if (!run.Frame())
             return false;
         seen = MatchingLines(log, filter, log.Cursor("log"));
     }
-    if (static_cast<int>(seen.size()) == count) {
+    if (static_cast<int>(seen.size()) >= least && !tooMany(seen.size())) {
         for (size_t i : seen)
             log.Expected(i);
         return true;
     }
-    std::string r = "expected " + std::to_string(count) + (count == 1 ? " such line" : " such lines") +
-                    ", but " + std::to_string(seen.size()) + " appeared (frames " +
-                    std::to_string(startFrame) + " to " + std::to_string(run.FrameCount()) + ")\n";
+    std::string wanted = count >= 0    ? std::to_string(count)
+                         : most < 0    ? "at least " + std::to_string(least)
+                         : atLeast < 0 ? "at most " + std::to_string(most)
+                                       : "from " + std::to_string(least) + " to " + std::to_string(most);
+    const int shownCount = count >= 0 ? count : most >= 0 ? most : least;
+    std::string r = "expected " + wanted + (shownCount == 1 ? " such line" : " such lines") + ", but " +
+                    std::to_string(seen.size()) + " appeared (frames " + std::to_string(startFrame) + " to " +
+                    std::to_string(run.FrameCount()) + ")\n";
     r += log.PreviousExpected();
     if (seen.empty())
         r += log.RecentLog(log.Cursor("log"), log.Size());
@@ -110,17 +131,24 @@ const StepType& LogExpectationType() {
     static const StepType type{
         .word = "log",
         .family = StepFamily::Expectation,
-        .keysText = "`line` or `contains`, `level`, `count`, `within`",
+        .keysText =
+            "`line` or `contains` (or only `level`), `level`, `count` or `atLeast`/`atMost`, `within`",
         .help =
             "a log line equal to `line` (or containing `contains`), at `level` (`\"info\"` or `\"error\"`) "
-            "when given, appears **after the line matched by the previous `log` expectation**; when it is "
-            "not there yet the run keeps going up to `within` frames. With `count`, the step runs the whole "
-            "`within` window and holds when exactly `count` such lines appeared after the previous expected "
-            "line (it fails at once when there are more)",
+            "when given, appears **after the line matched by the previous `log` expectation**; with only "
+            "`level`, any line of that level does; when it is not there yet the run keeps going up to "
+            "`within` "
+            "frames. With `count`, the step runs the whole `within` window and holds when exactly `count` "
+            "such "
+            "lines appeared after the previous expected line (it fails at once when there are more); "
+            "`atMost` likewise holds with no more than that many, and `atLeast` holds as soon as that many "
+            "appeared",
         .keys = {TextKey("line", "The whole log line, without its frame stamp"),
                  TextKey("contains", "A part of the line"),
                  ChoiceKey("level", {"info", "error"}, "Only lines of this level"),
                  IntegerKey("count", 0, "The line appears exactly this many times within the window"),
+                 IntegerKey("atLeast", 0, "The line appears at least this many times within the window"),
+                 IntegerKey("atMost", 0, "The line appears at most this many times within the window"),
                  WithinKey("Frames it may wait (the script's within when left out)")},
         .needs = kNeedsLogCursor | kReportsOwnLog,
         .parse = &LogExpectation::Parse,

@@ -30,10 +30,10 @@ const StepType& NoLogExpectationType() {
     static const StepType type{
         .word = "noLog",
         .family = StepFamily::Expectation,
-        .keysText = "`line` or `contains`, `level`, `frames`",
+        .keysText = "`line` or `contains` (or only `level`), `level`, `frames`",
         .help =
             "no such line appears from this step to the end of the run (put it first to mean \"never\"), or, "
-            "with `frames`, within the next `frames` frames",
+            "with `frames`, within the next `frames` frames; with only `level`, no line of that level does",
         .keys = {TextKey("line", "The whole log line, without its frame stamp"),
                  TextKey("contains", "A part of the line"),
                  ChoiceKey("level", {"info", "error"}, "Only lines of this level"),
