@@ -1003,8 +1003,12 @@ XRAPI_ATTR XrResult XRAPI_CALL EndSession(XrSession session) {
         return XR_ERROR_SESSION_NOT_RUNNING;
     if (s->state != XR_SESSION_STATE_STOPPING)
         return XR_ERROR_SESSION_NOT_STOPPING;
-    if (!s->instance->pngPath.empty() && s->instance->pngFrame < 0 && !s->pngWritten)
+    Instance& in = *s->instance;
+    if (!in.pngPath.empty() && in.pngFrame < 0 && !s->pngWritten)
         WriteEyePng(*s);
+    else if (!in.pngPath.empty() && !s->pngWritten)
+        in.record.Line("png", s->frame,
+                       ", \"error\": \"frame " + std::to_string(in.pngFrame) + " was never submitted\"");
     s->running = false;
     s->frameWaited = s->frameBegun = false;
     s->instance->record.Line("end", s->frame, ", \"framesSubmitted\": " + std::to_string(s->framesSubmitted));
