@@ -298,6 +298,78 @@ TEST(XrRuntimeGl, WithoutAFrameTheLastSubmittedImageIsWrittenWhenTheSessionEnds)
     unsetenv("KEYHOLE_XR_EYE_PNG_EYE");
 }
 
+TEST(XrRuntimeGl, AnEyeCanBeALayerOfAnArraySwapchain) {
+    GlContext gl;
+    GL_OR_SKIP(gl);
+    const auto dir = TestFolder();
+    UseScript(dir, R"({"steps": [{"runtime": "wait", "frames": 2}]})");
+    setenv("KEYHOLE_XR_EYE_PNG", (dir / "eye.png").c_str(), 1);
+    setenv("KEYHOLE_XR_EYE_PNG_EYE", "both", 1);
+    setenv("KEYHOLE_XR_EYE_PNG_FRAME", "0", 1);
+    Client c;
+    XR_OK(c.CreateInstance(true));
+    QueryRequirements(c);
+    const XrGraphicsBindingOpenGLXlibKHR binding = gl.Binding();
+    XR_OK(c.CreateSession(&binding));
+    XrSwapchainCreateInfo sci{XR_TYPE_SWAPCHAIN_CREATE_INFO};
+    sci.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT;
+    sci.format = GL_SRGB8_ALPHA8;
+    sci.sampleCount = 1;
+    sci.width = kEye;
+    sci.height = kEye;
+    sci.faceCount = 1;
+    sci.arraySize = 2;
+    sci.mipCount = 1;
+    XrSwapchain chain = XR_NULL_HANDLE;
+    XR_OK(xrCreateSwapchain(c.session, &sci, &chain));
+    uint32_t n = 0;
+    XR_OK(xrEnumerateSwapchainImages(chain, 0, &n, nullptr));
+    std::vector<XrSwapchainImageOpenGLKHR> imgs(n, {XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR});
+    XR_OK(
+        xrEnumerateSwapchainImages(chain, n, &n, reinterpret_cast<XrSwapchainImageBaseHeader*>(imgs.data())));
+    c.Begin();
+    c.StartFrame();
+    uint32_t index = 0;
+    XR_OK(xrAcquireSwapchainImage(chain, nullptr, &index));
+    XrSwapchainImageWaitInfo wi{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
+    wi.timeout = XR_INFINITE_DURATION;
+    XR_OK(xrWaitSwapchainImage(chain, &wi));
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    for (int eye = 0; eye < 2; ++eye) {
+        glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, imgs[index].image, 0, eye);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glClearColor(eye == 0 ? 1.0f : 0.0f, eye == 0 ? 0.0f : 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glFinish();
+    XR_OK(xrReleaseSwapchainImage(chain, nullptr));
+    const std::array<XrView, 2> views = c.Views(c.stage);
+    XrCompositionLayerProjectionView pv[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
+                                              {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
+    for (uint32_t eye = 0; eye < 2; ++eye) {
+        pv[eye].pose = views[eye].pose;
+        pv[eye].fov = views[eye].fov;
+        pv[eye].subImage.swapchain = chain;
+        pv[eye].subImage.imageRect = {{0, 0}, {kEye, kEye}};
+        pv[eye].subImage.imageArrayIndex = eye;
+    }
+    XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
+    layer.space = c.stage;
+    layer.viewCount = 2;
+    layer.views = pv;
+    const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&layer)};
+    c.FinishFrame(1, layers);
+    ExpectColour(ReadPng(dir / "eye-left.png"), 5, 5, 255, 0, 0);
+    ExpectColour(ReadPng(dir / "eye-right.png"), 5, 5, 0, 255, 0);
+    unsetenv("KEYHOLE_XR_EYE_PNG");
+    unsetenv("KEYHOLE_XR_EYE_PNG_EYE");
+    unsetenv("KEYHOLE_XR_EYE_PNG_FRAME");
+}
+
 TEST(XrRuntimeGl, ALayerOutsideItsSwapchainIsRefused) {
     GlContext gl;
     GL_OR_SKIP(gl);
