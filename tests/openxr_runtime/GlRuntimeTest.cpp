@@ -13,6 +13,8 @@
 #include <openxr/openxr_platform.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace keyhole::testing {
 namespace {
@@ -37,7 +39,12 @@ struct GlContext {
             problem = "no display (run under xvfb-run)";
             return;
         }
-        display = XOpenDisplay(nullptr);
+        // A busy Xvfb turns connections away for a moment (EAGAIN): try again a little later.
+        for (int attempt = 0; attempt < 50 && !display; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (!display)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         if (!display) {
             problem = std::string("cannot open the display ") + x;
             return;
