@@ -61,6 +61,13 @@ std::shared_ptr<const ClipData> ClipStore::Get(const AudioClip& clip) {
     return data;
 }
 
+bool ClipStore::Hold(int64_t samples) {
+    if (samples < 0 || totalSamples_ + samples > limits_.maxTotalSamples)
+        return false;
+    totalSamples_ += samples;
+    return true;
+}
+
 std::shared_ptr<ClipData> ClipStore::Decode(const std::filesystem::path& file, const ClipLimits& limits,
                                             std::string& error) {
     const std::string where = "'" + file.string() + "'";

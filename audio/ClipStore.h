@@ -50,6 +50,9 @@ public:
     /// once, the first time it is asked for).
     std::shared_ptr<const ClipData> Get(const AudioClip& clip);
     /// Decodes one file; on failure returns null and sets `error` to the reason.
+    /// Counts `samples` made from the clips (copies of them kept for playing) against the limit
+    /// for all sounds; false, counting nothing, when they would go past it.
+    bool Hold(int64_t samples);
     static std::shared_ptr<ClipData> Decode(const std::filesystem::path& file, const ClipLimits& limits,
                                             std::string& error);
 

@@ -142,11 +142,68 @@ inline void Interpolate(const PhaseTable& k, const float* x, double pos, float* 
     }
 }
 
+// Adds `count` frames of C channels from `xs` to the stereo `out` at a steady gain.
+template <int C>
+void MixIn(float* __restrict out, const float* __restrict xs, size_t count, const float gain[2]) {
+    const float g0 = gain[0], g1 = gain[1];
+    for (size_t k = 0; k < count; ++k) {
+        out[2 * k] += g0 * xs[k * C];
+        out[2 * k + 1] += g1 * xs[k * C + (C - 1)];
+    }
+}
+
+// `data` read at `step` clip frames per frame from its frame 0, `frames` frames of it at
+// `rate`: the run played once (zeros around it) and, when `looped`, played as a loop (the
+// clip continued circularly). Without `looped` the loop buffer stays empty.
+std::shared_ptr<ClipData> Resample(const ClipData& data, double step, int64_t frames, bool looped, int rate,
+                                   const PhaseTable& table) {
+    auto out = std::make_shared<ClipData>();
+    const int ch = data.channels;
+    out->channels = ch;
+    out->sampleRate = rate;
+    out->frames = frames;
+    const size_t size = static_cast<size_t>((frames + 2 * ClipData::kPad) * ch);
+    out->once.assign(size, 0.0f);
+    if (looped)
+        out->looped.assign(size, 0.0f);
+    const auto len = static_cast<double>(data.frames);
+    const int64_t from = looped ? -ClipData::kPad : 0;
+    const int64_t to = looped ? frames + ClipData::kPad : frames;
+    for (int64_t j = from; j < to; ++j) {
+        const double pos = static_cast<double>(j) * step;
+        float s[2] = {0.0f, 0.0f};
+        if (looped) {
+            float* dest = out->looped.data() + (j + ClipData::kPad) * ch;
+            double wrapped = std::fmod(pos, len);
+            if (wrapped < 0.0)
+                wrapped += len;
+            if (ch == 1)
+                Interpolate<1>(table, data.Looped(0), wrapped, s);
+            else
+                Interpolate<2>(table, data.Looped(0), wrapped, s);
+            std::copy(s, s + ch, dest);
+        }
+        if (j >= 0 && j < frames) {
+            if (ch == 1)
+                Interpolate<1>(table, data.Once(0), pos, s);
+            else
+                Interpolate<2>(table, data.Once(0), pos, s);
+            std::copy(s, s + ch, out->once.data() + (j + ClipData::kPad) * ch);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 struct AudioMixer::Voice {
     std::shared_ptr<const ClipData> data;
     std::shared_ptr<const PhaseTable> table;  // for the current step
+    // The clip rendered once at the current step (one of its frames per output frame), or
+    // null; `pitchedLoops`: its length is exactly the clip's at that step, so it loops too.
+    std::shared_ptr<const ClipData> pitched;
+    bool pitchedLoops = false;
+    int stepChanges = 0;
     double pos = 0.0;
     double step = 1.0;  // clip frames per output frame; negative plays backwards
     bool loop = false;
@@ -188,6 +245,15 @@ struct AudioMixer::Voice {
         }
     }
 
+    /// The frame of the pitched copy at the current position, or -1 when there is no usable
+    /// copy or the position lies between its frames.
+    int64_t PitchedFrame() const {
+        if (!pitched || (loop && !pitchedLoops))
+            return -1;
+        const auto n = static_cast<int64_t>(std::llround(pos / step));
+        return n >= 0 && n < pitched->frames && static_cast<double>(n) * step == pos ? n : -1;
+    }
+
     template <int C>
     void RenderInto(float* out, size_t frames) {
         const float* x = loop ? data->Looped(0) : data->Once(0);
@@ -199,17 +265,21 @@ struct AudioMixer::Voice {
                 done = true;
                 return;
             }
-            // Plain copy: the clip's own rate, a whole-frame position and a steady gain.
+            const int64_t pn = PitchedFrame();
+            if (rampLeft == 0 && pn >= 0) {
+                // Plain copy of the pitched clip: a position on one of its frames, a steady gain.
+                const size_t count = std::min(frames - i, static_cast<size_t>(pitched->frames - pn));
+                MixIn<C>(out + i * 2, (loop ? pitched->Looped(0) : pitched->Once(0)) + pn * C, count, gain);
+                i += count;
+                const int64_t next = pn + static_cast<int64_t>(count);
+                pos = loop && next == pitched->frames ? 0.0 : static_cast<double>(next) * step;
+                continue;
+            }
             if (rampLeft == 0 && step == 1.0 && pos == static_cast<double>(static_cast<int64_t>(pos))) {
+                // Plain copy: the clip's own rate, a whole-frame position and a steady gain.
                 const auto n = static_cast<int64_t>(pos);
                 const size_t count = std::min(frames - i, static_cast<size_t>(len - n));
-                const float* xs = x + n * C;
-                float* o = out + i * 2;
-                const float g0 = gain[0], g1 = gain[1];
-                for (size_t k = 0; k < count; ++k) {
-                    o[2 * k] += g0 * xs[k * C];
-                    o[2 * k + 1] += g1 * xs[k * C + (C - 1)];
-                }
+                MixIn<C>(out + i * 2, x + n * C, count, gain);
                 i += count;
                 pos += static_cast<double>(count);
                 if (loop && pos >= static_cast<double>(len))
@@ -217,7 +287,13 @@ struct AudioMixer::Voice {
                 continue;
             }
             float s[C];
-            Interpolate<C>(kernel, x, pos, s);
+            if (pn >= 0) {
+                const float* xs = (loop ? pitched->Looped(0) : pitched->Once(0)) + pn * C;
+                for (int c = 0; c < C; ++c)
+                    s[c] = xs[c];
+            } else {
+                Interpolate<C>(kernel, x, pos, s);
+            }
             bool rampEnded = false;
             if (rampLeft > 0) {
                 gain[0] += delta[0];
@@ -231,7 +307,11 @@ struct AudioMixer::Voice {
             out[2 * i] += gain[0] * s[0];
             out[2 * i + 1] += gain[1] * s[C - 1];
             ++i;
-            pos += step;
+            if (pn >= 0) {
+                pos = loop && pn + 1 == pitched->frames ? 0.0 : static_cast<double>(pn + 1) * step;
+            } else {
+                pos += step;
+            }
             if (loop) {
                 if (pos >= static_cast<double>(len))
                     pos -= static_cast<double>(len);
@@ -317,38 +397,47 @@ std::shared_ptr<const ClipData> AudioMixer::AtOutputRate(const std::shared_ptr<c
     if (auto it = resampled_.find(data.get()); it != resampled_.end())
         return it->second;
     const double step = static_cast<double>(data->sampleRate) / static_cast<double>(rate);
-    const std::shared_ptr<const PhaseTable> table = TableFor(step);
-    auto out = std::make_shared<ClipData>();
-    const int ch = data->channels;
-    out->channels = ch;
-    out->sampleRate = static_cast<int>(rate);
-    out->frames = frames;
-    const size_t size = static_cast<size_t>((frames + 2 * ClipData::kPad) * ch);
-    out->once.assign(size, 0.0f);
-    out->looped.assign(size, 0.0f);
-    const auto len = static_cast<double>(data->frames);
-    for (int64_t j = -ClipData::kPad; j < frames + ClipData::kPad; ++j) {
-        const double pos = static_cast<double>(j) * step;
-        float s[2] = {0.0f, 0.0f};
-        float* looped = out->looped.data() + (j + ClipData::kPad) * ch;
-        double wrapped = std::fmod(pos, len);
-        if (wrapped < 0.0)
-            wrapped += len;
-        if (ch == 1)
-            Interpolate<1>(*table, data->Looped(0), wrapped, s);
-        else
-            Interpolate<2>(*table, data->Looped(0), wrapped, s);
-        std::copy(s, s + ch, looped);
-        if (j >= 0 && j < frames) {
-            if (ch == 1)
-                Interpolate<1>(*table, data->Once(0), pos, s);
-            else
-                Interpolate<2>(*table, data->Once(0), pos, s);
-            std::copy(s, s + ch, out->once.data() + (j + ClipData::kPad) * ch);
-        }
-    }
+    std::shared_ptr<const ClipData> out =
+        Resample(*data, step, frames, true, static_cast<int>(rate), *TableFor(step));
     resampled_.emplace(data.get(), out);
     return out;
+}
+
+std::shared_ptr<const ClipData> AudioMixer::AtStep(const std::shared_ptr<const ClipData>& data, double step,
+                                                   bool makeNew) {
+    if (!data || data->frames <= 0 || !(step > 0.0) || step == 1.0)
+        return nullptr;
+    if (auto it = pitched_.find({data.get(), step}); it != pitched_.end())
+        return it->second.second;
+    if (!makeNew)
+        return nullptr;
+    // The frames j with j * step inside the clip.
+    const auto len = static_cast<double>(data->frames);
+    auto frames = static_cast<int64_t>(std::ceil(len / step));
+    while (frames > 1 && static_cast<double>(frames - 1) * step >= len)
+        --frames;
+    while (static_cast<double>(frames) * step < len)
+        ++frames;
+    const int64_t samples = frames * data->channels;
+    if (samples > settings_.clipLimits.maxSamples || !clips_.Hold(samples))
+        return nullptr;
+    // A copy whose length is exactly the clip's at this step loops with the clip's period.
+    const bool loops = static_cast<double>(frames) * step == len;
+    std::shared_ptr<const ClipData> out =
+        Resample(*data, step, frames, loops, data->sampleRate, *TableFor(step));
+    pitched_.emplace(std::make_pair(data.get(), step), std::make_pair(data, out));
+    return out;
+}
+
+void AudioMixer::SetStep(Voice& v, double step) {
+    // A voice whose pitch keeps changing reads the clip through the kernel: copies are made
+    // for the pitch a voice starts with and for its first changes only.
+    constexpr int kCopiedChanges = 2;
+    v.step = step;
+    v.table = TableFor(step);
+    v.pitched = AtStep(v.data, step, v.stepChanges <= kCopiedChanges);
+    v.pitchedLoops = v.pitched && !v.pitched->looped.empty();
+    ++v.stepChanges;
 }
 
 AudioMixer::~AudioMixer() = default;
@@ -529,8 +618,7 @@ void AudioMixer::Sync() {
             auto v = std::make_unique<Voice>();
             const std::shared_ptr<const ClipData> data = AtOutputRate(clip);
             v->data = data;
-            v->step = static_cast<double>(voicePitch) * data->sampleRate / rate;
-            v->table = TableFor(v->step);
+            SetStep(*v, static_cast<double>(voicePitch) * data->sampleRate / rate);
             v->pos = v->step < 0.0 ? static_cast<double>(data->frames - 1) : 0.0;
             return v;
         };
@@ -573,10 +661,8 @@ void AudioMixer::Sync() {
         if (t.main) {
             Voice& v = *t.main;
             const double step = static_cast<double>(pitch) * v.data->sampleRate / rate;
-            if (step != v.step) {
-                v.step = step;
-                v.table = TableFor(step);
-            }
+            if (step != v.step)
+                SetStep(v, step);
             v.loop = s->loop;
             v.hold = paused || still;
             v.SetTarget(g[0] * hold, g[1] * hold, rampFrames_);

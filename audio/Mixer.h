@@ -116,6 +116,14 @@ private:
     /// there is a whole number of frames and it fits the clip limits; else the clip itself.
     /// Voices at pitch 1 then read it by plain copy.
     std::shared_ptr<const ClipData> AtOutputRate(const std::shared_ptr<const ClipData>& data);
+    /// The clip (at the output rate) rendered once at `step` clip frames per output frame, kept
+    /// for later voices at the same step, so that a voice at a steady pitch reads it by plain
+    /// copy; null for steps of 1 or below 0, or when the copy would not fit the clip limits
+    /// (it counts against the limit for all sounds).
+    std::shared_ptr<const ClipData> AtStep(const std::shared_ptr<const ClipData>& data, double step,
+                                           bool makeNew);
+    /// Sets a voice's step with its kernel and, when there is one, its pitched copy.
+    void SetStep(Voice& voice, double step);
     /// Hands a voice over to the tails, to fade out and end.
     void Retire(std::unique_ptr<Voice>& voice);
     void ComputeGains(const AudioSource& source, const Vec3& listenerAt, const Vec3& listenerRight,
@@ -131,6 +139,10 @@ private:
     std::vector<std::unique_ptr<Voice>> tails_;
     std::vector<std::shared_ptr<const PhaseTable>> tables_;
     std::map<const ClipData*, std::shared_ptr<const ClipData>> resampled_;
+    // (clip, step) to the clip held (so that its address stays its own) and its copy.
+    std::map<std::pair<const ClipData*, double>,
+             std::pair<std::shared_ptr<const ClipData>, std::shared_ptr<const ClipData>>>
+        pitched_;
     uint64_t seenVersion_ = ~uint64_t{0};
     Scene* seenScene_ = nullptr;
     int64_t cursor_ = 0;

@@ -270,6 +270,49 @@ TEST_F(MixerTest, AOneShotKeepsThePitchItWasFiredWith) {
     EXPECT_NEAR(r.Frequency(0.05, 0.5), 600.0, 1.5);
 }
 
+// A voice at a steady pitch plays a copy of its clip rendered once at that pitch; the copy
+// sounds as reading the clip through the kernel would, through loop seams, gain ramps, pitch
+// changes and one-shots. Without room for copies under the limit for all sounds, the kernel
+// plays them.
+TEST_F(MixerTest, APitchedCopySoundsAsTheKernelWould) {
+    std::vector<Recording> runs;
+    for (const bool roomForCopies : {true, false}) {
+        SCOPED_TRACE(roomForCopies);
+        TearDownMixer();
+        MixerSettings settings;
+        // 0.5 s of 48 kHz stereo (48000 samples); its copies at 1.5 need 32000 more.
+        settings.clipLimits.maxTotalSamples = roomForCopies ? int64_t{1} << 25 : 48000;
+        Attach(settings);
+        std::vector<float> stereo;
+        const std::vector<float> a = Sine(400.0, 0.5, kRate, 0.4f), b = Sine(1300.0, 0.5, kRate, 0.3f);
+        for (size_t i = 0; i < a.size(); ++i)
+            stereo.insert(stereo.end(), {a[i], b[i]});
+        AudioClipRef c = Clip("tone", stereo, kRate, 2);
+        AudioSource* s = Source("Tone", c, true);
+        s->pitch = 1.5f;
+        RunTo(1);
+        s->Play();
+        Frames(40);  // past two loop seams
+        s->volume = 0.5f;
+        Frames(10);
+        s->pitch = 1.25f;
+        Frames(10);
+        s->pitch = 1.5f;
+        s->PlayOneShot(c, 0.7f);
+        Frames(40);
+        runs.push_back(Finish());
+        EXPECT_TRUE(reports.empty());
+    }
+    ASSERT_EQ(runs[0].left.size(), runs[1].left.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < runs[0].left.size(); ++i) {
+        worst = std::max({worst, std::fabs(static_cast<double>(runs[0].left[i] - runs[1].left[i])),
+                          std::fabs(static_cast<double>(runs[0].right[i] - runs[1].right[i]))});
+    }
+    EXPECT_LE(worst, 2.0 / 32768.0);
+    EXPECT_GT(runs[0].Rms(0.1, 0.5), 0.1);
+}
+
 // The resampler's filter: a 20 kHz tone raised by 1.5 would land at 30 kHz, above the output's
 // Nyquist frequency; it is filtered out instead of folding back as an 18 kHz alias. At pitch 1
 // the same tone passes at full level.
