@@ -76,11 +76,30 @@ void Log::Error(std::string_view text) {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-    LogLine line{level, std::string(text), frame_, time_};
-    // Copy so that a sink may remove itself while being written to.
-    const auto sinks = sinks_;
-    for (LogSink* s : sinks)
-        s->Write(line);
+    if (sinks_.empty())
+        return;
+    if (writing_) {
+        // A sink writing to the log: the reused line and list are in use.
+        const LogLine line{level, std::string(text), frame_, time_};
+        const auto sinks = sinks_;
+        for (LogSink* s : sinks)
+            s->Write(line);
+        return;
+    }
+    // The line and the list of sinks (copied so that a sink may remove itself while being
+    // written to) reuse their storage from line to line.
+    struct Writing {
+        bool& flag;
+        ~Writing() { flag = false; }
+    } writing{writing_};
+    writing_ = true;
+    line_.level = level;
+    line_.text.assign(text);
+    line_.frame = frame_;
+    line_.time = time_;
+    writingTo_.assign(sinks_.begin(), sinks_.end());
+    for (LogSink* s : writingTo_)
+        s->Write(line_);
 }
 
 void Log::AddSink(LogSink* sink) {

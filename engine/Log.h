@@ -88,6 +88,9 @@ private:
     std::vector<LogSink*> sinks_;
     int64_t frame_ = 0;
     double time_ = 0.0;
+    bool writing_ = false;
+    LogLine line_;
+    std::vector<LogSink*> writingTo_;
 };
 
 }  // namespace keyhole
