@@ -1,25 +1,11 @@
 #include "engine/CallInto.h"
 
-#include <exception>
-
 #include "engine/Component.h"
 #include "engine/EmptyReference.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
 
 namespace keyhole {
-
-bool CallInto(EngineObject* target, const char* operation, const std::function<void()>& fn) {
-    try {
-        fn();
-        return true;
-    } catch (const EmptyReference& e) {
-        ReportCallFailure(target, operation, &e, nullptr);
-    } catch (const std::exception& e) {
-        ReportCallFailure(target, operation, nullptr, e.what());
-    }
-    return false;
-}
 
 void ReportCallFailure(EngineObject* target, const char* operation, const EmptyReference* empty,
                        const char* what) {
