@@ -6,7 +6,8 @@
 // leave sockets and handles off, so a frame is the chain logic alone. BM_HandWrittenChains is
 // the same logic over plain C++ objects linked by raw pointers: the engine's overhead for the
 // same reads and state changes. BM_TouchTests times a frame of N interactables with one
-// empty socket beside each, and BM_LoadChains the peak resident memory of a load.
+// empty socket beside each, and BM_LoadChains the peak resident memory of a load and the
+// memory per object it leaves.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -147,7 +148,7 @@ std::unique_ptr<Engine> Load(const std::string& text, benchmark::State& state) {
 
 constexpr float kFrame = 1.0f / 90.0f;
 
-void RunChains(benchmark::State& state, bool live) {
+void RunChains(benchmark::State& state, bool live, float frameSeconds = kFrame) {
     const int chains = static_cast<int>(state.range(0));
     std::unique_ptr<Engine> engine = Load(ChainScene(chains, live), state);
     if (!engine)
@@ -166,7 +167,7 @@ void RunChains(benchmark::State& state, bool live) {
             for (FuseBoxSlot* s : slots)
                 s->isPowered = power;
         }
-        engine->Step(kFrame);
+        engine->Step(frameSeconds);
     }
     state.SetItemsProcessed(state.iterations() * chains);
     state.counters["objects"] = static_cast<double>(engine->GetScene().Objects().size());
@@ -181,6 +182,13 @@ void BM_LiveChains(benchmark::State& state) {
     RunChains(state, true);
 }
 BENCHMARK(BM_LiveChains)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The live chains at 1 ms frames (a physics step every 20 frames): the scaling of a frame that
+// is mostly the touch tests and the interaction layer, from 100 to 3,000 chains.
+void BM_LiveChains1ms(benchmark::State& state) {
+    RunChains(state, true, 0.001f);
+}
+BENCHMARK(BM_LiveChains1ms)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 // The quiet chain logic over plain objects: virtual ticks, raw pointers, the same reads and
 // the same state changes (a log line built and kept on each power change).
@@ -422,6 +430,8 @@ void BM_LoadChains(benchmark::State& state) {
     state.counters["peak_per_scene"] = held > 0 ? peak / held : 0.0;
     state.counters["after_per_scene"] = held > 0 ? after / held : 0.0;
     state.counters["us_per_object"] = perObjectUs;
+    state.counters["resident_B_per_object"] = objects ? after / static_cast<double>(objects) : 0.0;
+    state.counters["scene_B_per_object"] = objects ? held / static_cast<double>(objects) : 0.0;
     state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_LoadChains)
