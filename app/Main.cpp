@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/Commands.h"
+#include "engine/ClosestName.h"
 #include "engine/TextEscape.h"
 
 #ifndef KEYHOLE_VERSION
@@ -31,9 +32,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && argv[1][0] != '-' &&
         std::find(commands.begin(), commands.end(), argv[1]) == commands.end()) {
         std::cerr << "keyhole: unknown command '" << argv[1] << "'";
-        const std::string near = keyhole::NearestCommand(app, argv[1]);
-        if (!near.empty())
-            std::cerr << " (did you mean '" << near << "'?)";
+        std::cerr << keyhole::DidYouMeanName(keyhole::NearestCommand(app, argv[1]));
         std::cerr << "; the commands are";
         for (const std::string& name : commands)
             std::cerr << " " << name;

@@ -34,4 +34,23 @@ std::string ClosestName(std::string_view name, const std::vector<std::string>& c
     return best;
 }
 
+std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates) {
+    // Edit distance is quadratic in the lengths: long names get no suggestion.
+    constexpr size_t kLongest = 200;
+    if (name.size() > kLongest)
+        return {};
+    std::vector<std::string> close;
+    for (const std::string& c : candidates) {
+        const size_t d = c.size() > name.size() ? c.size() - name.size() : name.size() - c.size();
+        if (c.size() <= kLongest && d <= std::max<size_t>(2, name.size() / 3))
+            close.push_back(c);
+    }
+    const std::string best = ClosestName(name, close);
+    return best == name ? std::string() : DidYouMeanName(best);
+}
+
+std::string DidYouMeanName(std::string_view suggestion) {
+    return suggestion.empty() ? std::string() : " — did you mean '" + std::string(suggestion) + "'?";
+}
+
 }  // namespace keyhole

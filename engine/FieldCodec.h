@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ClosestName.h"
+
 namespace keyhole {
 
 struct FieldInfo;
@@ -108,8 +110,6 @@ bool ParseField(const FieldInfo& field, void* slot, std::string_view text, Field
 
 /// "'name'".
 std::string Quoted(std::string_view s);
-/// " — did you mean 'x'?" for the closest candidate, or empty.
-std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates);
 /// "a, b, c".
 std::string JoinNames(const std::vector<std::string>& names);
 /// JSON pointer of a member or an element below `pointer`.

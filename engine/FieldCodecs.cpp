@@ -28,21 +28,6 @@ std::string Quoted(std::string_view s) {
     return "'" + std::string(s) + "'";
 }
 
-std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates) {
-    // Edit distance is quadratic in the lengths: long names get no suggestion.
-    constexpr size_t kLongest = 200;
-    if (name.size() > kLongest)
-        return {};
-    std::vector<std::string> close;
-    for (const std::string& c : candidates) {
-        const size_t d = c.size() > name.size() ? c.size() - name.size() : name.size() - c.size();
-        if (c.size() <= kLongest && d <= std::max<size_t>(2, name.size() / 3))
-            close.push_back(c);
-    }
-    const std::string best = ClosestName(name, close);
-    return best.empty() ? std::string() : " — did you mean " + Quoted(best) + "?";
-}
-
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
     for (size_t i = 0; i < names.size(); ++i) {

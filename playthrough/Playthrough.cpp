@@ -129,7 +129,7 @@ StepPtr ParseStep(PlaythroughReader& reader, const json& o, const std::string& w
     const StepType* type = Steps().Find(verb, !isAction);
     if (!type) {
         const std::vector<std::string> words = Steps().Words(!isAction);
-        std::string hint = SuggestName(verb, words);
+        std::string hint = DidYouMean(verb, words);
         // An expectation given as an action (or the other way round) is named as such.
         if (hint.empty() && Steps().Find(verb, isAction))
             hint = std::string(" (\"") + verb + "\" is " +
@@ -150,7 +150,7 @@ StepPtr ParseStep(PlaythroughReader& reader, const json& o, const std::string& w
             continue;
         if (!type->FindKey(key))
             reader.Error(PlaythroughReader::At(where, key),
-                         "not a setting of \"" + verb + "\"" + SuggestName(key, known));
+                         "not a setting of \"" + verb + "\"" + DidYouMean(key, known));
     }
     const std::string note = reader.String(o, "note", where, "");
     StepParser in(reader, o, where, p);
@@ -173,7 +173,7 @@ std::optional<Playthrough> ParseScript(PlaythroughReader& reader, const json& ro
     for (const auto& [key, value] : root.items()) {
         if (!top.count(key))
             reader.Error(key, "unknown setting" +
-                                  SuggestName(key, std::vector<std::string>(top.begin(), top.end())) +
+                                  DidYouMean(key, std::vector<std::string>(top.begin(), top.end())) +
                                   " (known: name, description, scene, frameRate, seed, maxFrames, within, "
                                   "settleFrames, allowErrors, steps)");
     }

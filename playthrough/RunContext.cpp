@@ -179,11 +179,9 @@ Component* RunContext::ComponentOf(SceneObject& o, const std::string& type) {
         return nullptr;
     }
     if (!reg->Find(type)) {
-        std::string hint;
         const auto near = reg->Suggest(type);
-        if (!near.empty())
-            hint = " (did you mean " + DoubleQuoted(near.front()) + "?)";
-        Fail(current_, "no component type " + DoubleQuoted(type) + " is registered" + hint);
+        Fail(current_, "no component type " + DoubleQuoted(type) + " is registered" +
+                           DidYouMeanName(near.empty() ? std::string() : near.front()));
         return nullptr;
     }
     Component* c = FindComponentOfType(o, *reg, type);

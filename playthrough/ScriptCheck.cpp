@@ -68,10 +68,8 @@ ScriptCheck CheckScriptObjects(const Scene& scene, const Playthrough& playthroug
                                        "' when the run starts (a template's copy may be made later)");
                 continue;
             }
-            const std::string near = ClosestName(last, names);
             out.errors.push_back(where + ": no object '" + last + "' in the scene" +
-                                 (last == path ? "" : " (path '" + path + "')") +
-                                 (near.empty() ? "" : "; did you mean '" + near + "'?"));
+                                 (last == path ? "" : " (path '" + path + "')") + DidYouMean(last, names));
         }
     }
     return out;

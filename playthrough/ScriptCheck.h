@@ -11,7 +11,7 @@ namespace keyhole {
 
 struct ScriptCheck {
     /// Paths that name nothing in the scene and nothing that a template could become:
-    /// "steps[4].object: no object 'Cabinet Kye' in the scene (did you mean 'Cabinet Key'?)".
+    /// "steps[4].object: no object 'Cabinet Kye' in the scene — did you mean 'Cabinet Key'?".
     std::vector<std::string> errors;
     /// Paths that name nothing yet but match a template's objects (a copy may appear at run time).
     std::vector<std::string> warnings;

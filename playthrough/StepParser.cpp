@@ -42,11 +42,6 @@ size_t OffsetOf(const JsonNode& root, const std::string& where) {
 
 }  // namespace
 
-std::string SuggestName(const std::string& given, const std::vector<std::string>& names) {
-    const std::string near = ClosestName(given, names);
-    return near.empty() || near == given ? std::string() : " (did you mean \"" + near + "\"?)";
-}
-
 const std::vector<std::string>& TrackedNodeNames() {
     static const std::vector<std::string> names = {"LeftEye",        "RightEye",          "CenterEye",
                                                    "Head",           "LeftHand",          "RightHand",
@@ -206,11 +201,8 @@ int PlaythroughReader::Node(const json& o, const std::string& key, const std::st
     const auto it = std::find(names.begin(), names.end(), node);
     if (it != names.end())
         return static_cast<int>(it - names.begin());
-    if (!node.empty()) {
-        const std::string near = ClosestName(node, names);
-        Error(At(where, key),
-              "names no tracked node" + (near.empty() ? std::string() : " (did you mean '" + near + "'?)"));
-    }
+    if (!node.empty())
+        Error(At(where, key), "names no tracked node" + DidYouMean(node, names));
     return -1;
 }
 

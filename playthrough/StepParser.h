@@ -1,7 +1,8 @@
 #pragma once
 // The parse primitives of playthrough files, in one place: numbers, texts, flags, vectors,
-// targets, hands, controller inputs, tracked nodes, log levels and the names that come
-// close. Problems are sentences with the file, the line and column, and the place
+// targets, hands, controller inputs, tracked nodes and log levels; the names that come close
+// are suggested in the program's one wording (DidYouMean, engine/ClosestName.h). Problems are sentences with
+// the file, the line and column, and the place
 // ("demo.json:4:12: steps[2].frames: must be a whole number of at least 1").
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ClosestName.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "playthrough/Playthrough.h"
@@ -56,9 +58,6 @@ private:
     const JsonNode* tree_;
     const LineMap* lines_;
 };
-
-/// " (did you mean \"frames\"?)" for the name of `names` closest to `given`, or empty.
-std::string SuggestName(const std::string& given, const std::vector<std::string>& names);
 
 /// The tracked nodes by number, as scene data and the input layer name them ("LeftHand").
 const std::vector<std::string>& TrackedNodeNames();

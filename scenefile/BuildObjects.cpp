@@ -285,7 +285,7 @@ void Builder::CreateComponent(SceneObject& o, const JsonNode& n, const std::stri
             if (suggestions.empty()) {
                 msg += DidYouMean(typeNode->text, ComponentTypeNames());
             } else {
-                msg += " — did you mean " + Quoted(suggestions.front()) + "?";
+                msg += DidYouMeanName(suggestions.front());
             }
         }
         Add(*typeNode, Child(pointer, "type"), msg);

@@ -36,10 +36,9 @@ public:
         for (size_t i = 0; i < root.keys.size(); ++i) {
             if (std::find(kMembers.begin(), kMembers.end(), root.keys[i]) != kMembers.end())
                 continue;
-            const std::string best = ClosestName(root.keys[i], kMembers);
             Add(root.keyOffsets[i], std::string("/").append(JsonPointerToken(root.keys[i])),
                 "unknown member '" + root.keys[i] + "' in project settings" +
-                    (best.empty() ? "" : " — did you mean '" + best + "'?"));
+                    DidYouMean(root.keys[i], kMembers));
         }
         if (const JsonNode* tags = root.Find("tags")) {
             if (!StringList(*tags, "/tags", p.settings.tags))

@@ -135,9 +135,7 @@ public:
             if (o)
                 paths.push_back(PathOf(*o));
         }
-        std::string near = ClosestName(options_.focus, paths);
-        return "no object '" + options_.focus + "' in the scene" +
-               (near.empty() ? std::string() : " (did you mean '" + near + "'?)");
+        return "no object '" + options_.focus + "' in the scene" + DidYouMean(options_.focus, paths);
     }
 
 private:

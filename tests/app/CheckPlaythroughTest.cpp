@@ -59,7 +59,7 @@ TEST_F(CheckPlaythroughTest, ProblemsAreLocatedInThePlaythrough) {
          kExitOk, "ok.json: ok"},
         {"a misspelt key", "playthroughs/key.json",
          "{\"scene\": \"room\",\n \"steps\": [{\"do\": \"wait\", \"frams\": 3}]}", kExitProblems,
-         "key.json:2:27: steps[0].frams: not a setting of \"wait\" (did you mean \"frames\"?) (at "
+         "key.json:2:27: steps[0].frams: not a setting of \"wait\" — did you mean 'frames'? (at "
          "/steps/0/frams)"},
         {"a misspelt object", "playthroughs/object.json",
          "{\"scene\": \"room\",\n \"steps\": [{\"do\": \"grab\", \"hand\": \"right\", \"object\": "

@@ -89,7 +89,7 @@ TEST_F(GraphCommandTest, FocusDrawsOnlyWhatConnectsToTheObject) {
     EXPECT_EQ(lamp.find("label=\"Cabinet\";"), std::string::npos) << lamp;
     std::string problem;
     EXPECT_EQ(Graph(Room("CAB-1", "P1"), "Cabinett", &problem), "");
-    EXPECT_EQ(problem, "no object 'Cabinett' in the scene (did you mean 'Cabinet'?)");
+    EXPECT_EQ(problem, "no object 'Cabinett' in the scene — did you mean 'Cabinet'?");
 }
 
 TEST_F(GraphCommandTest, GraphvizReadsTheBundledRoomsGraph) {

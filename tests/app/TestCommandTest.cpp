@@ -119,7 +119,7 @@ TEST_F(TestCommand, CommandLineConventions) {
     EXPECT_EQ(out.rfind("keyhole ", 0), 0u) << out;
 
     EXPECT_EQ(Keyhole("plya", &out, &err), kExitUsage);
-    EXPECT_NE(err.find("unknown command 'plya' (did you mean 'play'?)"), std::string::npos) << err;
+    EXPECT_NE(err.find("unknown command 'plya' — did you mean 'play'?"), std::string::npos) << err;
     EXPECT_EQ(Keyhole("zzzzzzzz", &out, &err), kExitUsage);
     EXPECT_NE(
         err.find(

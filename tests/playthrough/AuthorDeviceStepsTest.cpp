@@ -118,9 +118,9 @@ TEST(AuthorDeviceParse, BadStepsAreReportedWithTheirPlace) {
     };
     const Case cases[] = {
         {R"({"do": "feature", "node": "LeftHnad", "feature": "Grip", "value": 1})",
-         "steps[0].node: names no tracked node (did you mean 'LeftHand'?)"},
+         "steps[0].node: names no tracked node — did you mean 'LeftHand'?"},
         {R"({"do": "feature", "node": "LeftHand", "feature": "Primary2DAxsi", "value": [0, 0]})",
-         "steps[0].feature: \"Primary2DAxsi\" is not a device feature (did you mean \"Primary2DAxis\"?)"},
+         "steps[0].feature: \"Primary2DAxsi\" is not a device feature — did you mean 'Primary2DAxis'?"},
         {R"({"do": "feature", "node": "LeftHand", "feature": "PrimaryButton", "value": 1})",
          "steps[0].value: must be true or false for the button \"PrimaryButton\""},
         {R"({"do": "feature", "node": "LeftHand", "feature": "Trigger", "value": 1.5})",
@@ -137,7 +137,7 @@ TEST(AuthorDeviceParse, BadStepsAreReportedWithTheirPlace) {
         {R"({"do": "set", "object": "Probe", "component": "AuthorProbe", "field": "speed"})",
          "\"value\" is required (JSON as in a scene file)"},
         {R"({"do": "set", "object": "Probe", "component": "AuthorProbe", "field": "speed", "valeu": 1})",
-         "not a setting of \"set\" (did you mean \"value\"?)"},
+         "not a setting of \"set\" — did you mean 'value'?"},
         {R"({"do": "destroy", "object": "Probe", "component": ""})",
          "steps[0].component: must name a component type"},
         {R"({"expect": "haptic", "amplitude": 0.5})", "\"hand\" is required"},

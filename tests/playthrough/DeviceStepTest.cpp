@@ -26,7 +26,7 @@ TEST(DeviceStep, AnUnknownNodeIsReportedWithASuggestion) {
     const PlaythroughParse bad =
         ParsePlaythrough(R"({"steps": [{"do": "device", "node": "RightHnad"}]})", "d.json");
     ASSERT_FALSE(bad.Ok());
-    EXPECT_NE(bad.errors.front().find("steps[0].node: names no tracked node (did you mean 'RightHand'?)"),
+    EXPECT_NE(bad.errors.front().find("steps[0].node: names no tracked node — did you mean 'RightHand'?"),
               std::string::npos)
         << bad.errors.front();
 }

@@ -58,7 +58,7 @@ TEST(InputSteps, BadStepsAreReportedWithTheirPlace) {
     };
     const Case cases[] = {
         {"key name case", R"({"do": "key", "key": "e"})",
-         "steps[0].key: \"e\" is not a key name (did you mean \"E\"?)"},
+         "steps[0].key: \"e\" is not a key name — did you mean 'E'?"},
         {"unknown key", R"({"do": "key", "key": "Banana"})", "\"Banana\" is not a key name (names such as"},
         {"no key", R"({"do": "key"})", "steps[0]: \"key\" is required"},
         {"two actions", R"({"do": "key", "key": "E", "press": 2, "hold": true})", "give at most one of"},

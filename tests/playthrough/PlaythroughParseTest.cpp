@@ -154,15 +154,15 @@ TEST(PlaythroughParse, ProblemsPointAtTheLineAndColumnAndSuggestTheNearestName) 
         all += e + "\n";
     ASSERT_EQ(parsed.errors.size(), 6u) << all;
     EXPECT_EQ(parsed.errors[0],
-              "p.json:2:3: seeed: unknown setting (did you mean \"seed\"?) (known: name, "
+              "p.json:2:3: seeed: unknown setting — did you mean 'seed'? (known: name, "
               "description, scene, frameRate, seed, maxFrames, within, settleFrames, "
               "allowErrors, steps)");
-    EXPECT_EQ(parsed.errors[1].rfind(
-                  "p.json:5:6: steps[1].do: unknown action \"grap\" (did you mean \"grab\"?)", 0),
-              0u)
+    EXPECT_EQ(
+        parsed.errors[1].rfind("p.json:5:6: steps[1].do: unknown action \"grap\" — did you mean 'grab'?", 0),
+        0u)
         << parsed.errors[1];
     EXPECT_EQ(parsed.errors[2],
-              "p.json:6:20: steps[2].frams: not a setting of \"wait\" (did you mean \"frames\"?)");
+              "p.json:6:20: steps[2].frams: not a setting of \"wait\" — did you mean 'frames'?");
     EXPECT_EQ(parsed.errors[3],
               "p.json:6:5: steps[2]: a wait gives exactly one of \"frames\" and \"seconds\"");
     EXPECT_NE(

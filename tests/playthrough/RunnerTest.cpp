@@ -202,13 +202,13 @@ TEST_F(RunnerTest, FieldAndActiveExpectationsReadTheSceneThroughTheRegistry) {
          true, ""},
         {"misspelt field",
          R"({"expect": "field", "object": "Speaker", "component": "Chatter", "field": "tick", "equals": 1, "within": 50})",
-         false, "did you mean \"ticks\""},
+         false, "— did you mean 'ticks'?"},
         {"missing component",
          R"({"expect": "field", "object": "Speaker", "component": "Renderer", "field": "materials", "equals": []})",
          false, "'Room/Speaker' has no Renderer (it has: Chatter)"},
         {"unknown type",
          R"({"expect": "field", "object": "Speaker", "component": "Chater", "field": "ticks", "equals": 1})",
-         false, "did you mean \"Chatter\""},
+         false, "— did you mean 'Chatter'?"},
         {"missing object", R"({"expect": "active", "object": "Room/Nobody", "equals": true})", false,
          "'Room' has no child named 'Nobody'"},
         {"active", R"({"expect": "active", "object": "Room", "equals": true})", true, ""},
@@ -486,7 +486,7 @@ TEST_F(RunnerTest, LayerExpectationsReadTheObjectsPhysicsLayer) {
         {R"({"expect": "layer", "object": "Room", "equals": 3})",
          "'Room' is on layer 0 (\"Default\"), not 3"},
         {R"({"expect": "layer", "object": "Room/Speaker", "equals": "HeldObjct", "within": 5})",
-         "the project has no layer named \"HeldObjct\" (did you mean \"HeldObject\"?)"},
+         "the project has no layer named \"HeldObjct\" — did you mean 'HeldObject'?"},
     };
     for (const auto& c : cases) {
         const RunResult r = Run(c.step, {}, "", held);

@@ -178,7 +178,7 @@ TEST_F(StarterRoom, MisspeltObjectsAreFoundBeforeTheRunStarts) {
     ASSERT_EQ(o.exitCode, 2);
     ASSERT_EQ(o.problems.size(), 1u) << Problems(o);
     EXPECT_NE(o.problems[0].find(
-                  "steps[1].object: no object 'Drawer Kye' in the scene; did you mean 'Drawer Key'?"),
+                  "steps[1].object: no object 'Drawer Kye' in the scene — did you mean 'Drawer Key'?"),
               std::string::npos)
         << o.problems[0];
     EXPECT_EQ(o.run.frames, 0) << "nothing ran";

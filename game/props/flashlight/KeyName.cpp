@@ -11,8 +11,7 @@ KeyCode ReadKeyName(const Component& who, std::string_view field, const std::str
                            "\" names no key code, so the key does nothing";
         const KeyCode near = KeyCodeFromName(name);
         if (near != KeyCode::None)
-            line +=
-                std::string(" (key names are case-sensitive: did you mean \"") + KeyCodeName(near) + "\"?)";
+            line += DidYouMeanName(KeyCodeName(near)) + " (key names are case-sensitive)";
         who.LogError(line);
     }
     return key;

@@ -41,9 +41,7 @@ bool FieldExpectation::Run(RunContext& run) const {
                 for (const auto& fi : type->fields)
                     names.push_back(fi.name);
             }
-            const std::string near = ClosestName(field, names);
-            return component + " describes no field " + DoubleQuoted(field) +
-                   (near.empty() ? "" : " (did you mean " + DoubleQuoted(near) + "?)");
+            return component + " describes no field " + DoubleQuoted(field) + DidYouMean(field, names);
         }
         const nlohmann::json actual = ReadField(*c, *f);
         std::string why;

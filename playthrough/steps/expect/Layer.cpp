@@ -51,7 +51,7 @@ struct LayerExpectation final : Step {
                             names.push_back(name);
                     }
                     return "the project has no layer named " + equals.dump() +
-                           SuggestName(equals.get<std::string>(), names);
+                           DidYouMean(equals.get<std::string>(), names);
                 }
             } else {
                 wanted = equals.get<int>();

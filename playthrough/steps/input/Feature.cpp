@@ -56,7 +56,7 @@ std::unique_ptr<Step> FeatureStep::Parse(StepParser& in) {
     if (kind == DeviceFeatureKind::Unknown && !s->feature.empty()) {
         const std::vector<std::string> names = FeatureNames();
         in.ErrorAt("feature", "\"" + s->feature + "\" is not a device feature" +
-                                  SuggestName(s->feature, names) + " (known: " + JoinNames(names) + ")");
+                                  DidYouMean(s->feature, names) + " (known: " + JoinNames(names) + ")");
     }
     if (!in.Has("value")) {
         in.Error("\"value\" is required");

@@ -36,7 +36,7 @@ std::unique_ptr<Step> KeyStep::ParseKey(StepParser& in) {
         const KeyCode near = KeyCodeFromName(s->inputName);
         in.ErrorAt("key",
                    "\"" + s->inputName + "\" is not a key name" +
-                       (near != KeyCode::None ? std::string(" (did you mean \"") + KeyCodeName(near) + "\"?)"
+                       (near != KeyCode::None ? DidYouMeanName(KeyCodeName(near))
                                               : std::string(" (names such as \"E\", \"Space\", \"Alpha1\", "
                                                             "\"LeftControl\", \"Mouse0\")")));
     }

@@ -262,8 +262,9 @@ TEST_F(FlashlightTest, KeyNamesAreExactAndAnUnknownOneIsReportedOnceAndDoesNothi
         {"another key", "Space", KeyCode::Space, true, ""},
         {"digit key", "Alpha1", KeyCode::Alpha1, true, ""},
         {"lower case", "f", KeyCode::F, false,
-         "Torch Light: onOffLightKey \"f\" names no key code, so the key does nothing (key names are "
-         "case-sensitive: did you mean \"F\"?)"},
+         "Torch Light: onOffLightKey \"f\" names no key code, so the key does nothing — did you mean 'F'? "
+         "(key "
+         "names are case-sensitive)"},
         {"no such key", "Banana", KeyCode::F, false,
          "Torch Light: onOffLightKey \"Banana\" names no key code, so the key does nothing"},
         {"empty", "", KeyCode::F, false,
