@@ -516,6 +516,51 @@ TEST(XrRuntime, ARecentreMovesLocalToTheHeadAndSaysSo) {
     c.FinishFrame();
 }
 
+TEST(XrRuntime, ANewPlayAreaChangesTheStagesBounds) {
+    const auto dir = TestFolder();
+    UseScript(dir, Script(R"({"runtime": "wait", "frames": 1}, {"runtime": "stage", "bounds": [2.5, 4]},
+                             {"runtime": "wait", "frames": 1})"));
+    Client c;
+    XR_OK(c.CreateInstance());
+    XR_OK(c.CreateSession());
+    c.Begin();
+    XrExtent2Df bounds{};
+    XR_OK(xrGetReferenceSpaceBoundsRect(c.session, XR_REFERENCE_SPACE_TYPE_STAGE, &bounds));
+    EXPECT_EQ(bounds.width, 3.0f);
+    EXPECT_EQ(xrGetReferenceSpaceBoundsRect(c.session, XR_REFERENCE_SPACE_TYPE_LOCAL, &bounds),
+              XR_SPACE_BOUNDS_UNAVAILABLE);
+    c.Frames(1);
+    ASSERT_EQ(c.spaceChanges.size(), 1u);
+    EXPECT_EQ(c.spaceChanges[0].referenceSpaceType, XR_REFERENCE_SPACE_TYPE_STAGE);
+    XR_OK(xrGetReferenceSpaceBoundsRect(c.session, XR_REFERENCE_SPACE_TYPE_STAGE, &bounds));
+    EXPECT_EQ(bounds.width, 2.5f);
+    EXPECT_EQ(bounds.height, 4.0f);
+}
+
+TEST(XrRuntime, AnActionsBoundSourcesAreNamedForThePlayer) {
+    const auto dir = TestFolder();
+    UseScript(dir, Script(""));
+    Client c;
+    XR_OK(c.CreateInstance());
+    XR_OK(c.CreateSession());
+    XrBoundSourcesForActionEnumerateInfo bi{XR_TYPE_BOUND_SOURCES_FOR_ACTION_ENUMERATE_INFO};
+    bi.action = c.actions[kTrigger];
+    uint32_t n = 0;
+    XR_OK(xrEnumerateBoundSourcesForAction(c.session, &bi, 0, &n, nullptr));
+    ASSERT_EQ(n, 2u);
+    std::vector<XrPath> sources(n);
+    XR_OK(xrEnumerateBoundSourcesForAction(c.session, &bi, n, &n, sources.data()));
+    EXPECT_EQ(sources[1], c.Path("/user/hand/right/input/trigger/value"));
+    XrInputSourceLocalizedNameGetInfo li{XR_TYPE_INPUT_SOURCE_LOCALIZED_NAME_GET_INFO};
+    li.sourcePath = sources[1];
+    li.whichComponents = XR_INPUT_SOURCE_LOCALIZED_NAME_USER_PATH_BIT |
+                         XR_INPUT_SOURCE_LOCALIZED_NAME_INTERACTION_PROFILE_BIT |
+                         XR_INPUT_SOURCE_LOCALIZED_NAME_COMPONENT_BIT;
+    char name[128];
+    XR_OK(xrGetInputSourceLocalizedName(c.session, &li, sizeof name, &n, name));
+    EXPECT_STREQ(name, "Right Hand Oculus Touch Controller Trigger Value");
+}
+
 // Bad calls get the error codes OpenXR gives them, never a crash.
 TEST(XrRuntimeBadInput, BadCallsGetTheirErrorCodes) {
     const auto dir = TestFolder();
