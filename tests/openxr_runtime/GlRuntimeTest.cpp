@@ -328,7 +328,11 @@ TEST(XrRuntimeGl, AnEyeCanBeALayerOfAnArraySwapchain) {
     sci.arraySize = 2;
     sci.mipCount = 1;
     XrSwapchain chain = XR_NULL_HANDLE;
+    // With no context current the runtime makes the session's current for the call, then none again.
+    glXMakeContextCurrent(gl.display, 0, 0, nullptr);
     XR_OK(xrCreateSwapchain(c.session, &sci, &chain));
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    ASSERT_TRUE(glXMakeContextCurrent(gl.display, gl.pbuffer, gl.pbuffer, gl.context));
     uint32_t n = 0;
     XR_OK(xrEnumerateSwapchainImages(chain, 0, &n, nullptr));
     std::vector<XrSwapchainImageOpenGLKHR> imgs(n, {XR_TYPE_SWAPCHAIN_IMAGE_OPENGL_KHR});
