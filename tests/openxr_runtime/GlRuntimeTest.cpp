@@ -126,16 +126,43 @@ void QueryRequirements(Client& c) {
 
 constexpr int kEye = 32;
 
+// Acquires the next image of `chain` and waits for it; its index.
+uint32_t AcquireImage(XrSwapchain chain) {
+    uint32_t index = 0;
+    EXPECT_EQ(xrAcquireSwapchainImage(chain, nullptr, &index), XR_SUCCESS);
+    XrSwapchainImageWaitInfo wi{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
+    wi.timeout = XR_INFINITE_DURATION;
+    EXPECT_EQ(xrWaitSwapchainImage(chain, &wi), XR_SUCCESS);
+    return index;
+}
+
+// Ends the frame with a projection layer of the two views from `chain`: side by side in one image,
+// or (`layered`) each eye in its own layer of an array image.
+void SubmitViews(Client& c, XrSwapchain chain, bool layered) {
+    const std::array<XrView, 2> views = c.Views(c.stage);
+    XrCompositionLayerProjectionView pv[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
+                                              {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
+    for (int eye = 0; eye < 2; ++eye) {
+        pv[eye].pose = views[eye].pose;
+        pv[eye].fov = views[eye].fov;
+        pv[eye].subImage.swapchain = chain;
+        pv[eye].subImage.imageRect = {{layered ? 0 : eye * kEye, 0}, {kEye, kEye}};
+        pv[eye].subImage.imageArrayIndex = layered ? static_cast<uint32_t>(eye) : 0u;
+    }
+    XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
+    layer.space = c.stage;
+    layer.viewCount = 2;
+    layer.views = pv;
+    const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&layer)};
+    c.FinishFrame(1, layers);
+}
+
 // One frame into a swapchain twice an eye wide: the left eye cleared to `left`, the right to `right`.
 void DrawFrame(Client& c, XrSwapchain chain, const std::vector<GLuint>& images, const float (&left)[3],
                const float (&right)[3]) {
     c.StartFrame();
     EXPECT_TRUE(c.frame.shouldRender);
-    uint32_t index = 0;
-    XR_OK(xrAcquireSwapchainImage(chain, nullptr, &index));
-    XrSwapchainImageWaitInfo wi{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
-    wi.timeout = XR_INFINITE_DURATION;
-    XR_OK(xrWaitSwapchainImage(chain, &wi));
+    const uint32_t index = AcquireImage(chain);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -158,21 +185,7 @@ void DrawFrame(Client& c, XrSwapchain chain, const std::vector<GLuint>& images, 
     glFinish();
     XR_OK(xrReleaseSwapchainImage(chain, nullptr));
 
-    const std::array<XrView, 2> views = c.Views(c.stage);
-    XrCompositionLayerProjectionView pv[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
-                                              {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
-    for (int eye = 0; eye < 2; ++eye) {
-        pv[eye].pose = views[eye].pose;
-        pv[eye].fov = views[eye].fov;
-        pv[eye].subImage.swapchain = chain;
-        pv[eye].subImage.imageRect = {{eye * kEye, 0}, {kEye, kEye}};
-    }
-    XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
-    layer.space = c.stage;
-    layer.viewCount = 2;
-    layer.views = pv;
-    const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&layer)};
-    c.FinishFrame(1, layers);
+    SubmitViews(c, chain, false);
 }
 
 struct GlSession {
@@ -340,11 +353,7 @@ TEST(XrRuntimeGl, AnEyeCanBeALayerOfAnArraySwapchain) {
         xrEnumerateSwapchainImages(chain, n, &n, reinterpret_cast<XrSwapchainImageBaseHeader*>(imgs.data())));
     c.Begin();
     c.StartFrame();
-    uint32_t index = 0;
-    XR_OK(xrAcquireSwapchainImage(chain, nullptr, &index));
-    XrSwapchainImageWaitInfo wi{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
-    wi.timeout = XR_INFINITE_DURATION;
-    XR_OK(xrWaitSwapchainImage(chain, &wi));
+    const uint32_t index = AcquireImage(chain);
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -358,22 +367,7 @@ TEST(XrRuntimeGl, AnEyeCanBeALayerOfAnArraySwapchain) {
     glDeleteFramebuffers(1, &fbo);
     glFinish();
     XR_OK(xrReleaseSwapchainImage(chain, nullptr));
-    const std::array<XrView, 2> views = c.Views(c.stage);
-    XrCompositionLayerProjectionView pv[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
-                                              {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
-    for (uint32_t eye = 0; eye < 2; ++eye) {
-        pv[eye].pose = views[eye].pose;
-        pv[eye].fov = views[eye].fov;
-        pv[eye].subImage.swapchain = chain;
-        pv[eye].subImage.imageRect = {{0, 0}, {kEye, kEye}};
-        pv[eye].subImage.imageArrayIndex = eye;
-    }
-    XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
-    layer.space = c.stage;
-    layer.viewCount = 2;
-    layer.views = pv;
-    const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&layer)};
-    c.FinishFrame(1, layers);
+    SubmitViews(c, chain, true);
     ExpectColour(ReadPng(dir / "eye-left.png"), 5, 5, 255, 0, 0);
     ExpectColour(ReadPng(dir / "eye-right.png"), 5, 5, 0, 255, 0);
     unsetenv("KEYHOLE_XR_EYE_PNG");
