@@ -142,9 +142,12 @@ inline void Interpolate(const PhaseTable& k, const float* x, double pos, float* 
     }
 }
 
-// Adds `count` frames of C channels from `xs` to the stereo `out` at a steady gain.
+// Adds `count` frames of C channels from `xs` to the stereo `out` at a steady gain. Kept out
+// of line: inlined twice into a voice's render loop, GCC schedules the loop about a quarter
+// slower.
 template <int C>
-void MixIn(float* __restrict out, const float* __restrict xs, size_t count, const float gain[2]) {
+[[gnu::noinline]] void MixIn(float* __restrict out, const float* __restrict xs, size_t count,
+                             const float gain[2]) {
     const float g0 = gain[0], g1 = gain[1];
     for (size_t k = 0; k < count; ++k) {
         out[2 * k] += g0 * xs[k * C];
