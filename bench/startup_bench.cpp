@@ -3,7 +3,8 @@
 // `keyhole play` to the first frame; BM_TestPlaythroughs runs `keyhole test -j 2` over the
 // bundled playthroughs, or over as many one-frame playthroughs of an empty scene. The
 // processes inherit the benchmark's CPU affinity (run it under taskset). KEYHOLE_BENCH_PROGRAM
-// names another keyhole program to run (an older build, to measure beside this one).
+// names another keyhole program to run (an older build, to measure beside this one), and
+// KEYHOLE_BENCH_SCENES the scenes folder to run it on.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,7 +21,11 @@ extern char** environ;
 
 namespace {
 
-const std::filesystem::path kScenes = KEYHOLE_SCENES;
+// The bundled scenes, or KEYHOLE_BENCH_SCENES (the scenes of that older build).
+const std::filesystem::path kScenes = [] {
+    const char* other = std::getenv("KEYHOLE_BENCH_SCENES");
+    return std::filesystem::path(other && *other ? other : KEYHOLE_SCENES);
+}();
 
 size_t BundledPlaythroughs() {
     size_t n = 0;
