@@ -161,6 +161,27 @@ void TraceWatcher::Flush() {
     }
 }
 
+bool TraceWatcher::Await(const std::string& name, int within,
+                         const std::function<bool(const TraceEntry&)>& matches) {
+    size_t& cursor = Cursor(name);
+    const auto& entries = Entries();
+    // Each frame looks only at the entries that came since the last look.
+    size_t from = cursor;
+    for (int f = 0;; ++f) {
+        if (from < cursor || from > entries.size())
+            from = cursor;
+        for (size_t i = from; i < entries.size(); ++i) {
+            if (matches(entries[i])) {
+                cursor = i + 1;
+                return true;
+            }
+        }
+        from = entries.size();
+        if (f == within || !run_.Frame())
+            return false;
+    }
+}
+
 std::string TraceWatcher::Latest(const std::string& kind, size_t from) const {
     const auto& entries = Entries();
     std::string seen;

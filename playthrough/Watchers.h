@@ -115,6 +115,10 @@ public:
     /// entries (and the run does not keep them), they are dropped afterwards.
     void Flush();
     void DropShown(bool drop) { dropShown_ = drop; }
+    /// Waits, now and after each of up to `within` frames, for an entry that `matches` at or
+    /// after the named cursor, and moves the cursor past it. False when none came (or the
+    /// run failed meanwhile: RunContext::Failed says which).
+    bool Await(const std::string& cursor, int within, const std::function<bool(const TraceEntry&)>& matches);
     /// The latest entries of `kind` after `from`, at most eight, one "    ..." line each.
     std::string Latest(const std::string& kind, size_t from) const;
 

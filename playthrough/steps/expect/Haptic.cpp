@@ -82,24 +82,14 @@ std::string HapticExpectation::Text() const {
 // cursor); waits like `trace`.
 bool HapticExpectation::Run(RunContext& run) const {
     TraceWatcher& trace = run.Trace();
-    size_t& cursor = trace.Cursor("haptic");
     const int wait = run.Within(within);
     const int64_t startFrame = run.FrameCount();
     const std::vector<std::string> names = HapticNamesOf(run.engine, hand);
-    const auto& entries = trace.Entries();
-    for (int f = 0;; ++f) {
-        for (size_t i = cursor; i < entries.size(); ++i) {
-            if (HapticMatches(*this, names, entries[i])) {
-                cursor = i + 1;
-                return true;
-            }
-        }
-        if (f == wait)
-            break;
-        if (!run.Frame())
-            return false;
-    }
-    const std::string seen = trace.Latest("haptic", cursor);
+    if (trace.Await("haptic", wait, [&](const TraceEntry& e) { return HapticMatches(*this, names, e); }))
+        return true;
+    if (run.Failed())
+        return false;
+    const std::string seen = trace.Latest("haptic", trace.Cursor("haptic"));
     run.Fail(this,
              "no such impulse on the " + std::string(HandName(hand)) + " hand (" + JoinNames(names) +
                  ") within " + std::to_string(wait) + " frames (frames " + std::to_string(startFrame) +

@@ -21,27 +21,13 @@ std::string TraceExpectation::Text() const {
 // waits like a log expectation.
 bool TraceExpectation::Run(RunContext& run) const {
     TraceWatcher& trace = run.Trace();
-    size_t& cursor = trace.Cursor("trace");
     const int wait = run.Within(within);
     const int64_t startFrame = run.FrameCount();
-    const auto& entries = trace.Entries();
-    // Each frame looks only at the entries that came since the last look.
-    size_t from = cursor;
-    for (int f = 0;; ++f) {
-        if (from < cursor || from > entries.size())
-            from = cursor;
-        for (size_t i = from; i < entries.size(); ++i) {
-            if (filter.Matches(entries[i])) {
-                cursor = i + 1;
-                return true;
-            }
-        }
-        from = entries.size();
-        if (f == wait)
-            break;
-        if (!run.Frame())
-            return false;
-    }
+    if (trace.Await("trace", wait, [this](const TraceEntry& e) { return filter.Matches(e); }))
+        return true;
+    if (run.Failed())
+        return false;
+    const size_t cursor = trace.Cursor("trace");
     std::string r = "no such trace entry within " + std::to_string(wait) + " frames (frames " +
                     std::to_string(startFrame) + " to " + std::to_string(run.FrameCount()) + ")\n";
     const std::string seen = trace.Latest(filter.traceKind, cursor);
