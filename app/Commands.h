@@ -17,6 +17,8 @@ namespace keyhole {
 class Engine;
 class TypeRegistry;
 struct SceneProblem;
+struct PlayRequest;
+struct PlayOutcome;
 
 /// Exit codes of the command: success, problems found in the input, wrong usage.
 inline constexpr int kExitOk = 0;
@@ -143,6 +145,16 @@ void RegisterDocsCommand(CLI::App& app);
 void RegisterGraphCommand(CLI::App& app);
 /// `keyhole play`, in PlayCommand.cpp.
 void RegisterPlayCommand(CLI::App& app);
+/// A playthrough named on the command line: as given, else in the scenes folder's
+/// playthroughs folder (with or without ".json").
+std::filesystem::path FindPlaythrough(const std::string& given, const std::filesystem::path& scenes);
+/// Prints what `keyhole play` prints after a run (the result line, or the failure report
+/// and its notes; problems and the project file on stderr after `command`). Returns the
+/// exit code.
+int ReportPlayOutcome(const char* command, const PlayRequest& request, const PlayOutcome& outcome,
+                      bool quiet);
+/// `keyhole vr`, in VrCommand.cpp (a line saying it is not built in when OpenXR was not found).
+void RegisterVrCommand(CLI::App& app);
 /// `keyhole sim`, in SimCommand.cpp.
 void RegisterSimCommand(CLI::App& app);
 

@@ -14,6 +14,63 @@
 
 namespace keyhole {
 
+std::filesystem::path FindPlaythrough(const std::string& given, const std::filesystem::path& scenes) {
+    const std::filesystem::path p(given);
+    if (std::filesystem::exists(p) || p.is_absolute())
+        return p;
+    // Only inside the playthroughs folder: "../../x" or a link out of it is not looked for there.
+    const std::filesystem::path folder = scenes / "playthroughs";
+    for (const std::string& name : {given, given + ".json"}) {
+        const std::filesystem::path candidate = folder / name;
+        if (std::filesystem::exists(candidate) && IsInsideFolder(candidate, folder))
+            return candidate;
+    }
+    return p;
+}
+
+int ReportPlayOutcome(const char* command, const PlayRequest& request, const PlayOutcome& outcome,
+                      bool quiet) {
+    // The project file is looked for from the scene's folder up; say which one applied.
+    if (!quiet && !outcome.projectFile.empty())
+        std::cerr << command << ": project settings from '" << EscapeText(outcome.projectFile.string())
+                  << "'\n";
+
+    if (outcome.exitCode == 2) {
+        std::cerr << command << ": cannot run";
+        if (!request.scene.empty())
+            std::cerr << " scene '" << request.scene << "'";
+        std::cerr << ":\n";
+        for (const auto& p : outcome.problems)
+            std::cerr << "  " << EscapeText(p) << "\n";
+        return kExitUsage;
+    }
+    const RunResult& r = outcome.run;
+    if (r.passed) {
+        std::cout << "PASSED "
+                  << (request.playthroughFile.empty() ? "idle run"
+                                                      : request.playthroughFile.filename().string())
+                  << ": " << r.stepsRun << " steps, " << r.expectationsHeld << " expectations held, "
+                  << r.frames << " frames, " << r.simulatedSeconds << " s simulated\n";
+        return kExitOk;
+    }
+    // The report's own line breaks stay; what it quotes from the files is escaped.
+    for (size_t start = 0; start <= r.failure.size();) {
+        const size_t end = std::min(r.failure.find('\n', start), r.failure.size());
+        std::cout << EscapeText(std::string_view(r.failure).substr(start, end - start)) << "\n";
+        start = end + 1;
+    }
+    // Paths that named nothing when the run started are legitimate when objects move or
+    // are copied later; after a failure they may be the reason.
+    for (const auto& w : outcome.warnings)
+        std::cout << "  note: " << EscapeText(w) << "\n";
+    // An idle run has no playthrough file to name: it is named by its scene.
+    const std::string run = !request.playthroughFile.empty()
+                                ? request.playthroughFile.filename().string()
+                                : "the idle run of " + outcome.sceneFile.filename().string();
+    std::cerr << command << ": " << EscapeText(run) << " failed (see above)\n";
+    return kExitProblems;
+}
+
 namespace {
 
 struct PlayOptions {
@@ -65,45 +122,7 @@ int RunPlay(const PlayOptions& o) {
     else if (audio && outcome.exitCode != 2 && !audio->Heard())
         std::cerr << "keyhole play: audio: the room made no sound during the run; '" << EscapeText(o.audio)
                   << "' is silent\n";
-    // The project file is looked for from the scene's folder up; say which one applied.
-    if (!o.quiet && !outcome.projectFile.empty())
-        std::cerr << "keyhole play: project settings from '" << EscapeText(outcome.projectFile.string())
-                  << "'\n";
-
-    if (outcome.exitCode == 2) {
-        std::cerr << "keyhole play: cannot run";
-        if (!request.scene.empty())
-            std::cerr << " scene '" << request.scene << "'";
-        std::cerr << ":\n";
-        for (const auto& p : outcome.problems)
-            std::cerr << "  " << EscapeText(p) << "\n";
-        return kExitUsage;
-    }
-    const RunResult& r = outcome.run;
-    if (r.passed) {
-        std::cout << "PASSED "
-                  << (request.playthroughFile.empty() ? "idle run"
-                                                      : request.playthroughFile.filename().string())
-                  << ": " << r.stepsRun << " steps, " << r.expectationsHeld << " expectations held, "
-                  << r.frames << " frames, " << r.simulatedSeconds << " s simulated\n";
-        return kExitOk;
-    }
-    // The report's own line breaks stay; what it quotes from the files is escaped.
-    for (size_t start = 0; start <= r.failure.size();) {
-        const size_t end = std::min(r.failure.find('\n', start), r.failure.size());
-        std::cout << EscapeText(std::string_view(r.failure).substr(start, end - start)) << "\n";
-        start = end + 1;
-    }
-    // Paths that named nothing when the run started are legitimate when objects move or
-    // are copied later; after a failure they may be the reason.
-    for (const auto& w : outcome.warnings)
-        std::cout << "  note: " << EscapeText(w) << "\n";
-    // An idle run has no playthrough file to name: it is named by its scene.
-    const std::string run = !request.playthroughFile.empty()
-                                ? request.playthroughFile.filename().string()
-                                : "the idle run of " + outcome.sceneFile.filename().string();
-    std::cerr << "keyhole play: " << EscapeText(run) << " failed (see above)\n";
-    return kExitProblems;
+    return ReportPlayOutcome("keyhole play", request, outcome, o.quiet);
 }
 
 }  // namespace

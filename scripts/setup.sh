@@ -14,6 +14,9 @@ packages=(
     # backend sources, a GL loader, and Xvfb with Mesa's software OpenGL
     libsdl2-dev libimgui-dev libstb-dev libepoxy-dev
     xvfb xauth libgl1-mesa-dri libglx-mesa0
+    # the headset backend (keyhole vr): the OpenXR loader and headers, the SDK's tools, and
+    # the core validation layer that CI runs the headset tests under
+    libopenxr-dev libopenxr-loader1 libopenxr-utils openxr-layer-corevalidation libx11-dev
 )
 if [ "${KEYHOLE_EXTRA_PACKAGES:-}" != "" ]; then
     # shellcheck disable=SC2206

@@ -406,8 +406,8 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
         if (text.empty() || !camera.Project(world, p))
             return;
         const float dist = glm::length(world - camera.position);
-        const float pixels = worldHeight / (dist * 2.0f * std::tan(glm::radians(camera.fovY) * 0.5f)) *
-                             static_cast<float>(height_);
+        const Vec4 edges = camera.Edges();
+        const float pixels = worldHeight / (dist * (edges.w - edges.z)) * static_cast<float>(height_);
         if (pixels < 4.0f)
             return;
         color.r *= through;

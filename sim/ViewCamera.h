@@ -2,6 +2,7 @@
 // The simulator's camera: the head's pose and a perspective projection, and the ray through
 // a point of the view.
 #include <cmath>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -18,6 +19,18 @@ struct ViewCamera {
     float aspect = 16.0f / 9.0f;
     float nearPlane = 0.02f;
     float farPlane = 100.0f;
+    /// An eye whose field of view is not centred on its forward axis (a headset's): the
+    /// tangents of the angles to the view's left, right, bottom and top edges (left and bottom
+    /// negative). When set, fovY and aspect are not used.
+    std::optional<Vec4> edges;
+
+    /// Tangents of the angles to the left, right, bottom and top edges.
+    Vec4 Edges() const {
+        if (edges)
+            return *edges;
+        const float t = std::tan(glm::radians(fovY) * 0.5f);
+        return Vec4(-t * aspect, t * aspect, -t, t);
+    }
 
     /// World to GL eye space: the engine's right, up and forward become +X, +Y and -Z.
     Mat4 View() const {
@@ -35,10 +48,20 @@ struct ViewCamera {
         m[3][2] = glm::dot(f, position);
         return m;
     }
-    Mat4 Projection() const { return glm::perspectiveRH_NO(glm::radians(fovY), aspect, nearPlane, farPlane); }
+    Mat4 Projection() const {
+        if (!edges)
+            return glm::perspectiveRH_NO(glm::radians(fovY), aspect, nearPlane, farPlane);
+        const Vec4 e = *edges * nearPlane;
+        return glm::frustumRH_NO(e.x, e.y, e.z, e.w, nearPlane, farPlane);
+    }
     /// World direction (unit) of the ray through a point of the view, x and y in [0, 1] from
     /// the top left corner.
     Vec3 RayThrough(const Vec2& viewPoint) const {
+        if (edges) {
+            const Vec4 e = *edges;
+            return glm::normalize(
+                rotation * Vec3(e.x + viewPoint.x * (e.y - e.x), e.w - viewPoint.y * (e.w - e.z), 1.0f));
+        }
         const float t = std::tan(glm::radians(fovY) * 0.5f);
         const float x = (viewPoint.x * 2.0f - 1.0f) * t * aspect;
         const float y = (1.0f - viewPoint.y * 2.0f) * t;
@@ -50,6 +73,12 @@ struct ViewCamera {
         const Vec3 local = glm::inverse(rotation) * (world - position);
         if (local.z <= nearPlane)
             return false;
+        if (edges) {
+            const Vec4 e = *edges;
+            viewPoint.x = (local.x / local.z - e.x) / (e.y - e.x);
+            viewPoint.y = (e.w - local.y / local.z) / (e.w - e.z);
+            return true;
+        }
         const float t = std::tan(glm::radians(fovY) * 0.5f);
         viewPoint.x = (local.x / (local.z * t * aspect) + 1.0f) * 0.5f;
         viewPoint.y = (1.0f - local.y / (local.z * t)) * 0.5f;

@@ -91,6 +91,14 @@ bool InputDevice::SendHapticImpulse(float amplitude, float durationSeconds) cons
                       : node_ == XRNode::RightHand ? "RightHand"
                                                    : "Device";
     system_->engine_.trace.Record("haptic", who, text);
+    return DeliverHapticImpulse(amplitude, durationSeconds);
+}
+
+bool InputDevice::DeliverHapticImpulse(float amplitude, float durationSeconds) const {
+    if (!IsValid())
+        return false;
+    if (system_->haptics_ && (node_ == XRNode::LeftHand || node_ == XRNode::RightHand))
+        system_->haptics_->Impulse(node_, amplitude, durationSeconds);
     return true;
 }
 

@@ -26,6 +26,9 @@ public:
     bool TryGetFeatureValue(std::string_view feature, Quat& value) const;
     /// Sends a haptic impulse; records a "haptic" trace entry and returns true when valid.
     bool SendHapticImpulse(float amplitude, float durationSeconds) const;
+    /// Hands an impulse to the input system's haptic output without a trace entry (a
+    /// controller that records its own entry under its object's name); true when valid.
+    bool DeliverHapticImpulse(float amplitude, float durationSeconds) const;
 
 private:
     friend class InputSystem;

@@ -17,6 +17,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Signal.h"
+#include "xr/HapticOutput.h"
 #include "xr/InputDevice.h"
 #include "xr/KeyCode.h"
 #include "xr/XRDeviceState.h"
@@ -43,6 +44,9 @@ public:
     XRDeviceState& RawDevice(XRNode node) { return raw_[static_cast<int>(node)]; }
     /// Connects or disconnects the device at a node; a reconnect makes a new device.
     void SetDeviceConnected(XRNode node, bool connected);
+    /// Haptic impulses sent to hand devices also go here from now on (null: the trace only).
+    /// Not owned; the owner clears it before it goes.
+    void SetHapticOutput(HapticOutput* output) { haptics_ = output; }
 
     // Game side: latched state of this frame.
     bool GetKey(KeyCode key) const;
@@ -90,6 +94,7 @@ private:
     std::array<uint64_t, kXRNodeCount> serial_{};
     uint64_t nextSerial_ = 1;
     std::vector<InputAction*> actions_;
+    HapticOutput* haptics_ = nullptr;
 };
 
 }  // namespace keyhole

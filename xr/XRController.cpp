@@ -53,7 +53,7 @@ bool XRController::SendHapticImpulse(float amplitude, float durationSeconds) {
     char text[96];
     std::snprintf(text, sizeof text, "impulse amplitude %.2f duration %.2f", amplitude, durationSeconds);
     GetEngine().trace.Record("haptic", Owner().Name(), text);
-    return true;
+    return d.DeliverHapticImpulse(amplitude, durationSeconds);
 }
 
 }  // namespace keyhole
