@@ -202,6 +202,44 @@ TEST(InputHaptics, ControllerImpulsesAreTracedWhileConnected) {
     EXPECT_EQ(w.engine.trace.Count("haptic"), 1u);
 }
 
+// What a headset backend receives: every impulse to a hand, with its node, amplitude and
+// duration as the game sent them, beside the trace entries (which stay as they were).
+struct HapticsSeen : HapticOutput {
+    struct Impulse {
+        XRNode node;
+        float amplitude, duration;
+    };
+    std::vector<Impulse> impulses;
+    void Impulse(XRNode node, float amplitude, float durationSeconds) override {
+        impulses.push_back({node, amplitude, durationSeconds});
+    }
+};
+
+TEST(InputHaptics, ImpulsesReachTheHapticOutputOfConnectedHands) {
+    XrWorld w;
+    test::XrRig& rig = w.MakeRig();
+    HapticsSeen seen;
+    w.input->SetHapticOutput(&seen);
+    w.Step();
+    EXPECT_TRUE(rig.right.controller->SendHapticImpulse(0.3f, 0.25f));
+    EXPECT_TRUE(w.input->DeviceAtNode(XRNode::LeftHand).SendHapticImpulse(0.9f, 0.05f));
+    EXPECT_TRUE(w.input->DeviceAtNode(XRNode::Head).SendHapticImpulse(1.0f, 1.0f));  // no motor there
+    ASSERT_EQ(seen.impulses.size(), 2u);
+    EXPECT_EQ(seen.impulses[0].node, XRNode::RightHand);
+    EXPECT_EQ(seen.impulses[0].amplitude, 0.3f);
+    EXPECT_EQ(seen.impulses[0].duration, 0.25f);
+    EXPECT_EQ(seen.impulses[1].node, XRNode::LeftHand);
+    EXPECT_EQ(w.engine.trace.Count("haptic"), 3u);
+
+    w.GetPlayer().SetConnected(XRNode::RightHand, false);
+    w.Step();
+    EXPECT_FALSE(rig.right.controller->SendHapticImpulse(0.5f, 0.1f));
+    EXPECT_EQ(seen.impulses.size(), 2u);
+    w.input->SetHapticOutput(nullptr);
+    EXPECT_TRUE(rig.left.controller->SendHapticImpulse(0.5f, 0.1f));
+    EXPECT_EQ(seen.impulses.size(), 2u);
+}
+
 TEST(InputTracking, ControllersFollowTheirDevicesInRigSpace) {
     XrWorld w;
     test::XrRig& rig = w.MakeRig({2.0f, 0.0f, 0.0f});
