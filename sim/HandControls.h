@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // Hands by mouse and keyboard, the way device simulators do it: the mouse turns the head,
 // keys move the player, one hand at a time follows the cursor (the wheel sets its depth),
 // and keys work its grip, trigger and primary button. Everything goes through the
@@ -31,6 +32,9 @@ struct SimInput {
     bool primary = false;
     /// Held: the teleport ray: the held hand points at the cursor and selects with its grip.
     bool teleport = false;
+    /// Keyboard keys held this frame that the simulator's own controls leave alone: they reach
+    /// the scene as its keys (and so as the project's named buttons bound to them).
+    std::vector<KeyCode> keys;
 };
 
 class HandControls {

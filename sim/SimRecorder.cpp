@@ -42,7 +42,18 @@ std::string Escaped(const std::string& s) {
 }  // namespace
 
 void SimRecorder::Capture(InputSystem& input) {
+    if (!buttonsRead_) {
+        buttonsRead_ = true;
+        for (const std::string& binding : input.GetEngine().settings.inputButtons) {
+            const std::string name = binding.substr(0, binding.find('='));
+            const std::vector<KeyCode> keys = input.KeysOfButton(name);
+            if (!keys.empty() && !buttons_.count(keys.front()))
+                buttons_[keys.front()] = name;
+        }
+    }
     Run now;
+    for (int k = 1; k < static_cast<int>(KeyCode::Count); ++k)
+        now.keys[static_cast<size_t>(k)] = input.GetKey(static_cast<KeyCode>(k));
     for (int d = 0; d < 3; ++d) {
         const XRDeviceState& s = input.RawDevice(NodeOf(d));
         DevicePose& p = now.poses[d];
@@ -60,6 +71,7 @@ void SimRecorder::Capture(InputSystem& input) {
         bool same = true;
         for (int d = 0; d < 3; ++d)
             same = same && last.poses[d] == now.poses[d];
+        same = same && last.keys == now.keys;
         if (same) {
             ++last.frames;
             return;
@@ -78,9 +90,30 @@ std::string SimRecorder::ToJson(const std::string& scene, uint64_t seed, double 
                       ",\n  \"seed\": " + std::to_string(seed) +
                       ",\n  \"maxFrames\": " + std::to_string(frames_ + 1) +
                       ",\n  \"settleFrames\": 0,\n  \"allowErrors\": true,\n  \"steps\": [";
+    std::bitset<static_cast<size_t>(KeyCode::Count)> down;
+    bool first = true;
+    auto next = [&] {
+        out += first ? "\n" : ",\n";
+        first = false;
+    };
     for (size_t i = 0; i < runs_.size(); ++i) {
         const Run& r = runs_[i];
-        out += i ? ",\n" : "\n";
+        // Keys change before the frames that saw them change; no frame passes for them.
+        for (int k = 1; k < static_cast<int>(KeyCode::Count); ++k) {
+            const auto bit = static_cast<size_t>(k);
+            if (r.keys[bit] == down[bit])
+                continue;
+            next();
+            const auto button = buttons_.find(static_cast<KeyCode>(k));
+            if (button != buttons_.end())
+                out += "    {\"do\": \"button\", \"name\": \"" + Escaped(button->second) + "\"";
+            else
+                out += std::string("    {\"do\": \"key\", \"key\": \"") +
+                       KeyCodeName(static_cast<KeyCode>(k)) + "\"";
+            out += r.keys[bit] ? ", \"hold\": true}" : ", \"release\": true}";
+            down[bit] = r.keys[bit];
+        }
+        next();
         out += "    {\"do\": \"pose\", \"frames\": " + std::to_string(r.frames) +
                ",\n     \"head\": " + PoseJson(r.poses[kPoseHead], false) +
                ",\n     \"left\": " + PoseJson(r.poses[kPoseLeft], true) +

@@ -1,6 +1,10 @@
 #pragma once
 // Records what the simulated devices did, frame by frame, as a playthrough of pose steps
-// that `keyhole play` replays to the same log and trace.
+// that `keyhole play` replays to the same log and trace. Keyboard keys go in beside them as
+// key steps (a key that is the first key of a named button as that button's step), put
+// down and let up at the frames they were.
+#include <bitset>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +30,13 @@ public:
 private:
     struct Run {
         DevicePose poses[3];
+        /// The keys down during the run's frames.
+        std::bitset<static_cast<size_t>(KeyCode::Count)> keys;
         int frames = 0;
     };
+    /// Named buttons by their first key, as the project binds them when capturing starts.
+    std::map<KeyCode, std::string> buttons_;
+    bool buttonsRead_ = false;
     std::vector<Run> runs_;
     int frames_ = 0;
 };

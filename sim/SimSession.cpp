@@ -1,5 +1,7 @@
 #include "sim/SimSession.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "playthrough/Paths.h"
@@ -32,8 +34,15 @@ void SimSession::TakeControls() {
 void SimSession::Frame(const SimInput& input) {
     if (!engine_)
         return;
-    if (controls_)
+    if (controls_) {
         controls_->Apply(input, FrameSeconds(), Camera(viewAspect));
+        // Mouse buttons are the simulator's own (the hand's trigger); the keyboard is the scene's.
+        InputSystem& keys = InputSystem::Of(*engine_);
+        for (int k = 1; k < static_cast<int>(KeyCode::Mouse0); ++k) {
+            const auto key = static_cast<KeyCode>(k);
+            keys.SetKey(key, std::find(input.keys.begin(), input.keys.end(), key) != input.keys.end());
+        }
+    }
     engine_->Step(FrameSeconds());
     if (recorder_)
         recorder_->Capture(InputSystem::Of(*engine_));

@@ -159,6 +159,44 @@ TEST(SimRecording, AReplayWithoutTheTriggerDiffers) {
     EXPECT_NE(replay.trace, TraceLines(hands.session.GetEngine()));
 }
 
+TEST(SimRecording, KeysReachTheSceneAndReplayAsKeyAndButtonSteps) {
+    SimSession session(Scenes() / "props_gallery.scene.json", 3, 60.0);
+    ASSERT_TRUE(session.Ok());
+    LogCollector log;
+    session.GetEngine().log.AddSink(&log);
+    session.TakeControls();
+    session.StartRecording();
+    SimInput in;
+    session.Frame(in);
+    in.keys = {KeyCode::F, KeyCode::LeftControl};  // the torch's key, and Fire1's first key
+    session.Frame(in);
+    session.Frame(in);
+    in.keys = {KeyCode::LeftControl};
+    session.Frame(in);
+    in.keys = {};
+    for (int i = 0; i < 4; ++i)
+        session.Frame(in);
+    session.GetEngine().log.RemoveSink(&log);
+    const auto* torch = session.GetEngine().GetScene().Find("Torch Light");
+    ASSERT_TRUE(torch);
+    EXPECT_NE(session.GetEngine().trace.Count("light"), 0u);
+
+    const std::string json = session.Recorder()->ToJson("props_gallery", session.Seed(), 60.0);
+    EXPECT_NE(json.find("{\"do\": \"key\", \"key\": \"F\", \"hold\": true}"), std::string::npos) << json;
+    EXPECT_NE(json.find("{\"do\": \"key\", \"key\": \"F\", \"release\": true}"), std::string::npos);
+    EXPECT_NE(json.find("{\"do\": \"button\", \"name\": \"Fire1\", \"hold\": true}"), std::string::npos);
+    EXPECT_NE(json.find("{\"do\": \"button\", \"name\": \"Fire1\", \"release\": true}"), std::string::npos);
+    const Replay replay = ReplayRecording(json);
+    EXPECT_EQ(replay.trace, TraceLines(session.GetEngine()));
+    EXPECT_EQ(replay.log, SceneLog(log.lines));
+    // Without the keys the torch stays dark: the keys made the difference.
+    std::string dark = json;
+    for (const char* step : {"{\"do\": \"key\", \"key\": \"F\", \"hold\": true},\n",
+                             "{\"do\": \"key\", \"key\": \"F\", \"release\": true},\n"})
+        dark.erase(dark.find(step), std::string(step).size());
+    EXPECT_NE(ReplayRecording(dark).trace, replay.trace);
+}
+
 TEST(SimRecording, EqualFramesBecomeOneStep) {
     HandsByMouse hands;
     hands.Run({}, 7);
