@@ -31,8 +31,8 @@ public:
             return false;
         }
         ProjectFile p;
-        static const std::vector<std::string> kMembers{"$schema",           "tags",         "layers",
-                                                       "ignoredLayerPairs", "inputButtons", "fixedTimeStep"};
+        static const std::vector<std::string> kMembers{
+            "$schema", "tags", "layers", "ignoredLayerPairs", "inputButtons", "fixedTimeStep", "vr"};
         for (size_t i = 0; i < root.keys.size(); ++i) {
             if (std::find(kMembers.begin(), kMembers.end(), root.keys[i]) != kMembers.end())
                 continue;
@@ -79,6 +79,8 @@ public:
                 p.fixedTimeStep = v;
             }
         }
+        if (const JsonNode* vr = root.Find("vr"))
+            ReadVr(*vr, p.vr);
         if (problems_.size() != before)
             return false;
         out = std::move(p);
@@ -86,6 +88,54 @@ public:
     }
 
 private:
+    void ReadVr(const JsonNode& vr, ProjectVrSettings& out) {
+        if (!vr.IsObject()) {
+            Add(vr.offset, "/vr", std::string("'vr' expects an object, got ") + vr.Describe());
+            return;
+        }
+        static const std::vector<std::string> kKeys{"turn", "snapDegrees", "turnSpeed", "seated",
+                                                    "recentreButton"};
+        for (size_t i = 0; i < vr.keys.size(); ++i) {
+            if (std::find(kKeys.begin(), kKeys.end(), vr.keys[i]) != kKeys.end())
+                continue;
+            const std::string best = ClosestName(vr.keys[i], kKeys);
+            Add(vr.keyOffsets[i], "/vr/" + JsonPointerToken(vr.keys[i]),
+                "unknown member '" + vr.keys[i] + "' in the vr settings" +
+                    (best.empty() ? "" : " — did you mean '" + best + "'?"));
+        }
+        if (const JsonNode* turn = vr.Find("turn")) {
+            if (!turn->IsString() || (turn->text != "snap" && turn->text != "smooth" && turn->text != "off"))
+                Add(turn->offset, "/vr/turn", "'turn' expects \"snap\", \"smooth\" or \"off\"");
+            else
+                out.turn = turn->text;
+        }
+        auto number = [&](const char* key, float low, float high, float& value) {
+            const JsonNode* n = vr.Find(key);
+            float v = 0.0f;
+            if (!n)
+                return;
+            if (!ReadFloat(*n, v) || v < low || v > high)
+                Add(n->offset, std::string("/vr/") + key,
+                    std::string("'") + key + "' expects degrees from " +
+                        std::to_string(static_cast<int>(low)) + " to " +
+                        std::to_string(static_cast<int>(high)));
+            else
+                value = v;
+        };
+        number("snapDegrees", 1.0f, 180.0f, out.snapDegrees);
+        number("turnSpeed", 1.0f, 720.0f, out.turnSpeed);
+        for (auto [key, flag] : {std::pair<const char*, bool*>{"seated", &out.seated},
+                                 std::pair<const char*, bool*>{"recentreButton", &out.recentreButton}}) {
+            if (const JsonNode* n = vr.Find(key)) {
+                if (n->IsBool())
+                    *flag = n->boolean;
+                else
+                    Add(n->offset, std::string("/vr/") + key,
+                        std::string("'") + key + "' expects true or false");
+            }
+        }
+    }
+
     void Add(size_t offset, const std::string& pointer, std::string message) {
         const LineMap::Position pos = lines_.At(offset);
         problems_.push_back({file_, pos.line, pos.column, pointer, std::move(message)});

@@ -151,11 +151,25 @@ struct InputButtonBinding {
 };
 
 /// The project settings file (scenes/project.json).
+/// How a headset plays the project's rooms (`keyhole vr`): the project file's "vr" object.
+struct ProjectVrSettings {
+    /// "snap", "smooth" or "off": how the right thumbstick turns the rig.
+    std::string turn = "snap";
+    /// Degrees per snap turn (1 to 180) and per second of a full smooth turn (1 to 720).
+    float snapDegrees = 45.0f;
+    float turnSpeed = 90.0f;
+    /// Seated play: the floor is put a standing eye height below the seated head.
+    bool seated = false;
+    /// Holding the left menu button for a second recentres the view.
+    bool recentreButton = true;
+};
+
 struct ProjectFile {
     ProjectSettings settings;
     std::vector<InputButtonBinding> inputButtons;
     /// Seconds of scaled time per physics step.
     float fixedTimeStep = 0.02f;
+    ProjectVrSettings vr;
 };
 
 /// Parses project settings; problems are appended (the file name is used in them only).

@@ -512,6 +512,19 @@ TEST_F(LoaderTest, BundledProjectSettingsReachTheEngine) {
     EXPECT_FLOAT_EQ(engine.time.fixedDeltaTime, 0.02f);
 }
 
+TEST_F(LoaderTest, ProjectSettingsCarryTheHeadsetsComfort) {
+    ProjectFile p;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(ParseProjectFile(
+        "{\"vr\": {\"turn\": \"smooth\", \"turnSpeed\": 120, \"seated\": true, \"recentreButton\": false}}",
+        "project.json", p, problems));
+    EXPECT_EQ(p.vr.turn, "smooth");
+    EXPECT_EQ(p.vr.turnSpeed, 120.0f);
+    EXPECT_EQ(p.vr.snapDegrees, 45.0f);
+    EXPECT_TRUE(p.vr.seated);
+    EXPECT_FALSE(p.vr.recentreButton);
+}
+
 TEST_F(LoaderTest, BrokenProjectSettingsAreReportedWithTheirPlace) {
     const struct {
         const char* text;
@@ -525,6 +538,11 @@ TEST_F(LoaderTest, BrokenProjectSettingsAreReportedWithTheirPlace) {
         {"{\"inputButtons\": [{\"name\": \"Fire1\"},\n {\"name\": \"Fire1\"}]}",
          "input button 'Fire1' is defined twice", 2},
         {"{\"tagz\": []}", "unknown member 'tagz' in project settings — did you mean 'tags'?", 1},
+        {"{\"vr\": {\n\"turn\": \"spin\"}}", "'turn' expects \"snap\", \"smooth\" or \"off\"", 2},
+        {"{\"vr\": {\"snapDegrees\": 0}}", "'snapDegrees' expects degrees from 1 to 180", 1},
+        {"{\"vr\": {\"seated\": 1}}", "'seated' expects true or false", 1},
+        {"{\"vr\": {\"seat\": true}}", "unknown member 'seat' in the vr settings — did you mean 'seated'?",
+         1},
     };
     for (const auto& c : cases) {
         ProjectFile p;
