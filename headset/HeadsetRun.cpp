@@ -6,6 +6,7 @@
 #include "engine/Scene.h"
 #include "headset/XrAxes.h"
 #include "headset/XrCall.h"
+#include "scenefile/SceneFile.h"
 #include "xr/InputSystem.h"
 #include "xr/RigOrigin.h"
 #include "xr/TrackedPoseDriver.h"
@@ -27,8 +28,22 @@ void HeadsetRun::RideAlong(PlayRequest& request) {
     request.options.afterFrame = [this] { return AfterFrame(); };
 }
 
+ComfortSettings ComfortOfProject(const ProjectVrSettings& vr) {
+    ComfortSettings c;
+    c.turn = vr.turn == "smooth" ? ComfortSettings::Turn::Smooth
+             : vr.turn == "off"  ? ComfortSettings::Turn::Off
+                                 : ComfortSettings::Turn::Snap;
+    c.snapDegrees = vr.snapDegrees;
+    c.turnSpeed = vr.turnSpeed;
+    c.seated = vr.seated;
+    c.recentreButton = vr.recentreButton;
+    return c;
+}
+
 bool HeadsetRun::Attach(Engine& engine, const PlayRequest&, std::vector<std::string>& problems) {
     engine_ = &engine;
+    if (options_.comfortFromProject)
+        options_.comfort = ComfortOfProject(GetSceneFileState(engine).project.vr);
     session_ = std::make_unique<HeadsetSession>();
     input_ = std::make_unique<HeadsetInput>();
     std::string error;

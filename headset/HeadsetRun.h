@@ -20,6 +20,10 @@
 namespace keyhole {
 
 class RigOrigin;
+struct ProjectVrSettings;
+
+/// The comfort settings a project file's "vr" object gives.
+ComfortSettings ComfortOfProject(const ProjectVrSettings& vr);
 
 /// Draws one frame into the runtime's images: the views located for `frame` and the
 /// projection layer appended to `layers`. False with `error` set when a call failed.
@@ -43,6 +47,8 @@ public:
 struct HeadsetRunOptions {
     HeadsetSession::Options session;
     ComfortSettings comfort;
+    /// Take `comfort` from the project file's "vr" settings of the engine the run attaches to.
+    bool comfortFromProject = false;
     /// Told about waits the player should know of ("waiting for the headset"); may be empty.
     std::function<void(const std::string&)> status;
     /// Called after every engine frame with the engine (the recorder captures there).

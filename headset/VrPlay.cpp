@@ -72,6 +72,7 @@ VrOutcome PlayInHeadset(const VrRequest& given) {
     HeadsetRunOptions options;
     options.session.headless = request.headless;
     options.comfort = request.comfort;
+    options.comfortFromProject = request.comfortFromProject;
     options.status = request.status;
     SimRecorder recorder;
     if (!request.record.empty())
