@@ -145,9 +145,6 @@ void RegisterDocsCommand(CLI::App& app);
 void RegisterGraphCommand(CLI::App& app);
 /// `keyhole play`, in PlayCommand.cpp.
 void RegisterPlayCommand(CLI::App& app);
-/// A playthrough named on the command line: as given, else in the scenes folder's
-/// playthroughs folder (with or without ".json").
-std::filesystem::path FindPlaythrough(const std::string& given, const std::filesystem::path& scenes);
 /// Prints what `keyhole play` prints after a run (the result line, or the failure report
 /// and its notes; problems and the project file on stderr after `command`). Returns the
 /// exit code.

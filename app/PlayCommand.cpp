@@ -14,20 +14,6 @@
 
 namespace keyhole {
 
-std::filesystem::path FindPlaythrough(const std::string& given, const std::filesystem::path& scenes) {
-    const std::filesystem::path p(given);
-    if (std::filesystem::exists(p) || p.is_absolute())
-        return p;
-    // Only inside the playthroughs folder: "../../x" or a link out of it is not looked for there.
-    const std::filesystem::path folder = scenes / "playthroughs";
-    for (const std::string& name : {given, given + ".json"}) {
-        const std::filesystem::path candidate = folder / name;
-        if (std::filesystem::exists(candidate) && IsInsideFolder(candidate, folder))
-            return candidate;
-    }
-    return p;
-}
-
 int ReportPlayOutcome(const char* command, const PlayRequest& request, const PlayOutcome& outcome,
                       bool quiet) {
     // The project file is looked for from the scene's folder up; say which one applied.

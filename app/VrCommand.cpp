@@ -7,6 +7,7 @@
 
 #include "app/Commands.h"
 #include "engine/TextEscape.h"
+#include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 
 #if KEYHOLE_HAS_HEADSET
@@ -38,7 +39,7 @@ int RunVrCommand(const VrArgs& a) {
     }
     request.play.scene = a.scene.empty() && a.playthrough.empty() ? "escape_room" : a.scene;
     if (!a.playthrough.empty())
-        request.play.playthroughFile = FindPlaythrough(a.playthrough, request.play.scenesFolder);
+        request.play.playthroughFile = ResolvePlaythrough(a.playthrough, request.play.scenesFolder);
     request.play.options.trace = a.trace;
     request.play.options.notes = true;
     request.play.options.out = a.quiet ? nullptr : &std::cout;

@@ -22,8 +22,11 @@ XrVector3f Rotate(const XrQuaternionf& q, const XrVector3f& v) {
 }
 
 // Rotations without symmetry: every axis turned by a different amount, each sign.
-const std::vector<Vec3> kTurns = {{10.0f, 37.0f, -71.0f}, {-64.0f, 123.0f, 8.5f}, {89.0f, -17.0f, 151.0f},
-                                  {0.0f, 90.0f, 0.0f},    {33.0f, 0.0f, -12.0f}};
+const std::vector<Vec3> kTurns = {{10.0f, 37.0f, -71.0f},
+                                  {-64.0f, 123.0f, 8.5f},
+                                  {89.0f, -17.0f, 151.0f},
+                                  {0.0f, 90.0f, 0.0f},
+                                  {33.0f, 0.0f, -12.0f}};
 
 TEST(HeadsetAxes, PosesCrossExactlyAndMeanTheSameMotion) {
     for (const Vec3& euler : kTurns) {
@@ -37,7 +40,8 @@ TEST(HeadsetAxes, PosesCrossExactlyAndMeanTheSameMotion) {
         EXPECT_EQ(std::memcmp(&there, &where, sizeof there), 0);
         // The same rotation seen from either side: turning a vector in OpenXR and mapping the
         // result gives what the mapped rotation does to the mapped vector.
-        for (const XrVector3f v : {XrVector3f{0, 0, -1}, XrVector3f{1, 0, 0}, XrVector3f{0.2f, -0.7f, 0.4f}}) {
+        for (const XrVector3f v :
+             {XrVector3f{0, 0, -1}, XrVector3f{1, 0, 0}, XrVector3f{0.2f, -0.7f, 0.4f}}) {
             const Vec3 viaXr = EngineFromXr(Rotate(pose.orientation, v));
             const Vec3 viaEngine = back * EngineFromXr(v);
             EXPECT_NEAR(viaXr.x, viaEngine.x, 1e-5f) << euler.x << " " << euler.y << " " << euler.z;
@@ -66,13 +70,13 @@ TEST(HeadsetFrames, ThePeriodGivesTheFrameTimeOfAWholeRateExactly) {
         float seconds;
     };
     const Case cases[] = {
-        {13888889, static_cast<float>(1.0 / 72)},   // 72 Hz, rounded to whole nanoseconds
-        {11111111, static_cast<float>(1.0 / 90)},   // 90 Hz
-        {8333333, static_cast<float>(1.0 / 120)},   // 120 Hz
-        {16666667, static_cast<float>(1.0 / 60)},   // 60 Hz
-        {13888887, 0.013888887f},                   // 2 ns off 72 Hz: the period as it is
-        {12345678, 0.012345678f},                   // no whole rate
-        {2000000000, 0.3333f},                      // clamped as the engine clamps
+        {13888889, static_cast<float>(1.0 / 72)},  // 72 Hz, rounded to whole nanoseconds
+        {11111111, static_cast<float>(1.0 / 90)},  // 90 Hz
+        {8333333, static_cast<float>(1.0 / 120)},  // 120 Hz
+        {16666667, static_cast<float>(1.0 / 60)},  // 60 Hz
+        {13888887, 0.013888887f},                  // 2 ns off 72 Hz: the period as it is
+        {12345678, 0.012345678f},                  // no whole rate
+        {2000000000, 0.3333f},                     // clamped as the engine clamps
         {0, 0.0f},
         {-5, 0.0f},
     };
@@ -133,8 +137,8 @@ TEST(HeadsetBindings, EveryProfileBindsTheHandsPosesAndItsInputsOnBothHands) {
             EXPECT_TRUE(left || right) << b.path;
             perHand.insert({static_cast<int>(b.action), left ? "left" : "right"});
         }
-        for (HeadsetAction needed : {HeadsetAction::Trigger, HeadsetAction::Grip, HeadsetAction::GripPose,
-                                     HeadsetAction::AimPose}) {
+        for (HeadsetAction needed :
+             {HeadsetAction::Trigger, HeadsetAction::Grip, HeadsetAction::GripPose, HeadsetAction::AimPose}) {
             for (const char* hand : {"left", "right"})
                 EXPECT_TRUE(perHand.count({static_cast<int>(needed), hand})) << p.path << " " << hand;
         }
@@ -145,7 +149,8 @@ TEST(HeadsetBindings, EveryProfileBindsTheHandsPosesAndItsInputsOnBothHands) {
           "/interaction_profiles/microsoft/motion_controller"})
         EXPECT_TRUE(FindInteractionProfile(needed)) << needed;
     // Touch: A and X are the primary buttons, the menu button is on the left only.
-    const auto touch = ResolveBindings(*FindInteractionProfile("/interaction_profiles/oculus/touch_controller"));
+    const auto touch =
+        ResolveBindings(*FindInteractionProfile("/interaction_profiles/oculus/touch_controller"));
     auto bound = [&](HeadsetAction a, const std::string& path) {
         for (const ResolvedBinding& b : touch) {
             if (b.action == a && b.path == path)
