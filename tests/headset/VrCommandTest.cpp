@@ -1,0 +1,127 @@
+// `keyhole vr` as a player runs it, against the scripted runtime: the bundled room's solve,
+// recorded as the simulator records it, replays through a headless session to exactly what
+// `keyhole play` prints for the recording; what it refuses, and what it says without a runtime.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "playthrough/Runner.h"
+#include "sim/SimSession.h"
+#include "tests/support/Files.h"
+#include "xr/InputSystem.h"
+
+namespace keyhole {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Folder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::temp_directory_path() / ("keyhole_vr_" + std::to_string(getpid())) / info->name();
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Standard output only, and the exit code.
+testing::CommandRun Stdout(const std::string& command) {
+    testing::CommandRun r;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        r.output.append(buf, n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The solve as `keyhole sim --playthrough solve --record` records it: the runner drives the
+// player, and after every frame the recorder takes the devices and keys.
+fs::path RecordSolve(const fs::path& dir) {
+    const fs::path scenes = KEYHOLE_SOURCE_SCENES;
+    PlaythroughParse parsed = LoadPlaythrough((scenes / "playthroughs" / "solve.json").string());
+    EXPECT_TRUE(parsed.Ok());
+    if (!parsed.Ok())
+        return {};
+    const Playthrough& solve = *parsed.playthrough;
+    SimSession session(scenes / "escape_room.scene.json", solve.seed, solve.frameRate);
+    EXPECT_TRUE(session.Ok());
+    session.StartRecording();
+    RunOptions options;
+    options.afterFrame = [&] {
+        session.Recorder()->Capture(InputSystem::Of(session.GetEngine()));
+        return true;
+    };
+    PlaythroughRunner runner(session.GetEngine(), solve, options);
+    const RunResult result = runner.Run();
+    EXPECT_TRUE(result.passed) << result.failure;
+    const fs::path file = dir / "solve_recorded.json";
+    std::string error;
+    EXPECT_TRUE(session.Recorder()->Write(file.string(), "escape_room", solve.seed, solve.frameRate, error))
+        << error;
+    return file;
+}
+
+std::string Env(const fs::path& script) {
+    return "env XR_RUNTIME_JSON='" KEYHOLE_XR_RUNTIME_JSON "' KEYHOLE_XR_SCRIPT='" + script.string() + "' ";
+}
+
+TEST(VrCommand, TheRecordedSolveReplaysAsKeyholePlayPrintsIt) {
+    const fs::path dir = Folder();
+    const fs::path recording = RecordSolve(dir);
+    ASSERT_FALSE(recording.empty());
+    const std::string json = testing::ReadText(recording);
+    // Keys and buttons are in the recording beside the poses: the torch and the shot.
+    EXPECT_NE(json.find(R"({"do": "key", "key": "F", "hold": true})"), std::string::npos);
+    EXPECT_NE(json.find(R"({"do": "button", "name": "Fire1", "hold": true})"), std::string::npos);
+
+    const std::string args = " --playthrough '" + recording.string() + "' --trace";
+    const testing::CommandRun play = Stdout(std::string("'") + KEYHOLE_EXE + "' play" + args);
+    const testing::CommandRun vr = Stdout(Env(recording) + "'" + KEYHOLE_EXE + "' vr --headless" + args);
+    ASSERT_EQ(play.exitCode, 0) << play.output.substr(play.output.size() > 2000 ? play.output.size() - 2000
+                                                                                : 0);
+    EXPECT_EQ(vr.exitCode, 0);
+    EXPECT_NE(play.output.find("Door: OnDoorUnlocked raised"), std::string::npos);
+    EXPECT_NE(play.output.find("PASSED solve_recorded.json"), std::string::npos);
+    EXPECT_TRUE(vr.output == play.output) << "the replays differ";
+    if (vr.output != play.output) {
+        size_t at = 0;
+        while (at < vr.output.size() && at < play.output.size() && vr.output[at] == play.output[at])
+            ++at;
+        ADD_FAILURE() << "first difference at byte " << at << ":\n  play: " << play.output.substr(at, 200)
+                      << "\n  vr:   " << vr.output.substr(at, 200);
+    }
+}
+
+TEST(VrCommand, APlaythroughThatMovesTheHandsIsRefused) {
+    const fs::path dir = Folder();
+    std::ofstream(dir / "empty.json") << "{\"steps\": []}";
+    const testing::CommandRun r =
+        testing::RunCommand("env", "XR_RUNTIME_JSON='" KEYHOLE_XR_RUNTIME_JSON "' KEYHOLE_XR_SCRIPT='" +
+                                       (dir / "empty.json").string() + "' '" + KEYHOLE_EXE +
+                                       "' vr --headless --playthrough solve");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find("moves the hands, which come from the headset here"), std::string::npos)
+        << r.output;
+}
+
+TEST(VrCommand, WithoutARuntimeItSaysHowToGetOne) {
+    if (fs::exists("/etc/openxr/1/active_runtime.json"))
+        GTEST_SKIP() << "this machine has an active OpenXR runtime";
+    const fs::path dir = Folder();
+    const testing::CommandRun r = testing::RunCommand(
+        "env", "-u XR_RUNTIME_JSON HOME='" + dir.string() + "' XDG_CONFIG_HOME='" + dir.string() +
+                   "' XDG_CONFIG_DIRS='" + dir.string() + "' '" + KEYHOLE_EXE + "' vr --headless");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(
+        r.output,
+        "keyhole vr: no OpenXR runtime is installed: install one (Monado, SteamVR) and make it the active "
+        "runtime, or point XR_RUNTIME_JSON at a runtime's manifest (docs/vr.md)\n");
+}
+
+}  // namespace
+}  // namespace keyhole
