@@ -19,15 +19,18 @@ bool Path(XrInstance instance, const std::string& text, XrPath& path, std::strin
 
 }  // namespace
 
-float FrameSecondsForPeriod(XrDuration period, float maximumSeconds) {
+double FrameRateForPeriod(XrDuration period, float maximumSeconds) {
+    const double slowest = 1.0 / static_cast<double>(maximumSeconds);
     if (period <= 0)
-        return 0.0f;
-    const double seconds = static_cast<double>(period) * 1e-9;
-    const double rate = std::round(1.0 / seconds);
-    float out = static_cast<float>(seconds);
+        return slowest;
+    const double rate = std::round(1e9 / static_cast<double>(period));
     if (rate >= 1.0 && std::fabs(static_cast<double>(period) - 1e9 / rate) <= 1.0)
-        out = static_cast<float>(1.0 / rate);
-    return std::min(out, maximumSeconds);
+        return std::max(rate, slowest);
+    return std::max(1e9 / static_cast<double>(period), slowest);
+}
+
+float FrameSecondsForPeriod(XrDuration period, float maximumSeconds) {
+    return static_cast<float>(1.0 / FrameRateForPeriod(period, maximumSeconds));
 }
 
 HeadsetInput::~HeadsetInput() {

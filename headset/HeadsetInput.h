@@ -61,9 +61,12 @@ private:
     std::string hapticError_;
 };
 
-/// The engine frame's length for a predicted display period: the period in seconds, exactly
-/// 1/N when the period lies within 1 ns of 1/N s for a whole rate N (so that a 72 Hz runtime
-/// steps as a 72 frames-per-second playthrough does), at most `maximumSeconds`.
+/// The frame rate a predicted display period stands for: exactly N when the period lies within
+/// 1 ns of 1/N s for a whole rate N (so that a 72 Hz runtime steps as a 72 frames-per-second
+/// playthrough does), else 1e9 / period; frames last at most `maximumSeconds` (as the engine
+/// clamps a frame for physics), and a period that is not positive counts as that longest frame.
+double FrameRateForPeriod(XrDuration period, float maximumSeconds);
+/// The engine frame's length for the period, as a playthrough at that rate steps: float(1 / rate).
 float FrameSecondsForPeriod(XrDuration period, float maximumSeconds);
 
 }  // namespace keyhole

@@ -6,6 +6,7 @@
 #include "engine/Scene.h"
 #include "headset/XrAxes.h"
 #include "headset/XrCall.h"
+#include "playthrough/RunContext.h"
 #include "scenefile/SceneFile.h"
 #include "xr/InputSystem.h"
 #include "xr/RigOrigin.h"
@@ -24,7 +25,16 @@ HeadsetRun::~HeadsetRun() {
 
 void HeadsetRun::RideAlong(PlayRequest& request) {
     request.observers.push_back(this);
-    request.options.beforeFrame = [this](float& seconds) { return BeforeFrame(seconds); };
+    request.options.devicesFromHook = true;
+    request.options.beforeStep = [this](RunContext& run) {
+        float seconds = 0.0f;
+        if (!BeforeFrame(seconds)) {
+            run.Result().stopped = true;
+            run.Fail(run.Current(), "stopped at frame " + std::to_string(run.FrameCount()));
+            return;
+        }
+        run.SetFrameRate(FrameRateForPeriod(frame_.displayPeriod, engine_->time.maximumDeltaTime));
+    };
     request.options.afterFrame = [this] { return AfterFrame(); };
 }
 

@@ -5,6 +5,7 @@
 
 #include "headset/HeadsetRun.h"
 #include "headset/StereoView.h"
+#include "playthrough/Step.h"
 #include "scenefile/SceneFile.h"
 #include "sim/SimRecorder.h"
 #include "xr/InputSystem.h"
@@ -13,24 +14,10 @@ namespace keyhole {
 
 namespace {
 
-// Steps that drive the hands themselves; the headset's hands would fight them.
-bool MovesHands(StepKind kind) {
-    switch (kind) {
-        case StepKind::Move:
-        case StepKind::Point:
-        case StepKind::Click:
-        case StepKind::Grab:
-        case StepKind::Release:
-        case StepKind::Put:
-        case StepKind::Press:
-        case StepKind::Hold:
-        case StepKind::Lift:
-        case StepKind::Path:
-        case StepKind::Orbit:
-            return true;
-        default:
-            return false;
-    }
+// Steps that drive the hands themselves; the headset's hands would fight them. A
+// recording's pose, feature and device steps are played by the runtime instead.
+bool MovesHands(const Step& step) {
+    return (step.type->needs & kDrivesDevices) && !(step.type->needs & kReplayedByDriver);
 }
 
 // The rate a display period stands for, to the thousandth of a hertz.
@@ -55,12 +42,14 @@ VrOutcome PlayInHeadset(const VrRequest& given) {
             return outcome;
         }
         script = std::move(*parsed.playthrough);
-        for (const PlaythroughStep& s : script.steps) {
-            if (MovesHands(s.kind)) {
-                outcome.play.problems.push_back(
-                    request.play.playthroughFile.string() + ": " + s.where + " (" + s.Describe() +
-                    ") moves the hands, which come from the headset here; replay a recording of pose "
-                    "steps instead (keyhole sim --record, keyhole vr --record)");
+        for (const StepPtr& s : script.steps) {
+            if (MovesHands(*s)) {
+                outcome.play.problems.push_back(request.play.playthroughFile.string() + ": " + s->where +
+                                                " (" + s->Describe() +
+                                                ") drives the player's hands, head or devices, which come "
+                                                "from the headset here; replay a "
+                                                "recording of pose "
+                                                "steps instead (keyhole sim --record, keyhole vr --record)");
                 return outcome;
             }
         }

@@ -106,8 +106,11 @@ bool RunContext::Frame() {
         return false;
     }
     player_->BeforeFrame();
-    if (options_.beforeStep)
+    if (options_.beforeStep) {
         options_.beforeStep(*this);
+        if (failed_)  // the hook stopped the run (a headset's session ended)
+            return false;
+    }
     engine.Step(frameSeconds_);
     trace_.Flush();
     if (options_.afterFrame && !failed_ && !options_.afterFrame()) {

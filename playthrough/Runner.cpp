@@ -24,7 +24,7 @@ RunResult PlaythroughRunner::Run() {
     run.Start();
     if (run.Options().devicesFromHook) {
         for (const StepPtr& s : steps) {
-            if (s->type->needs & kDrivesDevices) {
+            if ((s->type->needs & kDrivesDevices) && !(s->type->needs & kReplayedByDriver)) {
                 run.Fail(s.get(),
                          "the step drives the player's hands, head or devices, which come from "
                          "elsewhere in this run");

@@ -43,7 +43,9 @@ struct RunOptions {
     /// engine, the frame count and the step in progress (RunContext::Current).
     std::function<void(RunContext&)> beforeStep;
     /// The devices' state comes from `beforeStep`: a step that drives the player's hands,
-    /// head or devices (its kind needs kDrivesDevices) fails the run before the first frame.
+    /// head or devices (its kind needs kDrivesDevices) fails the run before the first frame,
+    /// except the device steps of a recording (kReplayedByDriver), which only let their frames
+    /// pass. A hook that fails the run (RunContext::Fail) stops it before the engine steps.
     bool devicesFromHook = false;
 };
 

@@ -80,6 +80,10 @@ enum StepNeeds : unsigned {
     /// Drives the player's hands, head or devices (a driver whose device state comes from
     /// elsewhere, a headset, leaves such steps out).
     kDrivesDevices = 1u << 3,
+    /// Writes device state as a recording holds it (pose, feature, device): a driver whose
+    /// devices come from elsewhere plays such steps from its own copy of the script (a scripted
+    /// runtime does), so under it the step only lets its frames pass.
+    kReplayedByDriver = 1u << 4,
 };
 
 /// One key a step takes besides "do"/"expect" and "note": its name and its JSON Schema

@@ -77,8 +77,8 @@ TEST(HeadsetFrames, ThePeriodGivesTheFrameTimeOfAWholeRateExactly) {
         {13888887, 0.013888887f},                  // 2 ns off 72 Hz: the period as it is
         {12345678, 0.012345678f},                  // no whole rate
         {2000000000, 0.3333f},                     // clamped as the engine clamps
-        {0, 0.0f},
-        {-5, 0.0f},
+        {0, 0.3333f},                              // no period: the longest frame the engine takes
+        {-5, 0.3333f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FrameSecondsForPeriod(c.period, 0.3333f), c.seconds) << c.period;

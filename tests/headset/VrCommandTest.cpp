@@ -105,7 +105,8 @@ TEST(VrCommand, APlaythroughThatMovesTheHandsIsRefused) {
                                        (dir / "empty.json").string() + "' '" + KEYHOLE_EXE +
                                        "' vr --headless --playthrough solve");
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.output.find("moves the hands, which come from the headset here"), std::string::npos)
+    EXPECT_NE(r.output.find("drives the player's hands, head or devices, which come from the headset here"),
+              std::string::npos)
         << r.output;
 }
 

@@ -23,6 +23,8 @@ std::string DeviceStep::Text() const {
 }
 
 bool DeviceStep::Run(RunContext& run) const {
+    if (run.Options().devicesFromHook)
+        return true;
     run.Player().SetDeviceConnected(static_cast<XRNode>(deviceNode), deviceConnected);
     return true;
 }
@@ -37,7 +39,7 @@ const StepType& DeviceStepType() {
             "(components holding the old handle look it up again); no frame passes",
         .keys = {NodeKey("The tracked node whose device connects or disconnects"),
                  FlagKey("connected", "Whether the device is connected after the step (true)")},
-        .needs = kDrivesDevices,
+        .needs = kDrivesDevices | kReplayedByDriver,
         .parse = &DeviceStep::Parse,
     };
     return type;

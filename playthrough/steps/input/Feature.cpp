@@ -86,6 +86,8 @@ std::string FeatureStep::Text() const {
 // The step's value goes into the raw state (latched at the next input update), for
 // `frames` frames and then back to rest, or until set again.
 bool FeatureStep::Run(RunContext& run) const {
+    if (run.Options().devicesFromHook)  // the driver's devices take the value and let it go
+        return frames == 0 || run.Frames(frames + 1);
     InputSystem& input = InputSystem::Of(run.engine);
     XRDeviceState& device = input.RawDevice(static_cast<XRNode>(deviceNode));
     if (!device.connected) {
@@ -148,7 +150,7 @@ const StepType& FeatureStepType() {
                             {"items", {{"type", "number"}, {"minimum", -1}, {"maximum", 1}}}}}}}),
                  IntegerKey("frames", 1,
                             "Frames it lasts before going back to rest (left out: until it is set again)")},
-        .needs = kDrivesDevices,
+        .needs = kDrivesDevices | kReplayedByDriver,
         .parse = &FeatureStep::Parse,
     };
     return type;

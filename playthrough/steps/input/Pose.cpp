@@ -100,7 +100,7 @@ std::string PoseStep::Text() const {
 }
 
 bool PoseStep::Run(RunContext& run) const {
-    for (int d = 0; d < 3; ++d) {
+    for (int d = 0; d < 3 && !run.Options().devicesFromHook; ++d) {
         if (poseGiven[d])
             run.Player().SetPose(d, poses[d]);
     }
@@ -121,7 +121,7 @@ const StepType& PoseStepType() {
                  AnyKey("right", "The right hand's raw state: position, rotation, grip, trigger, primary",
                         DeviceShape(true)),
                  IntegerKey("frames", 1, "Frames that pass with the states (1)")},
-        .needs = kDrivesDevices,
+        .needs = kDrivesDevices | kReplayedByDriver,
         .parse = &PoseStep::Parse,
     };
     return type;
