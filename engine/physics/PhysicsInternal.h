@@ -215,7 +215,16 @@ struct PhysicsWorld::Impl {
 
     PhysicsWorld& owner;
     Engine& engine;
-    btDefaultCollisionConfiguration config;
+    /// Bullet's pools of contact manifolds and collision algorithms are written through when
+    /// made (4,096 of each by default, 4.4 MB, most of a small world's start-up); smaller
+    /// pools start faster, and past them Bullet allocates from the heap.
+    static btDefaultCollisionConstructionInfo ConfigInfo() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{ConfigInfo()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
