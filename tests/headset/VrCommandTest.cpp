@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "playthrough/Runner.h"
-#include "sim/SimSession.h"
+#include "tests/headset/SolveRecording.h"
 #include "tests/support/Files.h"
-#include "xr/InputSystem.h"
 
 namespace keyhole {
 namespace {
@@ -39,40 +37,13 @@ testing::CommandRun Stdout(const std::string& command) {
     return r;
 }
 
-// The solve as `keyhole sim --playthrough solve --record` records it: the runner drives the
-// player, and after every frame the recorder takes the devices and keys.
-fs::path RecordSolve(const fs::path& dir) {
-    const fs::path scenes = KEYHOLE_SOURCE_SCENES;
-    PlaythroughParse parsed = LoadPlaythrough((scenes / "playthroughs" / "solve.json").string());
-    EXPECT_TRUE(parsed.Ok());
-    if (!parsed.Ok())
-        return {};
-    const Playthrough& solve = *parsed.playthrough;
-    SimSession session(scenes / "escape_room.scene.json", solve.seed, solve.frameRate);
-    EXPECT_TRUE(session.Ok());
-    session.StartRecording();
-    RunOptions options;
-    options.afterFrame = [&] {
-        session.Recorder()->Capture(InputSystem::Of(session.GetEngine()));
-        return true;
-    };
-    PlaythroughRunner runner(session.GetEngine(), solve, options);
-    const RunResult result = runner.Run();
-    EXPECT_TRUE(result.passed) << result.failure;
-    const fs::path file = dir / "solve_recorded.json";
-    std::string error;
-    EXPECT_TRUE(session.Recorder()->Write(file.string(), "escape_room", solve.seed, solve.frameRate, error))
-        << error;
-    return file;
-}
-
 std::string Env(const fs::path& script) {
     return "env XR_RUNTIME_JSON='" KEYHOLE_XR_RUNTIME_JSON "' KEYHOLE_XR_SCRIPT='" + script.string() + "' ";
 }
 
 TEST(VrCommand, TheRecordedSolveReplaysAsKeyholePlayPrintsIt) {
     const fs::path dir = Folder();
-    const fs::path recording = RecordSolve(dir);
+    const fs::path recording = testing::RecordSolve(dir);
     ASSERT_FALSE(recording.empty());
     const std::string json = testing::ReadText(recording);
     // Keys and buttons are in the recording beside the poses: the torch and the shot.
