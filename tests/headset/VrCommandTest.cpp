@@ -97,3 +97,34 @@ TEST(VrCommand, WithoutARuntimeItSaysHowToGetOne) {
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST(VrCommand, ASessionIsRecordedAsPoseStepsThatPlayReplays) {
+    const fs::path dir = Folder();
+    std::ofstream(dir / "session.json") << R"({"frameRate": 72, "runtime": {"exitAtEnd": true}, "steps": [
+        {"do": "pose", "head": {"position": [0.25, 1.5, 0.125], "rotation": [0, 0, 0, 1]}, "frames": 10},
+        {"do": "pose", "right": {"position": [0.5, 1.25, 0.5], "rotation": [0, 0, 0, 1], "trigger": 1}, "frames": 5}]})";
+    const fs::path recording = dir / "recorded.json";
+    const testing::CommandRun vr = Stdout(Env(dir / "session.json") + "'" + KEYHOLE_EXE +
+                                          "' vr --headless --quiet --record '" + recording.string() + "'");
+    EXPECT_EQ(vr.exitCode, 0) << vr.output;
+    EXPECT_NE(vr.output.find("PASSED idle run: 0 steps, 0 expectations held, 15 frames"), std::string::npos)
+        << vr.output;
+    const std::string json = testing::ReadText(recording);
+    EXPECT_NE(json.find(R"("frameRate": 72)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"({"do": "pose", "frames": 10,)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("head": {"position": [0.25, 1.5, 0.125])"), std::string::npos) << json;
+    EXPECT_NE(
+        json.find(
+            R"("right": {"position": [0.5, 1.25, 0.5], "rotation": [0, 0, 0, 1], "grip": 0, "trigger": 1)"),
+        std::string::npos)
+        << json;
+    const testing::CommandRun play =
+        Stdout(std::string("'") + KEYHOLE_EXE + "' play --quiet --playthrough '" + recording.string() + "'");
+    EXPECT_EQ(play.exitCode, 0) << play.output;
+}
+
+}  // namespace
+}  // namespace keyhole
