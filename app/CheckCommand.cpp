@@ -83,7 +83,7 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
         for (const SceneProblem& w : warnings)
             out << FormatWarning(w) << "\n";
         if (problems.empty())
-            out << file << ": ok"
+            out << EscapeText(file) << ": ok"
                 << (warnings.empty() ? ""
                                      : " (" + std::to_string(warnings.size()) +
                                            (warnings.size() == 1 ? " warning)" : " warnings)"))

@@ -1,17 +1,19 @@
-// `keyhole check --fix`: the authoring steps over scene files (scenefile/Authoring.h), and
+// `keyhole check --fix`: the authoring steps over scene files (scenefile/SceneFix.h), and
 // what plain `keyhole check` reports of them.
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/Commands.h"
 #include "engine/Engine.h"
+#include "engine/FileReplace.h"
 #include "engine/Reflection.h"
+#include "engine/TextEscape.h"
 #include "runtime/Runtime.h"
-#include "scenefile/Authoring.h"
+#include "scenefile/LineDiff.h"
 #include "scenefile/SceneFile.h"
+#include "scenefile/SceneFix.h"
 
 namespace keyhole {
 
@@ -28,8 +30,8 @@ std::shared_ptr<FixFlags> AddFixOptions(CLI::App& check) {
 
 std::vector<SceneProblem> CheckAuthoringSteps(Engine& engine, const std::string& file,
                                               std::vector<SceneProblem>& errors) {
-    std::string text;
-    AuthoringReport report = RunAuthoringStepsOnFile(engine, file, text);
+    FileReadResult read;
+    AuthoringReport report = RunAuthoringStepsOnFile(engine, file, read);
     errors.insert(errors.end(), report.errors.begin(), report.errors.end());
     return std::move(report.warnings);
 }
@@ -40,52 +42,28 @@ std::string FormatWarning(const SceneProblem& p) {
     return FormatProblem(shown);
 }
 
-namespace {
-
-// Writes through a sibling file and a rename, so that a failed write leaves the file as it was.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".fix-tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 int RunFix(const CheckOptions& options, const FixFlags& flags, std::ostream& out, std::ostream& err) {
     TypeRegistry registry;
     BuildTypeRegistry(registry);
     size_t bad = 0;
     for (const std::string& given : options.files) {
         const std::string file = SceneArgument(given, options.scenes);
+        const std::string shown = EscapeText(file);
         std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
         std::ostringstream projectErrors;
         if (!SetUpProject(*runtime, options.project, file, projectErrors)) {
-            out << file << ": the project settings could not be read:\n" << projectErrors.str();
+            out << shown << ": the project settings could not be read:\n" << projectErrors.str();
             ++bad;
             continue;
         }
-        std::string text;
-        AuthoringReport report = RunAuthoringStepsOnFile(*runtime, file, text);
+        FileReadResult read;
+        AuthoringReport report = RunAuthoringStepsOnFile(*runtime, file, read);
+        const std::string& text = read.text;
         if (!report.loaded) {
             AddProjectNote(file, options.project, report.errors);
             for (const SceneProblem& p : report.errors)
                 out << FormatProblem(p) << "\n";
-            out << file << ": not fixed, the file has problems\n";
+            out << shown << ": not fixed, the file has problems\n";
             ++bad;
             continue;
         }
@@ -98,7 +76,7 @@ int RunFix(const CheckOptions& options, const FixFlags& flags, std::ostream& out
                 out << FormatProblem(p) << "\n";
             for (const SceneProblem& p : second.warnings)
                 out << FormatWarning(p) << "\n";
-            out << file << ": not fixed, the fix does not settle\n";
+            out << shown << ": not fixed, the fix does not settle\n";
             ++bad;
             continue;
         }
@@ -106,19 +84,19 @@ int RunFix(const CheckOptions& options, const FixFlags& flags, std::ostream& out
         if (flags.dryRun) {
             out << LineDiff(text, report.fixedText, file, file + " (fixed)");
             if (!report.changed)
-                out << file << ": nothing to fix\n";
+                out << shown << ": nothing to fix\n";
             continue;
         }
         if (!report.changed) {
-            out << file << ": nothing to fix\n";
+            out << shown << ": nothing to fix\n";
             continue;
         }
-        if (!WriteFileAtomically(file, report.fixedText)) {
-            err << file << ": cannot write the fixed scene\n";
+        if (const std::string why = ReplaceFile(file, report.fixedText, read.stamp); !why.empty()) {
+            err << shown << ": not fixed, cannot write the fixed scene: " << why << "\n";
             ++bad;
             continue;
         }
-        out << file << ": fixed (" << count << " change" << (count == 1 ? "" : "s") << ")\n";
+        out << shown << ": fixed (" << count << " change" << (count == 1 ? "" : "s") << ")\n";
     }
     return bad > 0 ? kExitProblems : kExitOk;
 }

@@ -35,6 +35,15 @@ struct Descriptor {
 
 }  // namespace
 
+uint64_t ContentHash(std::string_view bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
 FileReadResult ReadFileBounded(const std::filesystem::path& path, const FileReadOptions& options) {
     // Non-blocking, so that opening a FIFO with no writer returns at once; the descriptor is
     // refused below anyway, since only regular files are read.
@@ -89,8 +98,12 @@ FileReadResult ReadFileBounded(const std::filesystem::path& path, const FileRead
     if (got > most)
         return Failed(FileReadError::TooLarge, TooLargeText(got, options.maxBytes), got);
     r.text.resize(got);
-    if (options.prefixBytes == 0)
+    if (options.prefixBytes == 0) {
         r.size = got;
+        r.stamp = {static_cast<uint64_t>(st.st_dev),         static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size),        static_cast<int64_t>(st.st_mtim.tv_sec),
+                   static_cast<int64_t>(st.st_mtim.tv_nsec), ContentHash(r.text)};
+    }
     return r;
 }
 

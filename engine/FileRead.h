@@ -3,8 +3,10 @@
 // descriptor (a regular file, not larger than the limit) and read to at most the limit, so
 // that a device, a FIFO or a file swapped after a check is refused instead of read for ever.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace keyhole {
 
@@ -32,11 +34,29 @@ struct FileReadOptions {
     size_t prefixBytes = 0;
 };
 
+/// What a file was when it was read, for a writer that must not overwrite a later change
+/// (engine/FileReplace.h): which file (device and inode, whatever path led there), its
+/// size, its modification time and a hash of the bytes read.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    uint64_t contentHash = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// A 64-bit FNV-1a hash of `bytes`: the content part of a FileStamp.
+uint64_t ContentHash(std::string_view bytes);
+
 struct FileReadResult {
     FileReadError error = FileReadError::None;
     std::string text;
     /// Size of the file as opened (TooLarge: the size that was refused).
     size_t size = 0;
+    /// The file as it was read (a whole read only; the hash is of `text`).
+    FileStamp stamp;
     bool Ok() const { return error == FileReadError::None; }
     /// "it does not exist", "it is not a regular file", "it is 5000000 bytes, more than the
     /// limit of 4194304 bytes", "it cannot be read (Permission denied)".

@@ -112,7 +112,7 @@ private:
                 c == '}') {
                 ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
-                while (pos_ < text_.size() && text_[pos_] != '\n')
+                while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r')
                     ++pos_;
             } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
                 const size_t end = text_.find("*/", pos_ + 2);

@@ -285,7 +285,7 @@ public:
         info_.operations.push_back(std::move(op));
     }
 
-    // ---- authoring (engine/Authoring.h); none of it runs in the game -------------------
+    // ---- authoring (engine/EditTimeSteps.h); none of it runs in the game -------------------
 
     /// Declares that the type needs an `R` on its own scene object; the authoring tools add
     /// an `Add` (R itself unless R is a base) with the type and keep it there.

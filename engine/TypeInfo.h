@@ -28,7 +28,7 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     std::vector<CallbackInfo> callbacks;
-    /// Needed components, edit-time step, reset and guide shapes (engine/Authoring.h).
+    /// Needed components, edit-time step, reset and guide shapes (engine/EditTimeSteps.h).
     AuthoringInfo authoring;
 
     const FieldInfo* FindField(std::string_view n) const;

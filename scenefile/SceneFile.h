@@ -12,6 +12,7 @@
 
 #include "engine/Assets.h"
 #include "engine/Engine.h"
+#include "engine/FileRead.h"
 
 namespace keyhole {
 
@@ -124,6 +125,10 @@ struct SceneBuild {
 SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& fileName);
 /// Reads a file and builds it; a missing, unreadable or oversized file is a problem.
 SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path);
+/// Reads a scene file as BuildSceneFile does (within kMaxSceneFileBytes, regular files
+/// only); on failure adds the problem to `problems`. The result's stamp lets a writer
+/// refuse to replace a file that changed meanwhile.
+FileReadResult ReadSceneFile(const std::filesystem::path& path, std::vector<SceneProblem>& problems);
 /// Ends the creation batch of a built scene: every component gets OnCreated, then OnEnabled.
 void FinishScene(SceneBuild& build);
 /// Makes a built scene the engine's scene: the old one is torn down first, then the new

@@ -58,29 +58,35 @@ SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& 
     return out;
 }
 
-SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path) {
-    SceneBuild out;
+FileReadResult ReadSceneFile(const std::filesystem::path& path, std::vector<SceneProblem>& problems) {
     const std::string file = path.string();
     FileReadResult read = ReadFileBounded(path, {.maxBytes = kMaxSceneFileBytes});
     switch (read.error) {
         case FileReadError::None:
-            return BuildScene(engine, read.text, file);
+            break;
         case FileReadError::Missing:
         case FileReadError::NotRegular:
-            out.problems.push_back(
+            problems.push_back(
                 {file, 0, 0, "", "cannot read the file: it does not exist or is not a regular file"});
             break;
         case FileReadError::TooLarge:
-            out.problems.push_back({file, 0, 0, "",
-                                    "file is " + std::to_string(read.size) +
-                                        " bytes, more than the limit of " +
-                                        std::to_string(kMaxSceneFileBytes) + " bytes"});
+            problems.push_back({file, 0, 0, "",
+                                "file is " + std::to_string(read.size) + " bytes, more than the limit of " +
+                                    std::to_string(kMaxSceneFileBytes) + " bytes"});
             break;
         case FileReadError::Unreadable:
-            out.problems.push_back({file, 0, 0, "", "cannot open the file: " + read.problem});
+            problems.push_back({file, 0, 0, "", "cannot open the file: " + read.problem});
             break;
     }
-    return out;
+    return read;
+}
+
+SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path) {
+    SceneBuild out;
+    const FileReadResult read = ReadSceneFile(path, out.problems);
+    if (!read.Ok())
+        return out;
+    return BuildScene(engine, read.text, path.string());
 }
 
 void FinishScene(SceneBuild& build) {

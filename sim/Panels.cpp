@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/Authoring.h"
+#include "engine/EditTimeSteps.h"
 #include "engine/Reflection.h"
 #include "sim/FieldAdapter.h"
 #include "sim/SimSession.h"

@@ -21,8 +21,8 @@
 #include "game/actions/SpawnFromList.h"
 #include "game/conditions/OnVelocity.h"
 #include "runtime/Runtime.h"
-#include "scenefile/Authoring.h"
 #include "scenefile/SceneFile.h"
+#include "scenefile/SceneFix.h"
 
 #include "tests/support/Files.h"
 
@@ -321,22 +321,116 @@ TEST_F(FixCommandTest, AFileWithProblemsIsNotTouched) {
     EXPECT_NE(out.find("cannot read the file"), std::string::npos) << out;
 }
 
-TEST_F(FixCommandTest, TheBundledScenesNeedNoComponentsAdded) {
+// The link planted where the old writer put its temporary file is not followed, and the
+// scene stays a regular file.
+TEST_F(FixCommandTest, FixingFollowsNoLinkPlantedBesideTheScene) {
+    const std::string file = Write("unfixed.scene.json", kUnfixed);
+    Write("victim.txt", "victim\n");
+    std::filesystem::create_symlink("victim.txt", dir / "unfixed.scene.json.fix-tmp");
+    std::string out;
+    EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
+    EXPECT_EQ(ReadText(dir / "victim.txt"), "victim\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(ReadText(file), kFixed);
+}
+
+// A scene reached through a link is fixed where it lies; one with two names is not split.
+TEST_F(FixCommandTest, FixingKeepsLinksAndModes) {
+    std::filesystem::create_directories(dir / "real");
+    Write("real/unfixed.scene.json", kUnfixed);
+    std::filesystem::permissions(dir / "real/unfixed.scene.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("real/unfixed.scene.json", dir / "link.scene.json");
+    std::string out;
+    EXPECT_EQ(Check((dir / "link.scene.json").string(), true, false, out), kExitOk) << out;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.scene.json"));
+    EXPECT_EQ(ReadText(dir / "real/unfixed.scene.json"), kFixed);
+    EXPECT_EQ(
+        std::filesystem::status(dir / "real/unfixed.scene.json").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms(0600));
+
+    const std::string file = Write("twin.scene.json", kUnfixed);
+    std::filesystem::create_hard_link(file, dir / "twin2.scene.json");
+    EXPECT_EQ(Check(file, true, false, out), kExitProblems);
+    EXPECT_NE(out.find(file + ": not fixed, cannot write the fixed scene: it has 2 hard links"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ReadText(file), kUnfixed);
+}
+
+// Inserted lines end as the file's lines do (CRLF, or CR alone, whose "//" comments end at
+// the CR), and the result settles.
+TEST_F(FixCommandTest, InsertedLinesUseTheFilesLineEnding) {
+    for (const std::string eol : {"\r\n", "\r"}) {
+        SCOPED_TRACE(eol == "\r" ? "CR" : "CRLF");
+        auto withEnding = [&](std::string text) {
+            std::string out;
+            for (const char c : text)
+                out += c == '\n' ? eol : std::string(1, c);
+            return out;
+        };
+        const std::string file = Write("crlf.scene.json", withEnding(kUnfixed));
+        std::string out;
+        EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
+        EXPECT_EQ(ReadText(file), withEnding(kFixed));
+        EXPECT_EQ(Check(file, true, false, out), kExitOk);
+        EXPECT_EQ(out, file + ": nothing to fix\n");
+    }
+}
+
+// The diff shows the file's control characters escaped, as check does, so that a name or a
+// comment can neither forge a line nor drive the terminal.
+TEST_F(FixCommandTest, TheDryRunDiffEscapesControlCharacters) {
+    std::string text = kUnfixed;
+    text.replace(text.find("faster than the default"), 23, "faster\x1b[2J than\x07");
+    const std::string file = Write("esc\x1b[31m.scene.json", text);
+    std::string out;
+    EXPECT_EQ(Check(file, true, true, out), kExitOk) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_NE(out.find("// faster\\x1B[2J than\\x07"), std::string::npos) << out;
+    EXPECT_NE(out.find("+++ " + (dir / "esc\\x1B[31m.scene.json").string() + " (fixed)"), std::string::npos)
+        << out;
+}
+
+// The read for the steps is the loader's bounded one: a device is refused, not read.
+TEST_F(FixCommandTest, TheFixReadsNoDevice) {
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.scene.json");
+    std::string out;
+    EXPECT_EQ(Check((dir / "zero.scene.json").string(), true, false, out), kExitProblems);
+    EXPECT_NE(out.find("cannot read the file: it does not exist or is not a regular file"), std::string::npos)
+        << out;
+}
+
+// Every bundled scene is as its authoring steps leave it: nothing to add, nothing that a
+// fix would change under its playthroughs.
+TEST_F(FixCommandTest, TheBundledScenesAreSettled) {
+    std::vector<std::string> scenes;
     for (const auto& e : std::filesystem::directory_iterator(kSource / "scenes")) {
-        if (!e.path().string().ends_with(".scene.json"))
-            continue;
-        SCOPED_TRACE(e.path().string());
+        if (e.path().string().ends_with(".scene.json"))
+            scenes.push_back(e.path().string());
+    }
+    std::sort(scenes.begin(), scenes.end());
+    ASSERT_FALSE(scenes.empty());
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
         TypeRegistry registry;
         BuildTypeRegistry(registry);
         std::unique_ptr<Engine> engine = MakeRuntime({.registry = &registry});
         std::ostringstream err;
-        ASSERT_TRUE(SetUpProject(*engine, "", e.path(), err)) << err.str();
-        std::string text;
-        const AuthoringReport report = RunAuthoringStepsOnFile(*engine, e.path(), text);
+        ASSERT_TRUE(SetUpProject(*engine, "", scene, err)) << err.str();
+        FileReadResult read;
+        const AuthoringReport report = RunAuthoringStepsOnFile(*engine, scene, read);
         EXPECT_TRUE(report.loaded);
         for (const SceneProblem& p : report.errors)
             ADD_FAILURE() << FormatProblem(p);
     }
+    std::ostringstream o, e;
+    EXPECT_EQ(RunFix(CheckOptions{scenes, "", false, ""}, FixFlags{true, true}, o, e), kExitOk)
+        << o.str() << e.str();
+    std::string expected;
+    for (const std::string& scene : scenes)
+        expected += scene + ": nothing to fix\n";
+    EXPECT_EQ(o.str() + e.str(), expected);
 }
 
 // Loading and playing a scene runs none of the authoring steps: the spawn point stays empty,

@@ -1,4 +1,4 @@
-// The authoring steps on live components (engine/Authoring.h) over the room's own types:
+// The authoring steps on live components (engine/EditTimeSteps.h) over the room's own types:
 // needed components, edit-time steps, reset and guide shapes.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Audio.h"
-#include "engine/Authoring.h"
+#include "engine/EditTimeSteps.h"
 #include "engine/Rendering.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"

@@ -1,7 +1,7 @@
 // The line diff that `keyhole check --fix --dry-run` prints.
 #include <gtest/gtest.h>
 
-#include "scenefile/Authoring.h"
+#include "scenefile/LineDiff.h"
 
 namespace keyhole {
 namespace {

@@ -147,6 +147,18 @@ TEST_F(LoaderTest, CommentsAreAllowed) {
     EXPECT_TRUE(b.Ok()) << Problems(b);
 }
 
+// A "//" comment ends at a line break of any kind, so that problems after it keep their line.
+TEST_F(LoaderTest, ProblemsAfterACommentKeepTheirLineWhateverTheLineEnding) {
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(std::string(eol) == "\r" ? "CR" : std::string(eol) == "\n" ? "LF" : "CRLF");
+        const std::string text = std::string("{\"objects\": [ // the objects") + eol + "  {\"name\": \"A\"," +
+                                 eol + "   \"components\": [{\"type\": \"TestLok\"}]}]}";
+        SceneBuild b = Build(text);
+        ASSERT_EQ(b.problems.size(), 1u) << Problems(b);
+        EXPECT_EQ(b.problems[0].line, 3u) << Problems(b);
+    }
+}
+
 TEST_F(LoaderTest, ReportsEveryProblemNotJustTheFirst) {
     SceneBuild b = Build(R"({"objects": [
   {"name": "A", "tag": "Playr", "components": [{"type": "TestLok"}]},

@@ -1,7 +1,7 @@
 #pragma once
-// The authoring steps over a scene file, for `keyhole check` and `keyhole check --fix`: the
+// Fixing a scene file, for `keyhole check` and `keyhole check --fix`: the
 // components that types need on their scene objects (added with their defaults) and the
-// edit-time steps of every component (engine/Authoring.h), run on a scene built from the
+// edit-time steps of every component (engine/EditTimeSteps.h), run on a scene built from the
 // file and never created or installed. The result is the file's text with the changes
 // patched in, so that comments and formatting outside the changed values stay as they were.
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/FileRead.h"
 #include "scenefile/SceneFile.h"
 
 namespace keyhole {
@@ -36,13 +37,10 @@ struct AuthoringReport {
 /// project settings of the scene, adds the missing needed components, runs every
 /// component's edit-time step and reports what changed. The engine's scene is not touched.
 AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const std::string& file);
-/// Reads the file (with the loader's checks: it must exist and stay within
-/// kMaxSceneFileBytes) into `text` and runs the steps on it.
-AuthoringReport RunAuthoringStepsOnFile(Engine& engine, const std::filesystem::path& path, std::string& text);
-
-/// A line diff of two texts in the unified format ("--- a", "+++ b", "@@ -l,n +l,n @@",
-/// three lines of context); empty when they are equal.
-std::string LineDiff(std::string_view before, std::string_view after, const std::string& beforeName,
-                     const std::string& afterName);
+/// Reads the file through the loader's bounded read (ReadSceneFile: it must be a regular
+/// file within kMaxSceneFileBytes) into `read` and runs the steps on its text; `read.stamp`
+/// is what a write of the fixed text checks the file against (engine/FileReplace.h).
+AuthoringReport RunAuthoringStepsOnFile(Engine& engine, const std::filesystem::path& path,
+                                        FileReadResult& read);
 
 }  // namespace keyhole

@@ -1,4 +1,4 @@
-#include "engine/Authoring.h"
+#include "engine/EditTimeSteps.h"
 
 #include "engine/CallInto.h"
 #include "engine/Engine.h"

@@ -1,179 +1,31 @@
-#include "scenefile/Authoring.h"
+#include "scenefile/SceneFix.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/Authoring.h"
+#include "engine/EditTimeSteps.h"
 #include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
+#include "scenefile/JsonTextPatch.h"
 #include "scenefile/SceneBuilder.h"
 #include "scenefile/SceneWriter.h"
 
 namespace keyhole {
 
 using ojson = nlohmann::ordered_json;
+using textpatch::AppendElements;
+using textpatch::AppendMembers;
+using textpatch::ApplyPatches;
+using textpatch::Format;
+using textpatch::IndentAt;
+using textpatch::MemberText;
+using textpatch::Patch;
+using textpatch::ValueEnd;
 
 namespace {
-
-// ---- the text of the file -------------------------------------------------------------
-
-size_t SkipSpaceAndComments(std::string_view t, size_t i) {
-    while (i < t.size()) {
-        const char c = t[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            ++i;
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
-            while (i < t.size() && t[i] != '\n')
-                ++i;
-        } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
-            const size_t end = t.find("*/", i + 2);
-            i = end == std::string_view::npos ? t.size() : end + 2;
-        } else {
-            break;
-        }
-    }
-    return i;
-}
-
-// One past the end of the JSON value starting at `i` (the file parsed cleanly before).
-size_t ValueEnd(std::string_view t, size_t i) {
-    if (i >= t.size())
-        return t.size();
-    if (t[i] == '"') {
-        for (++i; i < t.size(); ++i) {
-            if (t[i] == '\\')
-                ++i;
-            else if (t[i] == '"')
-                return i + 1;
-        }
-        return t.size();
-    }
-    if (t[i] == '{' || t[i] == '[') {
-        int depth = 0;
-        while (i < t.size()) {
-            const char c = t[i];
-            if (c == '"') {
-                i = ValueEnd(t, i);
-                continue;
-            }
-            if (c == '/' && i + 1 < t.size() && (t[i + 1] == '/' || t[i + 1] == '*')) {
-                i = SkipSpaceAndComments(t, i);
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if (c == '}' || c == ']') {
-                if (--depth == 0)
-                    return i + 1;
-            }
-            ++i;
-        }
-        return t.size();
-    }
-    while (i < t.size() && std::string_view(",}] \t\r\n/").find(t[i]) == std::string_view::npos)
-        ++i;
-    return i;
-}
-
-// The leading white space of the line holding `offset`.
-std::string IndentAt(std::string_view t, size_t offset) {
-    size_t start = t.rfind('\n', offset == 0 ? 0 : offset - 1);
-    start = start == std::string_view::npos ? 0 : start + 1;
-    size_t end = start;
-    while (end < t.size() && (t[end] == ' ' || t[end] == '\t'))
-        ++end;
-    return std::string(t.substr(start, end - start));
-}
-
-bool SameLine(std::string_view t, size_t a, size_t b) {
-    if (a > b)
-        std::swap(a, b);
-    return t.substr(a, b - a).find('\n') == std::string_view::npos;
-}
-
-// A value as the scene files are written (two-space indents), its later lines at `indent`.
-std::string Format(const ojson& value, const std::string& indent) {
-    std::string text = value.dump(2);
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '\n')
-            out += indent;
-    }
-    return out;
-}
-
-struct Patch {
-    size_t offset = 0;
-    size_t length = 0;
-    std::string text;
-    size_t order = 0;
-};
-
-std::string ApplyPatches(std::string_view text, std::vector<Patch> patches) {
-    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) {
-        return a.offset != b.offset ? a.offset > b.offset : a.order > b.order;
-    });
-    std::string out(text);
-    for (const Patch& p : patches)
-        out.replace(p.offset, p.length, p.text);
-    return out;
-}
-
-// Appends `members` ("\"name\": value" texts, formatted for the member indent) to an object.
-void AppendMembers(std::string_view t, const JsonNode& object, const std::vector<std::string>& members,
-                   std::vector<Patch>& patches, size_t& order) {
-    if (members.empty())
-        return;
-    const size_t close = ValueEnd(t, object.offset) - 1;
-    if (object.items.empty()) {
-        const std::string outer = IndentAt(t, object.offset);
-        std::string text = "\n";
-        for (size_t i = 0; i < members.size(); ++i)
-            text += outer + "  " + members[i] + (i + 1 < members.size() ? ",\n" : "\n");
-        patches.push_back({object.offset + 1, close - object.offset - 1, text + outer, order++});
-        return;
-    }
-    const size_t after = ValueEnd(t, object.items.back().offset);
-    const bool multiLine = !SameLine(t, object.offset, object.keyOffsets.back());
-    const std::string indent = IndentAt(t, object.keyOffsets.back());
-    std::string text;
-    for (const std::string& m : members)
-        text += multiLine ? ",\n" + indent + m : ", " + m;
-    patches.push_back({after, 0, text, order++});
-}
-
-// Appends element texts to an array.
-void AppendElements(std::string_view t, const JsonNode& array, const std::vector<ojson>& elements,
-                    std::vector<Patch>& patches, size_t& order) {
-    if (elements.empty())
-        return;
-    const size_t close = ValueEnd(t, array.offset) - 1;
-    if (array.items.empty()) {
-        const std::string outer = IndentAt(t, array.offset);
-        std::string text = "\n";
-        for (size_t i = 0; i < elements.size(); ++i)
-            text +=
-                outer + "  " + Format(elements[i], outer + "  ") + (i + 1 < elements.size() ? ",\n" : "\n");
-        patches.push_back({array.offset + 1, close - array.offset - 1, text + outer, order++});
-        return;
-    }
-    const size_t after = ValueEnd(t, array.items.back().offset);
-    const bool multiLine = !SameLine(t, array.offset, array.items.back().offset);
-    const std::string indent = IndentAt(t, array.items.back().offset);
-    std::string text;
-    for (const ojson& e : elements)
-        text += multiLine ? ",\n" + indent + Format(e, indent) : ", " + e.dump();
-    patches.push_back({after, 0, text, order++});
-}
-
-std::string MemberText(const std::string& name, const ojson& value, const std::string& indent) {
-    return ojson(name).dump() + ": " + Format(value, indent);
-}
 
 // ---- the scene and the file side by side ----------------------------------------------
 
@@ -549,143 +401,12 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
 }
 
 AuthoringReport RunAuthoringStepsOnFile(Engine& engine, const std::filesystem::path& path,
-                                        std::string& text) {
-    const std::string file = path.string();
+                                        FileReadResult& read) {
     AuthoringReport report;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec)) {
-        report.errors.push_back(
-            {file, 0, 0, "", "cannot read the file: it does not exist or is not a regular file"});
+    read = ReadSceneFile(path, report.errors);
+    if (!read.Ok())
         return report;
-    }
-    if (size > kMaxSceneFileBytes) {
-        report.errors.push_back({file, 0, 0, "",
-                                 "file is " + std::to_string(size) + " bytes, more than the limit of " +
-                                     std::to_string(kMaxSceneFileBytes) + " bytes"});
-        return report;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report.errors.push_back({file, 0, 0, "", "cannot open the file"});
-        return report;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return RunAuthoringSteps(engine, text, file);
-}
-
-// ---- line diff ------------------------------------------------------------------------
-
-namespace {
-
-std::vector<std::string_view> SplitLines(std::string_view t) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    while (start < t.size()) {
-        size_t end = t.find('\n', start);
-        if (end == std::string_view::npos)
-            end = t.size();
-        out.push_back(t.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string LineDiff(std::string_view before, std::string_view after, const std::string& beforeName,
-                     const std::string& afterName) {
-    if (before == after)
-        return "";
-    const std::vector<std::string_view> a = SplitLines(before);
-    const std::vector<std::string_view> b = SplitLines(after);
-    // Common prefix and suffix first, then a longest common subsequence of the middle.
-    size_t pre = 0;
-    while (pre < a.size() && pre < b.size() && a[pre] == b[pre])
-        ++pre;
-    size_t suf = 0;
-    while (suf < a.size() - pre && suf < b.size() - pre && a[a.size() - 1 - suf] == b[b.size() - 1 - suf])
-        ++suf;
-    const size_t n = a.size() - pre - suf;
-    const size_t m = b.size() - pre - suf;
-    // ' ', '-' or '+' with the line, for the whole files.
-    std::vector<std::pair<char, std::string_view>> ops;
-    for (size_t i = 0; i < pre; ++i)
-        ops.push_back({' ', a[i]});
-    if (n * m <= 4'000'000) {
-        std::vector<std::vector<uint32_t>> lcs(n + 1, std::vector<uint32_t>(m + 1, 0));
-        for (size_t i = n; i-- > 0;) {
-            for (size_t j = m; j-- > 0;) {
-                lcs[i][j] =
-                    a[pre + i] == b[pre + j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-            }
-        }
-        size_t i = 0;
-        size_t j = 0;
-        while (i < n || j < m) {
-            if (i < n && j < m && a[pre + i] == b[pre + j]) {
-                ops.push_back({' ', a[pre + i]});
-                ++i;
-                ++j;
-            } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
-                ops.push_back({'-', a[pre + i++]});
-            } else {
-                ops.push_back({'+', b[pre + j++]});
-            }
-        }
-    } else {
-        // Too large to align: the middle as removed, then added.
-        for (size_t i = 0; i < n; ++i)
-            ops.push_back({'-', a[pre + i]});
-        for (size_t j = 0; j < m; ++j)
-            ops.push_back({'+', b[pre + j]});
-    }
-    for (size_t i = a.size() - suf; i < a.size(); ++i)
-        ops.push_back({' ', a[i]});
-
-    constexpr size_t kContext = 3;
-    std::string out = "--- " + beforeName + "\n+++ " + afterName + "\n";
-    size_t k = 0;
-    while (k < ops.size()) {
-        if (ops[k].first == ' ') {
-            ++k;
-            continue;
-        }
-        // A hunk: from kContext lines before this change to kContext lines after the last
-        // change that is at most 2 * kContext unchanged lines away from the previous one.
-        size_t start = k >= kContext ? k - kContext : 0;
-        size_t end = k;
-        size_t last = k;
-        while (end < ops.size()) {
-            if (ops[end].first != ' ')
-                last = end;
-            else if (end - last > 2 * kContext)
-                break;
-            ++end;
-        }
-        end = std::min(ops.size(), last + 1 + kContext);
-        size_t lineA = 1;
-        size_t lineB = 1;
-        for (size_t q = 0; q < start; ++q) {
-            lineA += ops[q].first != '+';
-            lineB += ops[q].first != '-';
-        }
-        size_t countA = 0;
-        size_t countB = 0;
-        for (size_t q = start; q < end; ++q) {
-            countA += ops[q].first != '+';
-            countB += ops[q].first != '-';
-        }
-        out += "@@ -" + std::to_string(countA ? lineA : lineA - 1) + "," + std::to_string(countA) + " +" +
-               std::to_string(countB ? lineB : lineB - 1) + "," + std::to_string(countB) + " @@\n";
-        for (size_t q = start; q < end; ++q) {
-            out += ops[q].first;
-            out += ops[q].second;
-            out += "\n";
-        }
-        k = end;
-    }
-    return out;
+    return RunAuthoringSteps(engine, read.text, path.string());
 }
 
 }  // namespace keyhole
