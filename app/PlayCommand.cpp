@@ -33,8 +33,9 @@ int ReportPlayOutcome(const char* command, const PlayRequest& request, const Pla
     const RunResult& r = outcome.run;
     if (r.passed) {
         std::cout << "PASSED "
-                  << (request.playthroughFile.empty() ? "idle run"
-                                                      : request.playthroughFile.filename().string())
+                  << (request.playthroughFile.empty()
+                          ? "idle run"
+                          : EscapeText(request.playthroughFile.filename().string()))
                   << ": " << r.stepsRun << " steps, " << r.expectationsHeld << " expectations held, "
                   << r.frames << " frames, " << r.simulatedSeconds << " s simulated\n";
         return kExitOk;

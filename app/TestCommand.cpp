@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -58,21 +62,32 @@ std::string OwnBinary() {
     return buf;
 }
 
-std::string ReadLimited(const fs::path& p) {
+// What a worker printed, within a bound; the text holds no more memory than it needs, so
+// that the parent stays flat however many playthroughs it runs.
+std::string ReadWorkerOutput(const fs::path& p) {
     constexpr size_t kMost = 1u << 20;
-    std::ifstream in(p, std::ios::binary);
-    std::string text(kMost, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(kMost));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
+    FileReadResult read = ReadFileBounded(p, {.maxBytes = kMost, .refuseSymlink = true});
+    if (read.error == FileReadError::TooLarge)
+        read = ReadFileBounded(
+            p, {.maxBytes = std::numeric_limits<size_t>::max(), .refuseSymlink = true, .prefixBytes = kMost});
+    if (!read.Ok())
+        return "cannot read what the worker printed: " + read.problem;
+    read.text.shrink_to_fit();
+    return std::move(read.text);
 }
 
-std::string Shown(const fs::path& p) {
+// The path as given or relative to the current folder, not yet escaped.
+std::string RawShown(const fs::path& p) {
     std::error_code ec;
     const fs::path rel = fs::relative(p, fs::current_path(ec), ec);
     if (!ec && !rel.empty() && rel.native().rfind("..", 0) != 0)
         return rel.string();
     return p.string();
+}
+
+// The path for the terminal: control characters and bytes that are not UTF-8 escaped.
+std::string Shown(const fs::path& p) {
+    return EscapeText(RawShown(p));
 }
 
 // Starts `binary play --quiet --playthrough file [--scenes dir]` with its output in a file.
@@ -90,13 +105,16 @@ pid_t Spawn(const std::string& binary, const fs::path& file, const std::string& 
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    // The child: output to the file, then the binary itself.
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-        ::dup2(fd, STDOUT_FILENO);
-        ::dup2(fd, STDERR_FILENO);
-        ::close(fd);
+    // The child: output to a file made afresh in the private scratch folder (nothing there
+    // is followed or reused), then the binary itself.
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "cannot create the worker's output file\n");
+        ::_exit(127);
     }
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
     const int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0)
         ::dup2(devnull, STDIN_FILENO);
@@ -124,39 +142,70 @@ void PrintOutcome(const Outcome& o, std::ostream& out) {
     out << tag << " " << Shown(o.file) << " (" << Seconds(o.seconds) << ")\n";
     if (o.verdict == Verdict::Passed)
         return;
+    // The worker's lines as they are, each escaped: a control character in what it printed
+    // can neither start a line of its own nor drive the terminal.
     std::istringstream lines(Trimmed(o.output));
     for (std::string line; std::getline(lines, line);)
-        out << "      " << line << "\n";
+        out << "      " << EscapeText(line) << "\n";
 }
 
+// Text for XML 1.0 in UTF-8: first escaped as for the terminal (EscapeText: controls and
+// bytes that are not UTF-8 become visible escapes, so the report stays valid UTF-8 and keeps
+// what a name held), the two non-characters XML forbids likewise, then the markup
+// characters as entities. Tabs and newlines are kept.
 std::string XmlEscaped(const std::string& s) {
     std::string out;
-    for (unsigned char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
+    std::istringstream lines(s.substr(0, s.find_last_not_of('\n') + 1));
+    bool first = true;
+    for (std::string line; std::getline(lines, line); first = false) {
+        if (!first)
+            out += '\n';
+        std::string text;
+        size_t start = 0;
+        for (size_t tab = line.find('\t'); start <= line.size(); tab = line.find('\t', start)) {
+            const size_t end = tab == std::string::npos ? line.size() : tab;
+            text += EscapeText(std::string_view(line).substr(start, end - start));
+            if (tab == std::string::npos)
                 break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                // Control characters other than tab and newline are not allowed in XML 1.0.
-                if (c < 0x20 && c != '\t' && c != '\n')
-                    out += '?';
-                else
-                    out += static_cast<char>(c);
+            text += '\t';
+            start = tab + 1;
+        }
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\xEF' && i + 2 < text.size() && text[i + 1] == '\xBF' &&
+                (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+                out += text[i + 2] == '\xBE' ? "\\uFFFE" : "\\uFFFF";
+                i += 2;
+                continue;
+            }
+            switch (c) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\'':
+                    out += "&apos;";
+                    break;
+                default:
+                    out += c;
+            }
         }
     }
+    out.append(s.size() - std::min(s.size(), s.find_last_not_of('\n') + 1), '\n');
     return out;
+}
+
+// An attribute value: every character on one line (a line break is shown as "\n").
+std::string XmlAttribute(const std::string& s) {
+    return XmlEscaped(EscapeText(s));
 }
 
 std::string FirstLine(const std::string& s) {
@@ -182,16 +231,16 @@ bool WriteJUnit(const std::string& path, const std::vector<Outcome>& outcomes, d
     for (const Outcome& o : outcomes) {
         char t[32];
         std::snprintf(t, sizeof t, "%.3f", o.seconds);
-        x << "    <testcase classname=\"" << XmlEscaped(Shown(o.file.parent_path())) << "\" name=\""
-          << XmlEscaped(o.file.stem().string()) << "\" file=\"" << XmlEscaped(Shown(o.file)) << "\" time=\""
-          << t << "\"";
+        x << "    <testcase classname=\"" << XmlAttribute(RawShown(o.file.parent_path())) << "\" name=\""
+          << XmlAttribute(o.file.stem().string()) << "\" file=\"" << XmlAttribute(RawShown(o.file))
+          << "\" time=\"" << t << "\"";
         if (o.verdict == Verdict::Passed) {
             x << ">\n      <system-out>" << XmlEscaped(Trimmed(o.output))
               << "</system-out>\n    </testcase>\n";
             continue;
         }
         const char* element = o.verdict == Verdict::Failed ? "failure" : "error";
-        x << ">\n      <" << element << " message=\"" << XmlEscaped(FirstLine(o.output)) << "\">"
+        x << ">\n      <" << element << " message=\"" << XmlAttribute(FirstLine(o.output)) << "\">"
           << XmlEscaped(Trimmed(o.output)) << "</" << element << ">\n    </testcase>\n";
     }
     x << "  </testsuite>\n</testsuites>\n";
@@ -249,7 +298,7 @@ int RunTests(const TestOptions& options, std::ostream& out, std::ostream& err) {
     std::vector<std::string> missing;
     const std::vector<fs::path> files = FindPlaythroughs(paths, missing);
     for (const std::string& m : missing)
-        err << "keyhole test: " << m << ": no such file or folder\n";
+        err << "keyhole test: " << EscapeText(m) << ": no such file or folder\n";
     if (!missing.empty())
         return kExitUsage;
     if (files.empty()) {
@@ -266,9 +315,15 @@ int RunTests(const TestOptions& options, std::ostream& out, std::ostream& err) {
     const size_t jobs =
         std::min<size_t>(options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores, files.size());
 
+    // A private scratch folder under a name nobody can guess or plant beforehand.
     std::error_code ec;
-    const fs::path scratch = fs::temp_directory_path(ec) / ("keyhole-test-" + std::to_string(::getpid()));
-    fs::create_directories(scratch, ec);
+    std::string pattern = (fs::temp_directory_path(ec) / "keyhole-test-XXXXXX").string();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr) {
+        err << "keyhole test: cannot create a scratch folder for the workers' output ("
+            << std::strerror(errno) << ")\n";
+        return kExitUsage;
+    }
+    const fs::path scratch = pattern;
 
     const auto started = Clock::now();
     std::vector<Outcome> outcomes(files.size());
@@ -299,7 +354,7 @@ int RunTests(const TestOptions& options, std::ostream& out, std::ostream& err) {
             running.erase(pid);
             Outcome& o = outcomes[w.index];
             o.seconds = std::chrono::duration<double>(Clock::now() - w.started).count();
-            o.output = ReadLimited(w.outputFile);
+            o.output = ReadWorkerOutput(w.outputFile);
             fs::remove(w.outputFile, ec);
             if (WIFEXITED(status) && WEXITSTATUS(status) == kExitOk) {
                 o.verdict = Verdict::Passed;
@@ -313,6 +368,9 @@ int RunTests(const TestOptions& options, std::ostream& out, std::ostream& err) {
                 else if (WIFSIGNALED(status))
                     o.output += "\nthe worker ended with signal " + std::to_string(WTERMSIG(status));
             }
+            // A passed playthrough's output is kept only for the report.
+            if (o.verdict == Verdict::Passed && options.junit.empty())
+                std::string().swap(o.output);
             done[w.index] = true;
         } else if (pid <= 0) {
             for (auto& [p, w] : running) {

@@ -106,6 +106,70 @@ TEST_F(TestCommand, RunsEachInAWorkerAndReportsEveryOneAndASummary) {
         << out2.str();
 }
 
+// The workers' output goes to a folder of its own under TMPDIR: a folder or link planted
+// at the name the runner once used is neither used nor followed.
+TEST_F(TestCommand, TheScratchFolderIsPrivate) {
+    fs::create_directories(dir / "tmp" / ("keyhole-test-" + std::to_string(::getpid())));
+    Write("victim.txt", "victim\n");
+    for (int i = 0; i < 3; ++i)
+        fs::create_symlink(dir / "victim.txt", dir / "tmp" / ("keyhole-test-" + std::to_string(::getpid())) /
+                                                   (std::to_string(i) + ".txt"));
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    std::ostringstream out, err;
+    TestOptions options;
+    options.paths = {(dir / "room").string()};
+    options.jobs = 3;
+    options.binary = KEYHOLE_EXE;
+    EXPECT_EQ(RunTests(options, out, err), kExitProblems) << err.str();
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(ReadText(dir / "victim.txt"), "victim\n");
+    EXPECT_NE(out.str().find("3 playthroughs: 1 passed, 1 failed, 1 could not run"), std::string::npos)
+        << out.str();
+    size_t left = 0;
+    for (const auto& e : fs::directory_iterator(dir / "tmp"))
+        left += e.path().filename().string().rfind("keyhole-test-", 0) == 0;
+    EXPECT_EQ(left, 1u) << "only the planted folder stays";
+}
+
+// A name with control characters cannot colour the terminal or forge a result line, and
+// one that is not UTF-8 leaves the JUnit report valid XML (an XML parser reads it).
+TEST_F(TestCommand, NamesAreEscapedForTheTerminalAndEncodedForTheReport) {
+    const std::string starter = (kSource / "scenes" / "starter.scene.json").string();
+    fs::create_directories(dir / "odd" / "playthroughs");
+    const std::string forged = "odd/playthroughs/a\x1b[32m\nPASS  all.json";
+    const std::string latin1 = "odd/playthroughs/caf\xe9.json";
+    Write(forged,
+          R"({"scene": ")" + starter + R"(", "steps": [{"expect": "log", "line": "never", "within": 1}]})");
+    Write(latin1, R"({"scene": ")" + starter + R"(", "steps": [{"do": "wait", "frames": 1}]})");
+    std::ostringstream out, err;
+    TestOptions options;
+    options.paths = {(dir / "odd").string()};
+    options.junit = (dir / "report.xml").string();
+    options.binary = KEYHOLE_EXE;
+    EXPECT_EQ(RunTests(options, out, err), kExitProblems) << err.str();
+    const std::string text = out.str();
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nPASS  all.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("a\\x1B[32m\\nPASS  all.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("caf\\xE9.json"), std::string::npos) << text;
+
+    if (std::system("python3 -c '' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed: the report's XML is not parsed";
+    Write("parse.py",
+          "import sys, xml.etree.ElementTree as E\n"
+          "root = E.parse(sys.argv[1]).getroot()\n"
+          "print(len(root.findall('.//testcase')), root.find('.//testcase').get('name'))\n");
+    const keyhole::testing::CommandRun parsed = keyhole::testing::RunCommand(
+        "python3", "'" + (dir / "parse.py").string() + "' '" + (dir / "report.xml").string() + "'");
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.output << ReadText(dir / "report.xml");
+    EXPECT_EQ(parsed.output, "2 a\\x1B[32m\\nPASS  all\n") << ReadText(dir / "report.xml");
+}
+
 TEST_F(TestCommand, TheBundledPlaythroughsPassThroughTheCommand) {
     std::string out;
     EXPECT_EQ(Keyhole("test -j 2 --scenes " + (kSource / "scenes").string(), &out), kExitOk) << out;
