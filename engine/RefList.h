@@ -122,13 +122,16 @@ public:
     void assign(It first, It last) {
         const auto n = static_cast<size_t>(std::distance(first, last));
         if (n > capacity_) {
-            // Copy before letting go of the old storage: the range may lie in it.
-            RefList grown;
-            grown.Reallocate(n);
+            // A heap block of its own, filled before the old storage goes: the range may lie in it.
+            if (n > kMax)
+                throw std::length_error("reference list too long");
+            Ref<T>* heap = new Ref<T>[n];
             for (size_t i = 0; first != last; ++first, ++i)
-                grown.data_[i] = Ref<T>(*first);
-            grown.size_ = static_cast<uint32_t>(n);
-            *this = std::move(grown);
+                heap[i] = Ref<T>(*first);
+            Release();
+            data_ = heap;
+            capacity_ = static_cast<uint32_t>(n);
+            size_ = static_cast<uint32_t>(n);
             return;
         }
         size_t i = 0;
@@ -168,7 +171,8 @@ private:
     }
     void TakeFrom(RefList& other) {
         if (other.data_ == other.inline_) {
-            std::copy(other.inline_, other.inline_ + other.size_, inline_);
+            // The whole inline array: a list there holds at most kInline references.
+            std::copy(std::begin(other.inline_), std::end(other.inline_), inline_);
             data_ = inline_;
             capacity_ = kInline;
         } else {

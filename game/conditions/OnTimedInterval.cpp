@@ -24,10 +24,11 @@ void OnTimedInterval::PlayEvent() {
 }
 
 Routine OnTimedInterval::IntervalRoutine() {
-    const float wait = GetRandom().Range(minInterval, maxInterval);
-    co_await WaitSeconds{wait};
-    PlayEvent();
-    StartRoutine("IntervalRoutine", IntervalRoutine());
+    while (true) {
+        const float wait = GetRandom().Range(minInterval, maxInterval);
+        co_await WaitSeconds{wait};
+        PlayEvent();
+    }
 }
 
 }  // namespace keyhole

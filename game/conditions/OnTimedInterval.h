@@ -27,7 +27,7 @@ public:
     void OnStarted() override;
 
 private:
-    /// Draws a wait, waits, fires, then hands over to a fresh routine and ends.
+    /// Draws a wait, waits and fires, over and over, until its routines are stopped.
     Routine IntervalRoutine();
 };
 
