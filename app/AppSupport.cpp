@@ -12,6 +12,7 @@
 #include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 #include "scenefile/SceneFile.h"
+#include "xr/InputSystem.h"
 
 #include <CLI/CLI.hpp>
 
@@ -33,7 +34,7 @@ void BuildTypeRegistry(TypeRegistry& registry) {
 }
 
 bool SetUpProject(Engine& engine, const std::filesystem::path& project, const std::filesystem::path& near,
-                  std::ostream& err) {
+                  std::ostream& err, ProjectUse* use) {
     std::error_code ec;
     const std::filesystem::path path =
         !project.empty() ? project
@@ -50,6 +51,21 @@ bool SetUpProject(Engine& engine, const std::filesystem::path& project, const st
         return false;
     }
     ApplyProjectFile(engine, file);
+    if (use) {
+        use->file = path;
+        use->warnings = file.warnings;
+        for (size_t b = 0; b < file.inputButtons.size(); ++b) {
+            const InputButtonBinding& button = file.inputButtons[b];
+            for (size_t k = 0; k < button.keys.size() && k < button.keyPlaces.size(); ++k) {
+                if (KeyCodeFromName(button.keys[k]) != KeyCode::None)
+                    continue;
+                use->warnings.push_back({path.string(), button.keyPlaces[k].first, button.keyPlaces[k].second,
+                                         "/inputButtons/" + std::to_string(b) + "/keys/" + std::to_string(k),
+                                         "input button '" + button.name + "' names the key '" +
+                                             button.keys[k] + "', which is no key; it is ignored"});
+            }
+        }
+    }
     return true;
 }
 

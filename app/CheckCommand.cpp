@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -35,6 +36,7 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
     size_t bad = 0;
     size_t totalWarnings = 0;
     size_t warned = 0;
+    std::vector<std::filesystem::path> projectsNamed;
     for (const std::string& given : options.files) {
         const std::string file = SceneArgument(given, options.scenes);
         std::unique_ptr<Engine> runtime = MakeRuntime({.registry = &registry});
@@ -47,7 +49,7 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
             CheckPlaythroughFile(file, options, problems, warnings);
         } else if (const std::string missing = SceneNotFound(file, options.scenes); !missing.empty()) {
             problems.push_back({file, 0, 0, "", missing});
-        } else if (!SetUpProject(engine, options.project, file, projectErrors)) {
+        } else if (ProjectUse use; !SetUpProject(engine, options.project, file, projectErrors, &use)) {
             std::string text = projectErrors.str();
             while (!text.empty() && text.back() == '\n')
                 text.pop_back();
@@ -55,11 +57,22 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
                 text.replace(at, 1, "; ");
             problems.push_back({file, 0, 0, "", "the project settings could not be read: " + text});
         } else {
+            // Which project file applied, as `play` says; its warnings with the first scene
+            // that uses it.
+            if (!use.file.empty() &&
+                std::find(projectsNamed.begin(), projectsNamed.end(), use.file) == projectsNamed.end()) {
+                projectsNamed.push_back(use.file);
+                if (!options.json)
+                    err << "keyhole check: project settings from '" << EscapeText(use.file.string()) << "'\n";
+                warnings = use.warnings;
+            }
             SceneBuild build = BuildSceneFile(engine, file);
             problems = build.problems;
             AddProjectNote(file, options.project, problems);
             if (build.Ok()) {
-                warnings = CheckRoom(*build.scene, build.data, registry, engine.settings);
+                std::vector<SceneProblem> room =
+                    CheckRoom(*build.scene, build.data, registry, engine.settings);
+                warnings.insert(warnings.end(), room.begin(), room.end());
                 // What the authoring steps would add or change (needed components are errors).
                 std::vector<SceneProblem> authoring = CheckAuthoringSteps(engine, file, problems);
                 warnings.insert(warnings.end(), authoring.begin(), authoring.end());

@@ -31,10 +31,18 @@ int ExitCode();
 
 /// Fills the registry with every component type the game knows (RegisterAllTypes).
 void BuildTypeRegistry(TypeRegistry& registry);
-/// Loads `project` (or, when empty, the project.json nearest to `near`) into the engine.
-/// Returns false and writes the problems to `err` when the project file is broken.
+/// What SetUpProject used and what it noticed.
+struct ProjectUse {
+    /// The project file applied (empty: none was found).
+    std::filesystem::path file;
+    /// Its warnings (ProjectFile::warnings) and each key name no key has, located in it.
+    std::vector<SceneProblem> warnings;
+};
+/// Loads `project` (or, when empty, the project file of the scene `near`: FindSceneProject)
+/// into the engine. Returns false and writes the problems to `err` when the project file is
+/// broken; `use`, when given, learns which file applied and its warnings.
 bool SetUpProject(Engine& engine, const std::filesystem::path& project, const std::filesystem::path& near,
-                  std::ostream& err);
+                  std::ostream& err, ProjectUse* use = nullptr);
 
 /// Prints `text` to `out`, or writes it to the file `output` when one is given; a file that
 /// cannot be written is reported on `err` ("<output>: cannot write the <what>").

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/FileRead.h"
+
 namespace keyhole {
 
 std::shared_ptr<ClipData> ClipData::FromSamples(const std::vector<float>& interleaved, int channels,
@@ -43,7 +45,12 @@ std::shared_ptr<const ClipData> ClipStore::Get(const AudioClip& clip) {
     if (it != byPath_.end())
         return it->second;
     std::string error;
-    std::shared_ptr<const ClipData> data = Decode(root_ / clip.path, limits_, error);
+    std::shared_ptr<const ClipData> data;
+    // A sound is one of the scenes folder's own: a link that leads out of it is not read.
+    if (!IsInsideFolder(root_ / clip.path, root_))
+        error = "'" + (root_ / clip.path).string() + "' is a link that leads outside the scenes folder";
+    else
+        data = Decode(root_ / clip.path, limits_, error);
     if (data) {
         const int64_t samples = data->frames * data->channels;
         if (totalSamples_ + samples > limits_.maxTotalSamples) {

@@ -55,6 +55,8 @@ public:
     bool Hold(int64_t samples);
     static std::shared_ptr<ClipData> Decode(const std::filesystem::path& file, const ClipLimits& limits,
                                             std::string& error);
+    /// The samples held: the decoded clips and every copy held (Hold).
+    int64_t HeldSamples() const { return totalSamples_; }
 
 private:
     std::filesystem::path root_;

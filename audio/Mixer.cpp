@@ -399,6 +399,10 @@ std::shared_ptr<const ClipData> AudioMixer::AtOutputRate(const std::shared_ptr<c
         return data;
     if (auto it = resampled_.find(data.get()); it != resampled_.end())
         return it->second;
+    // What the conversion makes counts as sounds held: a short clip at a low rate would
+    // otherwise grow without bound (it then plays through the resampler instead).
+    if (!clips_.Hold(frames * data->channels))
+        return data;
     const double step = static_cast<double>(data->sampleRate) / static_cast<double>(rate);
     std::shared_ptr<const ClipData> out =
         Resample(*data, step, frames, true, static_cast<int>(rate), *TableFor(step));

@@ -103,7 +103,11 @@ std::string ReadVideoClipFile(const std::filesystem::path& file, VideoClip& clip
             double r = 0.0;
             if (!(words >> r) || trailing() || !std::isfinite(r) || r <= 0.0 || r > 1000.0)
                 return at + "'rate' expects frames per second above 0 and at most 1000";
+            // Checked again as stored: a rate too small for a float becomes 0, and one just
+            // above it makes a clip of 10^7 frames last for ever.
             rate = static_cast<float>(r);
+            if (!(rate > 0.0f) || !std::isfinite(1.0e7f / rate))
+                return at + "'rate' expects frames per second above 0 and at most 1000";
             haveRate = true;
         } else if (key == "frames") {
             if (haveFrames)
@@ -137,6 +141,12 @@ const std::string& CheckAssetFile(const std::filesystem::path& folder, Asset& as
     asset.fileChecked_ = true;
     const std::filesystem::path file = folder / asset.path;
     const std::string shown = Quoted(asset.path);
+    // An asset is one of the folder's own: a link that leads out of it is refused, as a
+    // scene's is.
+    if (!IsInsideFolder(file, folder)) {
+        asset.fileProblem_ = "file " + shown + " is a link that leads outside the scenes folder";
+        return asset.fileProblem_;
+    }
     // Only the header is read; the size is checked on the file as opened.
     const FileReadResult head = ReadFileBounded(file, {.maxBytes = kMaxAssetFileBytes, .prefixBytes = 12});
     if (head.error == FileReadError::Missing || head.error == FileReadError::NotRegular) {

@@ -119,7 +119,12 @@ void Engine::Step(float frameSeconds) {
     const float frameDelta = time.deltaTime;
     if (time.fixedDeltaTime > 0.0f) {
         // A small tolerance keeps float rounding from dropping a step at exact multiples.
+        int steps = 0;
         while (fixedAccumulator_ + 1e-7 >= time.fixedDeltaTime) {
+            if (steps++ >= time.maximumFixedStepsPerFrame) {
+                fixedAccumulator_ = 0.0;
+                break;
+            }
             fixedAccumulator_ -= time.fixedDeltaTime;
             time.inFixedStep = true;
             time.deltaTime = time.fixedDeltaTime;

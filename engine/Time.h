@@ -12,8 +12,11 @@ struct Time {
     double unscaledTime = 0.0;         ///< real seconds since start
     float fixedDeltaTime = 0.02f;      ///< scaled seconds per physics step
     float maximumDeltaTime = 0.3333f;  ///< a longer frame is clamped to this for physics catch-up
-    int64_t frameCount = 0;            ///< frames started since start; 1 during the first Step
-    bool inFixedStep = false;          ///< true while physics ticks run
+    /// Most physics steps in one frame; the time still owed after them is dropped (physics
+    /// then runs slower than real time) instead of a frame that never ends.
+    int maximumFixedStepsPerFrame = 64;
+    int64_t frameCount = 0;    ///< frames started since start; 1 during the first Step
+    bool inFixedStep = false;  ///< true while physics ticks run
 };
 
 }  // namespace keyhole

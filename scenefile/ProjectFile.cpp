@@ -43,8 +43,25 @@ public:
         if (const JsonNode* tags = root.Find("tags")) {
             if (!StringList(*tags, "/tags", p.settings.tags))
                 p.settings.tags = {"Untagged"};
-            if (!p.settings.HasTag("Untagged"))
+            for (size_t i = 0; i < p.settings.tags.size() && i < tags->items.size(); ++i) {
+                const std::string& tag = p.settings.tags[i];
+                const std::string at = "/tags/" + std::to_string(i);
+                if (!CleanName(tags->items[i], at, "tag"))
+                    continue;
+                for (size_t j = 0; j < i; ++j) {
+                    if (p.settings.tags[j] == tag) {
+                        Add(tags->items[i].offset, at,
+                            "tag '" + tag + "' is listed twice (at " + std::to_string(j) + " and " +
+                                std::to_string(i) + ")");
+                        break;
+                    }
+                }
+            }
+            if (!p.settings.HasTag("Untagged")) {
                 p.settings.tags.insert(p.settings.tags.begin(), "Untagged");
+                Warn(p, tags->offset, "/tags",
+                     "the tags do not list \"Untagged\", the tag of every object without one; it is added");
+            }
         }
         if (const JsonNode* layers = root.Find("layers")) {
             std::vector<std::string> names;
@@ -55,6 +72,8 @@ public:
                 }
                 for (size_t i = 0; i < 32; ++i)
                     p.settings.layerNames[i] = i < names.size() ? names[i] : std::string();
+                for (size_t i = 0; i < names.size(); ++i)
+                    CleanName(layers->items[i], "/layers/" + std::to_string(i), "layer name");
                 for (size_t i = 0; i < names.size(); ++i) {
                     for (size_t j = 0; j < i; ++j) {
                         if (!names[i].empty() && names[i] == names[j]) {
@@ -72,9 +91,9 @@ public:
             ReadButtons(*buttons, p);
         if (const JsonNode* step = root.Find("fixedTimeStep")) {
             float v = 0.0f;
-            if (!ReadFloat(*step, v) || v <= 0.0f || v > 1.0f) {
+            if (!ReadFloat(*step, v) || !(v >= kMinFixedTimeStep) || v > 1.0f) {
                 Add(step->offset, "/fixedTimeStep",
-                    "'fixedTimeStep' expects seconds greater than 0 and at most 1");
+                    "'fixedTimeStep' expects seconds from 0.001 to 1 (1000 to 1 physics steps per second)");
             } else {
                 p.fixedTimeStep = v;
             }
@@ -140,6 +159,21 @@ private:
         const LineMap::Position pos = lines_.At(offset);
         problems_.push_back({file_, pos.line, pos.column, pointer, std::move(message)});
     }
+    void Warn(ProjectFile& p, size_t offset, const std::string& pointer, std::string message) {
+        const LineMap::Position pos = lines_.At(offset);
+        p.warnings.push_back({file_, pos.line, pos.column, pointer, std::move(message)});
+    }
+    // A name that scenes and logs show: no control characters (NUL included).
+    bool CleanName(const JsonNode& n, const std::string& pointer, const char* what) {
+        for (const char c : n.text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7f) {
+                Add(n.offset, pointer, std::string(what) + " '" + n.text + "' holds a control character");
+                return false;
+            }
+        }
+        return true;
+    }
 
     bool StringList(const JsonNode& n, const std::string& pointer, std::vector<std::string>& out) {
         if (!n.IsArray()) {
@@ -196,11 +230,21 @@ private:
                 Add(b.offset, bp, "an input button expects {\"name\": ..., \"keys\": [...]}");
                 continue;
             }
+            if (!CleanName(*name, bp + "/name", "input button"))
+                continue;
             InputButtonBinding binding;
             binding.name = name->text;
             if (const JsonNode* keys = b.Find("keys")) {
                 if (!StringList(*keys, bp + "/keys", binding.keys))
                     continue;
+                for (const JsonNode& key : keys->items) {
+                    const LineMap::Position pos = lines_.At(key.offset);
+                    binding.keyPlaces.emplace_back(pos.line, pos.column);
+                }
+                if (binding.keys.empty()) {
+                    Warn(p, keys->offset, bp + "/keys",
+                         "input button '" + binding.name + "' has no keys: no key presses it");
+                }
             }
             if (std::find(p.settings.inputButtons.begin(), p.settings.inputButtons.end(), binding.name) !=
                 p.settings.inputButtons.end()) {

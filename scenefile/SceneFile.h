@@ -153,7 +153,13 @@ void InstallSceneLoader(Engine& engine, const std::filesystem::path& scenesFolde
 struct InputButtonBinding {
     std::string name;
     std::vector<std::string> keys;
+    /// Where each key name is written (line and column), parallel to `keys`, so that a tool
+    /// that knows the key names can locate an unknown one.
+    std::vector<std::pair<size_t, size_t>> keyPlaces;
 };
+
+/// The shortest physics step a project file may ask for (1000 steps per second).
+inline constexpr float kMinFixedTimeStep = 0.001f;
 
 /// The project settings file (scenes/project.json).
 /// How a headset plays the project's rooms (`keyhole vr`): the project file's "vr" object.
@@ -175,6 +181,9 @@ struct ProjectFile {
     /// Seconds of scaled time per physics step.
     float fixedTimeStep = 0.02f;
     ProjectVrSettings vr;
+    /// What the file asks for that works but is likely a mistake: a tag list without
+    /// "Untagged" (it is added), a button with an empty key list.
+    std::vector<SceneProblem> warnings;
 };
 
 /// Parses project settings; problems are appended (the file name is used in them only).

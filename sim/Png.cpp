@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
 
 #include <zlib.h>
+
+#include "engine/FileRead.h"
 
 namespace keyhole {
 
@@ -76,11 +77,9 @@ std::vector<uint8_t> EncodePng(const Image& image) {
 
 bool WritePng(const std::string& path, const Image& image, std::string& error) {
     const std::vector<uint8_t> bytes = EncodePng(image);
-    std::ofstream f(path, std::ios::binary);
-    if (f)
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!f) {
-        error = path + ": cannot write the screenshot";
+    const std::string text(bytes.begin(), bytes.end());
+    if (const std::string problem = WriteFileChecked(path, text); !problem.empty()) {
+        error = path + ": cannot write the screenshot (" + problem + ")";
         return false;
     }
     return true;

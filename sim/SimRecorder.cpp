@@ -1,7 +1,8 @@
 #include "sim/SimRecorder.h"
 
 #include <cstdio>
-#include <fstream>
+
+#include "engine/FileRead.h"
 
 namespace keyhole {
 
@@ -125,11 +126,10 @@ std::string SimRecorder::ToJson(const std::string& scene, uint64_t seed, double 
 
 bool SimRecorder::Write(const std::string& path, const std::string& scene, uint64_t seed, double frameRate,
                         std::string& error) const {
-    std::ofstream f(path, std::ios::binary);
-    if (f)
-        f << ToJson(scene, seed, frameRate);
-    if (!f) {
-        error = path + ": cannot write the recording";
+    // Every write and the close checked: a full disk shows only there.
+    if (const std::string problem = WriteFileChecked(path, ToJson(scene, seed, frameRate));
+        !problem.empty()) {
+        error = path + ": cannot write the recording (" + problem + ")";
         return false;
     }
     return true;

@@ -123,6 +123,10 @@ protected:
         *out = ReadText(outFile);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // What check says of the project file it used (the one copied beside the scenes).
+    std::string ProjectLine() const {
+        return "keyhole check: project settings from '" + (dir / "project.json").string() + "'\n";
+    }
     std::filesystem::path dir;
 };
 
@@ -137,7 +141,7 @@ TEST_F(FixCommandTest, FixingAddsTheRigidBodyAndTheSpawnPointAndKeepsTheComments
     EXPECT_EQ(out, file + ": nothing to fix\n");
     EXPECT_EQ(ReadText(file), kFixed);
     EXPECT_EQ(Check(file, false, false, out), kExitOk);
-    EXPECT_EQ(out, file + ": ok\n");
+    EXPECT_EQ(out, file + ": ok\n" + ProjectLine());
 }
 
 TEST_F(FixCommandTest, CheckReportsTheMissingComponentAsAnErrorAndTheStepsAsWarnings) {
@@ -276,7 +280,7 @@ TEST_F(FixCommandTest, ObjectsOfASharedPathGetTheIdTheirReferencesUse) {
 ]}
 )");
     EXPECT_EQ(Check(file, false, false, out), kExitOk);
-    EXPECT_EQ(out, file + ": ok\n");
+    EXPECT_EQ(out, file + ": ok\n" + ProjectLine());
 }
 
 TEST_F(FixCommandTest, ADryRunPrintsTheLineDiffAndWritesNothing) {
@@ -399,6 +403,22 @@ TEST_F(FixCommandTest, TheFixReadsNoDevice) {
     EXPECT_EQ(Check((dir / "zero.scene.json").string(), true, false, out), kExitProblems);
     EXPECT_NE(out.find("cannot read the file: it does not exist or is not a regular file"), std::string::npos)
         << out;
+}
+
+// check says which project file applied, as play does, and warns of a key name that no key
+// has (the input layer ignores it), at its place.
+TEST_F(FixCommandTest, CheckNamesItsProjectFileAndWarnsOfUnknownKeys) {
+    Write("project.json", R"({"tags": ["Untagged"],
+  "inputButtons": [{"name": "Use", "keys": ["E", "Joystick9"]}]})");
+    const std::string file = Write("room.scene.json", R"({"objects": []})");
+    std::ostringstream o, e;
+    EXPECT_EQ(RunCheck(CheckOptions{{file, file}, "", false, ""}, o, e), kExitOk) << o.str() << e.str();
+    EXPECT_EQ(e.str(), ProjectLine() + "1 of 2 file(s) have warnings (1 in all)\n");
+    EXPECT_EQ(o.str(),
+              (dir / "project.json").string() +
+                  ":2:50: warning: input button 'Use' names the key 'Joystick9', which is no key; it is "
+                  "ignored (at /inputButtons/0/keys/1)\n" +
+                  file + ": ok (1 warning)\n" + file + ": ok\n");
 }
 
 // Every bundled scene is as its authoring steps leave it: nothing to add, nothing that a

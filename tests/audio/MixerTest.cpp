@@ -57,6 +57,8 @@ protected:
     ~MixerTest() override {
         TearDownMixer();
         std::filesystem::remove_all(dir);
+        std::error_code ec;
+        std::filesystem::remove(dir.parent_path() / (dir.filename().string() + "-elsewhere.wav"), ec);
     }
 
     void Attach(MixerSettings settings = {}) {
@@ -563,7 +565,8 @@ TEST_F(MixerTest, UnusableSoundFilesGiveOneLineAndSilence) {
     for (const Case k :
          {Case{"missing", "no such file"}, Case{"corrupt", "cannot decode"},
           Case{"oversized", "longer than the limit of 48000 samples"}, Case{"empty", "cannot decode"},
-          Case{"overbudget", "past the limit of 50000 for all sounds"}}) {
+          Case{"overbudget", "past the limit of 50000 for all sounds"},
+          Case{"outside", "is a link that leads outside the scenes folder"}}) {
         SCOPED_TRACE(k.name);
         TearDownMixer();
         reports.clear();
@@ -580,6 +583,12 @@ TEST_F(MixerTest, UnusableSoundFilesGiveOneLineAndSilence) {
             ASSERT_TRUE(testing::WriteWav(file, Sine(300.0, 1.01, kRate), kRate));
         } else if (name == "empty") {
             std::ofstream(file, std::ios::binary) << "";
+        } else if (name == "outside") {
+            // A good sound, but outside the folder the clips are read from.
+            const auto elsewhere = dir.parent_path() / (dir.filename().string() + "-elsewhere.wav");
+            ASSERT_TRUE(testing::WriteWav(elsewhere, std::vector<float>(4800, 0.3f), kRate));
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink(elsewhere, file);
         } else if (name == "overbudget") {
             // Fits on its own, but not next to the good clip's 4800 samples (loaded first).
             ASSERT_TRUE(testing::WriteWav(file, Sine(300.0, 0.95, kRate), kRate));
@@ -607,6 +616,28 @@ TEST_F(MixerTest, UnusableSoundFilesGiveOneLineAndSilence) {
         EXPECT_EQ(r.PeakAbs(0.0, TimeOf(10) - 0.0001), 0.0);
         EXPECT_NEAR(r.left[StartOf(10) + 10], 0.3, 0.001);
     }
+}
+
+// A clip converted to the output rate counts against the limit for all sounds: tiny files
+// at 10 Hz would each become a second at 48 kHz. Past the limit a clip plays unconverted.
+TEST_F(MixerTest, ClipsConvertedToTheOutputRateCountAgainstTheSampleLimit) {
+    MixerSettings settings;
+    settings.clipLimits.maxTotalSamples = 100000;
+    Attach(settings);
+    std::vector<AudioSource*> speakers;
+    for (int i = 0; i < 4; ++i) {
+        AudioClipRef clip = Clip("low" + std::to_string(i), std::vector<float>(10, 0.25f), 10);
+        speakers.push_back(Source("Speaker " + std::to_string(i), clip, true));
+    }
+    RunTo(1);
+    for (AudioSource* s : speakers)
+        s->Play();
+    Frames(10);
+    EXPECT_LE(mixer->Clips().HeldSamples(), settings.clipLimits.maxTotalSamples);
+    EXPECT_GE(mixer->Clips().HeldSamples(), 2 * 48000) << "the first clips are still converted";
+    const Recording r = Finish();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_GT(r.PeakAbs(TimeOf(2), TimeOf(9)), 0.0);
 }
 
 // A file cut short (its header promises more than is there) plays the part that is there.

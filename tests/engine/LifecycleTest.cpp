@@ -1,6 +1,8 @@
 // Lifecycle order, the frame order, ticking, activation cascades and destroys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +58,19 @@ TEST_F(LifecycleTest, FrameRunsInTheDocumentedOrder) {
                                       "A.frame", "stage.dynamic", "A.routine.nextFrame", "A.late",
                                       "stage.lateUpdate", "stage.beforeRender", "A.routine.endOfFrame",
                                       "stage.endOfFrame", "A.disabled", "A.destroyed"}));
+}
+
+// However short the physics step, a frame runs a bounded number of them and then ends.
+TEST_F(LifecycleTest, AFrameRunsAtMostItsCapOfPhysicsSteps) {
+    engine.AddSystem<StageRecorder>();
+    for (const float step : {0.02f, 1e-9f}) {
+        SCOPED_TRACE(step);
+        engine.time.fixedDeltaTime = step;
+        journal.Clear();
+        engine.Step(0.1f);
+        const auto fixed = std::count(journal.entries.begin(), journal.entries.end(), "stage.fixed");
+        EXPECT_EQ(fixed, step == 0.02f ? 5 : engine.time.maximumFixedStepsPerFrame);
+    }
 }
 
 TEST_F(LifecycleTest, BatchCreatesEveryComponentBeforeEnablingAny) {

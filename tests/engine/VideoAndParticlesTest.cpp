@@ -167,6 +167,10 @@ const DescriptionCase kDescriptions[] = {
      "line 2: 'rate' expects frames per second above 0 and at most 1000"},
     {"InfiniteRate", "keyhole-video 1\nrate inf\n",
      "line 2: 'rate' expects frames per second above 0 and at most 1000"},
+    {"RateThatIsZeroAsAFloat", "keyhole-video 1\nrate 1e-300\n",
+     "line 2: 'rate' expects frames per second above 0 and at most 1000"},
+    {"RateThatMakesTheLengthInfinite", "keyhole-video 1\nrate 1e-38\n",
+     "line 2: 'rate' expects frames per second above 0 and at most 1000"},
     {"UnknownKey", "keyhole-video 1\ncodec h264\n",
      "line 2: unknown key 'codec' (expected size, rate or frames)"},
 };

@@ -546,7 +546,12 @@ TEST_F(LoaderTest, BrokenProjectSettingsAreReportedWithTheirPlace) {
         {"{\"layers\": [\"Default\"],\n \"ignoredLayerPairs\": [[\"Default\", \"Nope\"]]}",
          "unknown layer 'Nope' in a layer pair", 2},
         {"{\"tags\": \"Player\"}", "expects a list of strings", 1},
-        {"{\n\"fixedTimeStep\": 0}", "'fixedTimeStep' expects seconds greater than 0", 2},
+        {"{\n\"fixedTimeStep\": 0}", "'fixedTimeStep' expects seconds from 0.001 to 1", 2},
+        {"{\n\"fixedTimeStep\": 1e-9}", "'fixedTimeStep' expects seconds from 0.001 to 1", 2},
+        {"{\"tags\": [\"Untagged\",\n \"Player\", \"Player\"]}", "tag 'Player' is listed twice", 2},
+        {"{\"tags\": [\"Untagged\",\n \"Pla\\u0000yer\"]}", "holds a control character", 2},
+        {"{\"layers\": [\"Default\",\n \"Water\\u001b[31m\"]}", "layer name 'Water", 2},
+        {"{\"inputButtons\": [\n{\"name\": \"Fi\\nre\", \"keys\": [\"Space\"]}]}", "input button 'Fi", 2},
         {"{\"inputButtons\": [{\"name\": \"Fire1\"},\n {\"name\": \"Fire1\"}]}",
          "input button 'Fire1' is defined twice", 2},
         {"{\"tagz\": []}", "unknown member 'tagz' in project settings — did you mean 'tags'?", 1},
@@ -564,6 +569,25 @@ TEST_F(LoaderTest, BrokenProjectSettingsAreReportedWithTheirPlace) {
         EXPECT_NE(problems[0].message.find(c.message), std::string::npos) << problems[0].message;
         EXPECT_EQ(problems[0].line, c.line) << c.text;
     }
+}
+
+// What works but is likely a mistake is a located warning: the tag list without "Untagged"
+// (added), a button with no keys.
+TEST_F(LoaderTest, DoubtfulProjectSettingsAreLocatedWarnings) {
+    ProjectFile p;
+    std::vector<SceneProblem> problems;
+    ASSERT_TRUE(
+        ParseProjectFile("{\"tags\": [\"Player\"],\n \"inputButtons\": [{\"name\": \"Use\", \"keys\": []}]}",
+                         "project.json", p, problems))
+        << (problems.empty() ? "" : problems[0].message);
+    ASSERT_EQ(p.warnings.size(), 2u);
+    EXPECT_NE(p.warnings[0].message.find("do not list \"Untagged\""), std::string::npos)
+        << p.warnings[0].message;
+    EXPECT_EQ(p.warnings[0].line, 1u);
+    EXPECT_NE(p.warnings[1].message.find("input button 'Use' has no keys"), std::string::npos)
+        << p.warnings[1].message;
+    EXPECT_EQ(p.warnings[1].line, 2u);
+    EXPECT_TRUE(p.settings.HasTag("Untagged"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the field adapter, time controls and the PNG writer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,24 @@ TEST(SimRecording, EqualFramesBecomeOneStep) {
     ASSERT_EQ(parsed.playthrough->steps.size(), 1u);
     EXPECT_EQ(parsed.playthrough->steps[0]->As<PoseStep>().frames, 7);
     EXPECT_EQ(parsed.playthrough->settleFrames, 0);
+}
+
+// A recording or a screenshot that the disk cannot take is a failure with its reason, not
+// a success with a lost file (the buffered write only fails when it is flushed).
+TEST(SimRecording, AFullDiskIsReportedWithItsReason) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    HandsByMouse hands;
+    hands.Run({}, 3);
+    std::string error;
+    EXPECT_FALSE(hands.session.Recorder()->Write("/dev/full", "escape_room", 5, 60.0, error));
+    EXPECT_EQ(error, "/dev/full: cannot write the recording (No space left on device)");
+    Image img;
+    img.width = 64;
+    img.height = 64;
+    img.rgba.assign(64 * 64 * 4, 200);
+    EXPECT_FALSE(WritePng("/dev/full", img, error));
+    EXPECT_EQ(error, "/dev/full: cannot write the screenshot (No space left on device)");
 }
 
 TEST(SimSession, RunsWholeLogicFramesWhateverTheDrawingRate) {
