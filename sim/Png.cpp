@@ -1,11 +1,11 @@
 #include "sim/Png.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <zlib.h>
-
-#include "engine/FileRead.h"
 
 namespace keyhole {
 
@@ -77,9 +77,17 @@ std::vector<uint8_t> EncodePng(const Image& image) {
 
 bool WritePng(const std::string& path, const Image& image, std::string& error) {
     const std::vector<uint8_t> bytes = EncodePng(image);
-    const std::string text(bytes.begin(), bytes.end());
-    if (const std::string problem = WriteFileChecked(path, text); !problem.empty()) {
-        error = path + ": cannot write the screenshot (" + problem + ")";
+    // Written with the C library (this file also serves the test runtime, which links no
+    // engine), with every write and the close checked: a full disk shows only there.
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int problem = ok ? 0 : errno;
+    if (f && std::fclose(f) != 0 && ok) {
+        ok = false;
+        problem = errno;
+    }
+    if (!ok) {
+        error = path + ": cannot write the screenshot (" + std::strerror(problem) + ")";
         return false;
     }
     return true;

@@ -6,10 +6,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/EditTimeSteps.h"
 #include "engine/Button.h"
 #include "engine/Canvas.h"
 #include "engine/CanvasGroup.h"
+#include "engine/EditTimeSteps.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Rendering.h"
 #include "engine/TextLabel.h"
