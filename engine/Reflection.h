@@ -253,6 +253,8 @@ public:
 
     /// What the type is for, in one plain sentence; every registered type gives one.
     void Purpose(std::string sentence) { info_.purpose = std::move(sentence); }
+    /// How the type is used, after its purpose in the component reference.
+    void Usage(std::string text) { info_.usage = std::move(text); }
 
     /// Describes a code callback (a `Callback` member raised by the component).
     void Callback(std::string name, Signal<> T::*member) {

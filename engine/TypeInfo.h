@@ -21,6 +21,9 @@ struct TypeInfo {
     std::string base;  ///< described base type, empty when none
     /// What the type is for, in one plain sentence (the schema's and docs' description).
     std::string purpose;
+    /// How it is used, for the reference: which way a control counts, the units and frames of
+    /// its values, what an action keeps (several sentences; may be empty).
+    std::string usage;
     bool isComponent = false;
     /// Adds a new component of this type to the object, without lifecycle calls.
     std::function<Component*(SceneObject&)> create;

@@ -199,6 +199,8 @@ std::string GenerateComponentDocs(const TypeRegistry& registry, const ProjectSet
         if (!t->isComponent)
             continue;
         out << "\n## " << t->name << "\n\n" << t->purpose << "\n";
+        if (!t->usage.empty())
+            out << "\n" << t->usage << "\n";
         if (!t->base.empty())
             out << "\nBased on [" << t->base << "](#" << Anchor(t->base)
                 << "): has its fields, operations and "

@@ -8,6 +8,10 @@ namespace keyhole {
 
 void SetLightColor::Describe(TypeBuilder<SetLightColor>& type) {
     type.Purpose("Sets the colour of the light on its own object, or only its hue.");
+    type.Usage(
+        "`SetColor` replaces the colour; `SetHue` (0 to 1) keeps the colour's saturation and brightness, so "
+        "a white or grey light (no saturation) stays as it is, and sets alpha to 1; `ResetColor` makes it "
+        "white.");
     type.Field("currentLight", &SetLightColor::currentLight).ReadOnly();
     type.Operation("SetColor", &SetLightColor::SetColor);
     type.Operation("SetHue", &SetLightColor::SetHue);

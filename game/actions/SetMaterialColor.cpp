@@ -8,6 +8,10 @@ namespace keyhole {
 
 void SetMaterialColor::Describe(TypeBuilder<SetMaterialColor>& type) {
     type.Purpose("Sets the main colour of a material, or only its hue.");
+    type.Usage(
+        "`SetColor` replaces the colour; `SetHue` (0 to 1) keeps the colour's saturation and brightness, so "
+        "a white or grey material stays as it is, and sets alpha to 1. The material asset is shared: every "
+        "renderer that uses it changes.");
     type.Field("material", &SetMaterialColor::material)
         .Tooltip("The material that's used for the color change")
         .Required();

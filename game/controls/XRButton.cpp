@@ -7,6 +7,11 @@ namespace keyhole {
 
 void XRButton::Describe(TypeBuilder<XRButton>& type) {
     type.Purpose("A push button for the hands.");
+    type.Usage(
+        "It is pressed from above: a hand that enters its trigger collider pushes the cap "
+        "(`buttonTransform`) down its object's local y axis with it, at most `pressDistance` metres below "
+        "where the cap starts; past half that travel it is pressed (`OnPress`), and back above half it is "
+        "released (`OnRelease`).");
     type.Base<Interactable>();
     type.Field("buttonTransform", &XRButton::buttonTransform)
         .Tooltip("The transform of the visual component of the button")

@@ -10,6 +10,11 @@ namespace keyhole {
 
 void XRJoystick::Describe(TypeBuilder<XRJoystick>& type) {
     type.Purpose("A stick that a hand selects and tilts, reporting its two axes.");
+    type.Usage(
+        "The hand's position relative to where it took the stick, in the stick's local frame, tilts it: "
+        "local +x (right) is `OnXValueChange` towards 1, local +z (forward) is `OnYValueChange` towards 1, "
+        "each from -1 to 1 (0 upright, the ends at the stick's tilt limits of -30 and 30 degrees); the tilt "
+        "is the angle of the hand's offset (metres) seen from `rateOfChange` metres below it.");
     type.Base<Interactable>();
     type.Field("rateOfChange", &XRJoystick::rateOfChange).Tooltip("Joystick sensitivity");
     type.Field("leverType", &XRJoystick::leverType)

@@ -9,6 +9,10 @@ namespace keyhole {
 
 void XRKnob::Describe(TypeBuilder<XRKnob>& type) {
     type.Purpose("A knob that a hand selects and turns, reporting its value.");
+    type.Usage(
+        "The knob turns with the hand's own turn about the knob's up axis (in a playthrough: `orbit`, not a "
+        "move), between `minimum` and `maximum` degrees of local y rotation; `Value` and `OnValueChange` "
+        "give the angle as 0 (at `minimum`) to 1 (at `maximum`).");
     type.Base<Interactable>();
     type.Field("knobTransform", &XRKnob::knobTransform)
         .Tooltip("The transform of the visual component of the knob")

@@ -9,6 +9,11 @@ namespace keyhole {
 
 void XRLever::Describe(TypeBuilder<XRLever>& type) {
     type.Purpose("A two-way lever that a hand pulls up or down.");
+    type.Usage(
+        "While grabbed the handle points from its pivot towards the hand, in the lever's local y-z plane "
+        "(never below the pivot); when the hand lets go the lever is on (`OnLeverActivate`) if the hand was "
+        "forward of the pivot (local +z) and off (`OnLeverDeactivate`) if behind it, and the handle snaps to "
+        "point forward or back.");
     type.Base<Interactable>();
     type.Field("handle", &XRLever::handle).Tooltip("The object that's grabbed and manipulated").Required();
     type.Field("defaultValue", &XRLever::defaultValue).Tooltip("The initial value of the lever");

@@ -13,6 +13,9 @@ constexpr float kShortestTrack = 0.00001f;
 
 void XRSlider::Describe(TypeBuilder<XRSlider>& type) {
     type.Purpose("A handle that slides along a straight track from start (value 0) to end (value 1).");
+    type.Usage(
+        "The hand's movement along the track (world positions of `start` and `end`) moves the handle by the "
+        "same distance; `OnValueChange` gives the value from 0 to 1.");
     type.Base<Interactable>();
     type.Field("handle", &XRSlider::handle).Tooltip("The object that's grabbed and manipulated").Required();
     type.Field("start", &XRSlider::start).Tooltip("The start point of the track").Required();
