@@ -19,8 +19,10 @@ enum class HeadsetAction {
     Thumbstick,       ///< two-axis -> "Primary2DAxis"
     ThumbstickClick,  ///< boolean -> "Primary2DAxisClick"
     GripPose,         ///< pose -> "DevicePosition" and "DeviceRotation"
-    AimPose,          ///< pose: where a pointing ray starts
-    Haptic,           ///< vibration output
+    /// pose: where a pointing ray starts. Bound so that runtimes list it; the room's rays are
+    /// authored relative to the hand (the grip pose), so the backend does not read it.
+    AimPose,
+    Haptic,  ///< vibration output
     Count
 };
 inline constexpr int kHeadsetActionCount = static_cast<int>(HeadsetAction::Count);

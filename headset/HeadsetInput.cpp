@@ -38,10 +38,6 @@ HeadsetInput::~HeadsetInput() {
         if (s != XR_NULL_HANDLE)
             xrDestroySpace(s);
     }
-    for (XrSpace s : aimSpaces_) {
-        if (s != XR_NULL_HANDLE)
-            xrDestroySpace(s);
-    }
     if (set_ != XR_NULL_HANDLE)
         xrDestroyActionSet(set_);  // its actions go with it
 }
@@ -96,9 +92,6 @@ bool HeadsetInput::Create(XrInstance instance, XrSession session, std::string& e
         info.poseInActionSpace.orientation.w = 1.0f;
         info.action = Action(HeadsetAction::GripPose);
         if (!XrOk(xrCreateActionSpace(session, &info, &gripSpaces_[h]), "xrCreateActionSpace", error))
-            return false;
-        info.action = Action(HeadsetAction::AimPose);
-        if (!XrOk(xrCreateActionSpace(session, &info, &aimSpaces_[h]), "xrCreateActionSpace", error))
             return false;
     }
     XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
@@ -168,19 +161,6 @@ bool HeadsetInput::Read(XrTime time, XrSpace space, const std::function<void(Vec
             XR_SPACE_LOCATION_POSITION_TRACKED_BIT | XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT;
         s.tracked = (where.locationFlags & tracked) == tracked;
     }
-    return true;
-}
-
-bool HeadsetInput::AimPose(int hand, XrTime time, XrSpace space, Vec3& position, Quat& rotation) {
-    XrSpaceLocation where{XR_TYPE_SPACE_LOCATION};
-    if (XR_FAILED(xrLocateSpace(aimSpaces_[hand], space, time, &where)))
-        return false;
-    const XrSpaceLocationFlags valid =
-        XR_SPACE_LOCATION_POSITION_VALID_BIT | XR_SPACE_LOCATION_ORIENTATION_VALID_BIT;
-    if ((where.locationFlags & valid) != valid)
-        return false;
-    position = EngineFromXr(where.pose.position);
-    rotation = EngineFromXr(where.pose.orientation);
     return true;
 }
 

@@ -38,8 +38,6 @@ public:
     /// pose is not tracked (or not bound) reads as not tracked and keeps its last pose.
     bool Read(XrTime time, XrSpace space, const std::function<void(Vec3&, Quat&)>& map, XRDeviceState& left,
               XRDeviceState& right, std::string& error);
-    /// The aim pose of a hand at `time` in `space` (engine axes); false when not tracked.
-    bool AimPose(int hand, XrTime time, XrSpace space, Vec3& position, Quat& rotation);
     /// The profile bound to each hand now (0 left, 1 right), "" for none.
     bool CurrentProfiles(std::array<std::string, 2>& profiles, std::string& error);
 
@@ -57,7 +55,6 @@ private:
     std::array<XrAction, kHeadsetActionCount> actions_{};
     std::array<XrPath, 2> hands_{};
     std::array<XrSpace, 2> gripSpaces_{};
-    std::array<XrSpace, 2> aimSpaces_{};
     std::string hapticError_;
 };
 

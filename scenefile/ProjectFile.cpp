@@ -117,10 +117,8 @@ private:
         for (size_t i = 0; i < vr.keys.size(); ++i) {
             if (std::find(kKeys.begin(), kKeys.end(), vr.keys[i]) != kKeys.end())
                 continue;
-            const std::string best = ClosestName(vr.keys[i], kKeys);
             Add(vr.keyOffsets[i], "/vr/" + JsonPointerToken(vr.keys[i]),
-                "unknown member '" + vr.keys[i] + "' in the vr settings" +
-                    (best.empty() ? "" : " — did you mean '" + best + "'?"));
+                "unknown member '" + vr.keys[i] + "' in the vr settings" + DidYouMean(vr.keys[i], kKeys));
         }
         if (const JsonNode* turn = vr.Find("turn")) {
             if (!turn->IsString() || (turn->text != "snap" && turn->text != "smooth" && turn->text != "off"))
