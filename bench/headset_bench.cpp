@@ -49,6 +49,25 @@ std::unique_ptr<SimSession> RoomMidSolve() {
 }
 
 // The test runtime with a script that holds the head still for as long as the benchmark runs.
+void UseTestRuntime(int eyePixels);
+
+// The room mid-solve with a session of the test runtime attached to its engine; null (the
+// benchmark skipped with the reason) when either fails.
+std::unique_ptr<SimSession> RoomInHeadset(benchmark::State& state, HeadsetRun& run, int eyePixels) {
+    UseTestRuntime(eyePixels);
+    auto room = RoomMidSolve();
+    if (!room) {
+        state.SkipWithError("the room did not load");
+        return nullptr;
+    }
+    std::vector<std::string> problems;
+    if (!run.Attach(room->GetEngine(), PlayRequest{}, problems)) {
+        state.SkipWithError(("no headset session: " + problems.front()).c_str());
+        return nullptr;
+    }
+    return room;
+}
+
 void UseTestRuntime(int eyePixels) {
     const std::filesystem::path script =
         std::filesystem::temp_directory_path() / "keyhole_headset_bench.json";
@@ -88,21 +107,12 @@ void BM_HeadsetStereoFrame(benchmark::State& state) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    UseTestRuntime(kEyePixels);
-    auto room = RoomMidSolve();
-    if (!room) {
-        state.SkipWithError("the room did not load");
-        return;
-    }
-    Engine& engine = room->GetEngine();
     TimedView stereo;
-    HeadsetRunOptions options;
-    HeadsetRun run(options, &stereo);
-    std::vector<std::string> problems;
-    if (!run.Attach(engine, PlayRequest{}, problems)) {
-        state.SkipWithError(("no headset session: " + problems.front()).c_str());
+    HeadsetRun run(HeadsetRunOptions{}, &stereo);
+    auto room = RoomInHeadset(state, run, kEyePixels);
+    if (!room)
         return;
-    }
+    Engine& engine = room->GetEngine();
     // The simulator's frame of the same view, in the same context, at one eye's size.
     SceneView mono;
     std::string error;
@@ -153,21 +163,13 @@ void BM_HeadsetStereoFrame(benchmark::State& state) {
 BENCHMARK(BM_HeadsetStereoFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_HeadsetBackendFrame(benchmark::State& state) {
-    UseTestRuntime(64);
-    auto room = RoomMidSolve();
-    if (!room) {
-        state.SkipWithError("the room did not load");
-        return;
-    }
-    Engine& engine = room->GetEngine();
     HeadsetRunOptions options;
     options.session.headless = true;
     HeadsetRun run(options);
-    std::vector<std::string> problems;
-    if (!run.Attach(engine, PlayRequest{}, problems)) {
-        state.SkipWithError(("no headset session: " + problems.front()).c_str());
+    auto room = RoomInHeadset(state, run, 64);
+    if (!room)
         return;
-    }
+    Engine& engine = room->GetEngine();
     double backend = 0.0, logic = 0.0;
     for (auto _ : state) {
         float seconds = 0.0f;
