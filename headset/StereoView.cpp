@@ -9,11 +9,15 @@
 #define XR_USE_GRAPHICS_API_OPENGL
 #include <openxr/openxr_platform.h>
 
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
 #include <algorithm>
 
 #include "headset/XrAxes.h"
 #include "headset/XrCall.h"
 #include "sim/SceneView.h"
+#include "sim/ViewLabels.h"
 #include "sim/Window.h"
 
 namespace keyhole {
@@ -36,6 +40,8 @@ struct StereoView::Impl {
     SimWindow window;
     SceneView view;
     bool viewMade = false;
+    // The labels' text, drawn into each eye where that eye sees the label's point.
+    ImGuiContext* imgui = nullptr;
     XrGraphicsBindingOpenGLXlibKHR binding{XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR};
     std::array<Eye, kEyes> eyes;
     GLuint fbo = 0;
@@ -196,6 +202,12 @@ bool StereoView::Start(HeadsetSession& session, std::string& error) {
     if (!m.view.Create(error))
         return false;
     m.viewMade = true;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    m.imgui = ImGui::CreateContext();
+    ImGui::SetCurrentContext(m.imgui);
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui::SetCurrentContext(previous);
     return true;
 }
 
@@ -243,6 +255,24 @@ bool StereoView::Draw(Engine& engine, HeadsetSession& session, const HeadsetFram
         camera.edges = Vec4(std::tan(fov.angleLeft), std::tan(fov.angleRight), std::tan(fov.angleDown),
                             std::tan(fov.angleUp));
         m.view.Draw(engine, camera, eye.width, eye.height, ViewOptions{});
+        if (!m.view.Labels().empty()) {
+            // Each eye projects the labels' points itself, so a label stands at its place in
+            // the room for both eyes.
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(m.imgui);
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = ImVec2(static_cast<float>(eye.width), static_cast<float>(eye.height));
+            io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+            io.DeltaTime =
+                frame.displayPeriod > 0 ? static_cast<float>(frame.displayPeriod * 1e-9) : 1.0f / 72.0f;
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui::NewFrame();
+            AddViewLabels(*ImGui::GetBackgroundDrawList(), m.view.Labels(), 1.0f);
+            ImGui::Render();
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            ImGui::SetCurrentContext(previous);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+        }
 
         XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
         if (!XrOk(xrReleaseSwapchainImage(eye.swapchain, &release), "xrReleaseSwapchainImage", error))
@@ -267,6 +297,14 @@ bool StereoView::Draw(Engine& engine, HeadsetSession& session, const HeadsetFram
 void StereoView::Stop() {
     Impl& m = *impl_;
     if (m.window.IsOpen()) {
+        if (m.imgui) {
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(m.imgui);
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui::DestroyContext(m.imgui);
+            ImGui::SetCurrentContext(previous == m.imgui ? nullptr : previous);
+            m.imgui = nullptr;
+        }
         if (m.viewMade)
             m.view.Destroy();
         m.viewMade = false;

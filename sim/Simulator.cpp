@@ -17,6 +17,7 @@
 #include "sim/Panels.h"
 #include "sim/SceneView.h"
 #include "sim/SimSession.h"
+#include "sim/ViewLabels.h"
 #include "sim/Window.h"
 
 namespace keyhole {
@@ -272,16 +273,8 @@ struct Simulator::Impl {
             io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
         }
         ImGui::NewFrame();
-        ImDrawList* dl = ImGui::GetBackgroundDrawList();
-        const float scale = io.DisplaySize.x / static_cast<float>(std::max(w, 1));
-        for (const ViewLabel& l : view.Labels()) {
-            const float size = l.pixels * scale;
-            const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, 1e9f, 0.0f, l.text.c_str());
-            const ImVec2 at(l.at.x * scale - extent.x * 0.5f, l.at.y * scale - extent.y * 0.5f);
-            dl->AddText(ImGui::GetFont(), size, at,
-                        ImGui::ColorConvertFloat4ToU32(ImVec4(l.color.r, l.color.g, l.color.b, l.color.a)),
-                        l.text.c_str());
-        }
+        AddViewLabels(*ImGui::GetBackgroundDrawList(), view.Labels(),
+                      io.DisplaySize.x / static_cast<float>(std::max(w, 1)));
         if (withPanels && panels)
             panels->Draw(times, view.Stats(), session->Controls() ? kControlsHelp : "");
         ImGui::Render();
