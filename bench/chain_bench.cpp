@@ -184,11 +184,12 @@ void BM_LiveChains(benchmark::State& state) {
 BENCHMARK(BM_LiveChains)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The live chains at 1 ms frames (a physics step every 20 frames): the scaling of a frame that
-// is mostly the touch tests and the interaction layer, from 100 to 3,000 chains.
+// is mostly the touch tests and the interaction layer, from 100 to 1,200 chains (about the
+// most a scene file holds inside its limits of 4 MB and 250,000 values).
 void BM_LiveChains1ms(benchmark::State& state) {
     RunChains(state, true, 0.001f);
 }
-BENCHMARK(BM_LiveChains1ms)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveChains1ms)->Arg(100)->Arg(300)->Arg(1000)->Arg(1200)->Unit(benchmark::kMicrosecond);
 
 // The quiet chain logic over plain objects: virtual ticks, raw pointers, the same reads and
 // the same state changes (a log line built and kept on each power change).
