@@ -142,6 +142,8 @@ struct GraphOptions {
     std::string scenes;
     /// Only what connects to this object (WiringGraphOptions::focus).
     std::string focus;
+    /// Instances drawn open (WiringGraphOptions::open).
+    std::vector<std::string> open;
 };
 /// Prints (or writes) a scene's wiring as a Graphviz dot graph. Returns the exit code.
 int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err);

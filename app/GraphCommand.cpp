@@ -31,7 +31,10 @@ int RunGraph(const GraphOptions& options, std::ostream& out, std::ostream& err) 
         return kExitProblems;
     }
     std::string problem;
-    const std::string text = WriteWiringGraph(*build.scene, registry, {.focus = options.focus}, &problem);
+    WiringGraphOptions graph{.focus = options.focus, .instances = {}, .open = options.open};
+    for (const auto& [object, instance] : build.data.instances)
+        graph.instances[object] = instance.file;
+    const std::string text = WriteWiringGraph(*build.scene, registry, graph, &problem);
     if (!problem.empty()) {
         err << "keyhole graph: --focus: " << problem << "\n";
         return kExitUsage;
@@ -54,6 +57,9 @@ void RegisterGraphCommand(CLI::App& app) {
     cmd->add_option("--focus", options->focus,
                     "Draw only what connects to this object (its path, or a name only one object has) "
                     "and the objects below it");
+    cmd->add_option("--open", options->open,
+                    "Draw the inside of this instance (its path or name; '*' for every instance) instead "
+                    "of one box (may be repeated)");
     cmd->add_option("-o,--output", options->output, "Write the graph to this file instead of printing it");
     cmd->callback([options] { SetExitCode(RunGraph(*options, std::cout, std::cerr)); });
 }

@@ -91,6 +91,7 @@ public:
                 Visit(*c);
         }
         AddFits();
+        CloseInstances();
         const std::unordered_set<const EngineObject*> shown = Shown();
         std::ostringstream out;
         out << "digraph \"" << Escape(scene_.Name()) << "\" {\n";
@@ -211,6 +212,8 @@ private:
             out << indent << "  style=filled; color=lightgrey;\n";
         for (const EngineObject* n : byObject[&o]) {
             std::string label = n == &o ? "(object)" : n->TypeName();
+            if (auto closed = closed_.find(&o); n == &o && closed != closed_.end())
+                label = "instance of " + closed->second + "\n(--open '" + PathOf(o) + "' draws its inside)";
             // Code callbacks have no wiring in the file: they are listed on their component.
             if (const TypeInfo* t = n == &o ? nullptr : registry_.Find(n->TypeName())) {
                 for (const CallbackInfo& cb : t->callbacks)
@@ -223,6 +226,56 @@ private:
                 WriteCluster(child->Owner(), byObject, needed, depth + 1, cluster, out);
         }
         out << indent << "}\n";
+    }
+
+    // The closed instance outermost around `n`'s object, drawn in its place; else `n`.
+    const EngineObject* Collapsed(const EngineObject* n) const {
+        const EngineObject* out = n;
+        for (const SceneObject* a = OwnerOf(n); a; a = a->Parent()) {
+            if (closed_.count(a))
+                out = a;
+        }
+        return out;
+    }
+
+    bool IsOpened(const SceneObject& o) const {
+        for (const std::string& name : options_.open) {
+            if (name == "*" || name == PathOf(o) || name == o.Name())
+                return true;
+        }
+        return false;
+    }
+
+    // Each instance not opened becomes one node: what is inside it is drawn as the instance,
+    // and edges that stay inside it are left out.
+    void CloseInstances() {
+        for (const auto& [object, file] : options_.instances) {
+            if (!IsOpened(*object))
+                closed_[object] = file;
+        }
+        if (closed_.empty())
+            return;
+        std::vector<const EngineObject*> order;
+        std::unordered_set<const EngineObject*> seen;
+        for (const EngineObject* n : nodeOrder_) {
+            const EngineObject* c = Collapsed(n);
+            if (!nodes_.count(c))
+                nodes_[c] = "n" + std::to_string(nodes_.size() + 1);
+            if (seen.insert(c).second)
+                order.push_back(c);
+        }
+        nodeOrder_ = std::move(order);
+        std::vector<Edge> edges;
+        for (Edge e : edges_) {
+            const EngineObject* from = Collapsed(e.from);
+            const EngineObject* to = Collapsed(e.to);
+            if (from == to && (from != e.from || to != e.to))
+                continue;
+            e.from = from;
+            e.to = to;
+            edges.push_back(std::move(e));
+        }
+        edges_ = std::move(edges);
     }
 
     const std::string& Node(const EngineObject* o) {
@@ -294,6 +347,17 @@ private:
                         continue;
                     AddEdge(&c, t, f.name + " → " + l.operation->name + ArgumentText(l), "");
                 }
+            } else if (f.kind == FieldKind::String && f.name.size() > 3 && f.name.ends_with("Tag")) {
+                // A tag a component asks for ("requiredTag"): a dotted edge to every object
+                // that carries it.
+                const std::string& tag = *static_cast<const std::string*>(slot);
+                if (tag.empty())
+                    continue;
+                for (const auto& o : scene_.Objects()) {
+                    if (o && o->CompareTag(tag))
+                        AddEdge(&c, o.get(), "tag \"" + tag + "\"",
+                                ", style=dotted, color=\"#1565c0\", fontcolor=\"#1565c0\"");
+                }
             } else {
                 CodecOf(f).VisitReferences(f, slot, f.name,
                                            [&](const RefBase& ref, const std::string& label) {
@@ -310,6 +374,7 @@ private:
     std::unordered_map<const EngineObject*, std::string> nodes_;
     std::vector<const EngineObject*> nodeOrder_;
     std::vector<Edge> edges_;
+    std::unordered_map<const SceneObject*, std::string> closed_;
 };
 
 }  // namespace

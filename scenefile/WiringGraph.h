@@ -1,16 +1,24 @@
 #pragma once
 // A scene's wiring as a Graphviz dot graph.
+#include <map>
 #include <string>
+#include <vector>
 
 namespace keyhole {
 
 class Scene;
+class SceneObject;
 class TypeRegistry;
 
 struct WiringGraphOptions {
     /// An object's path (or a name only one object has): draw only what connects to it and
     /// to the objects below it. Empty: the whole scene.
     std::string focus;
+    /// Objects that instance another file's object tree, each with the file: each is drawn as
+    /// one box, its inside hidden and its edges leading to the box, unless it is opened.
+    std::map<const SceneObject*, std::string> instances;
+    /// Instances drawn open, by path or name ("*": every one).
+    std::vector<std::string> open;
 };
 
 /// Dot text of a digraph: a node for each component (labelled with its type and the code

@@ -121,3 +121,19 @@ TEST_F(GraphCommandTest, GraphvizReadsTheBundledRoomsGraph) {
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST_F(GraphCommandTest, ATagAComponentAsksForIsDrawnToTheObjectsThatCarryIt) {
+    const std::string dot = Graph(R"({"objects": [
+  {"name": "Torch", "tag": "Player"},
+  {"name": "Other", "tag": "Environment"},
+  {"name": "Corner", "components": [{"type": "BoxCollider", "isTrigger": true},
+     {"type": "OnTrigger", "requiredTag": "Player"}]}]})");
+    EXPECT_NE(dot.find("[label=\"tag \\\"Player\\\"\", style=dotted"), std::string::npos) << dot;
+    EXPECT_EQ(dot.find("Other"), std::string::npos) << "only the objects that carry the tag\n" << dot;
+}
+
+}  // namespace
+}  // namespace keyhole

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine/Scene.h"
+#include "scenefile/WiringGraph.h"
 #include "tests/scenefile/SceneFixture.h"
 
 namespace keyhole::test {
@@ -123,6 +124,30 @@ TEST_F(PrefabTest, AnObjectOfAnotherSceneCanBeInstancedAndInstancesNest) {
     ASSERT_TRUE(spare && spare->IsTemplate());
     SceneObject& copy = s.CopyTemplate(*spare);
     EXPECT_EQ(copy.GetComponent<TestLock>()->door.TryGet(), &copy.GetTransform().Child(0)->Owner());
+}
+
+TEST_F(PrefabTest, TheGraphDrawsAnInstanceAsOneBoxUnlessItIsOpened) {
+    SceneBuild b = Load(R"({"objects": [
+      {"instance": "prefabs/lock.prefab.json", "name": "Front"},
+      {"name": "Keeper", "components": [{"type": "TestDrawer", "lock": "Front"}]}]})");
+    ASSERT_TRUE(b.Ok()) << Problems(b);
+    FinishScene(b);
+    WiringGraphOptions options;
+    for (const auto& [object, instance] : b.data.instances)
+        options.instances[object] = instance.file;
+    const std::string closed = WriteWiringGraph(*b.scene, registry, options);
+    EXPECT_NE(closed.find("instance of prefabs/lock.prefab.json"), std::string::npos) << closed;
+    EXPECT_EQ(closed.find("label=\"Door\""), std::string::npos) << "its inside is hidden\n" << closed;
+    EXPECT_EQ(closed.find("onOpen"), std::string::npos) << "edges inside it are left out\n" << closed;
+    EXPECT_NE(closed.find("[label=\"lock\", style=dashed]"), std::string::npos) << "edges into it stay\n"
+                                                                                << closed;
+    for (const char* name : {"*", "Front"}) {
+        options.open = {name};
+        const std::string open = WriteWiringGraph(*b.scene, registry, options);
+        EXPECT_EQ(open.find("instance of"), std::string::npos) << open;
+        EXPECT_NE(open.find("label=\"Door\""), std::string::npos) << open;
+        EXPECT_NE(open.find("onOpen → Open"), std::string::npos) << open;
+    }
 }
 
 TEST_F(PrefabTest, ProblemsAreShownWhereTheyAreWritten) {
