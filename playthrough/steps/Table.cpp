@@ -11,6 +11,7 @@ const StepType& PointStepType();
 const StepType& PathStepType();
 const StepType& OrbitStepType();
 const StepType& TeleportStepType();
+const StepType& TurnStepType();
 const StepType& PressStepType();
 const StepType& HoldStepType();
 const StepType& LiftStepType();
@@ -58,6 +59,7 @@ const StepTable& Steps() {
         &PathStepType(),
         &OrbitStepType(),
         &TeleportStepType(),
+        &TurnStepType(),
         &PressStepType(),
         &HoldStepType(),
         &LiftStepType(),

@@ -108,6 +108,15 @@ struct TeleportStep final : Step {
     void ObjectPaths(std::vector<NamedPath>& out) const override;
 };
 
+/// "turn": the rig turns about the head by an angle, as a headset's snap or smooth turn does.
+struct TurnStep final : Step {
+    /// Degrees about the rig's up, positive to the right.
+    double degrees = 0.0;
+    static std::unique_ptr<Step> Parse(StepParser& in);
+    std::string Text() const override;
+    bool Run(RunContext& run) const override;
+};
+
 /// "path": a hand moves through a list of waypoints, one straight leg after another.
 struct PathStep final : Step {
     PlayerHand hand = PlayerHand::Right;
