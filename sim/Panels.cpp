@@ -8,6 +8,7 @@
 
 #include "engine/EditTimeSteps.h"
 #include "engine/Reflection.h"
+#include "scenefile/SceneFile.h"
 #include "sim/FieldAdapter.h"
 #include "sim/SimSession.h"
 
@@ -139,9 +140,19 @@ void SimPanels::Hierarchy(SceneObject& object) {
         flags |= ImGuiTreeNodeFlags_Selected;
     if (!object.ActiveInHierarchy())
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1.0f));
-    const bool open = ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s", object.Name().c_str());
+    // An instance of a prefab shows what it instances beside its name.
+    const auto& instances = GetSceneFileState(engine_).scene.instances;
+    const auto instance = instances.find(&object);
+    const bool open = instance == instances.end()
+                          ? ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s", object.Name().c_str())
+                          : ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s  [%s]",
+                                              object.Name().c_str(), instance->second.file.c_str());
     if (!object.ActiveInHierarchy())
         ImGui::PopStyleColor();
+    if (instance != instances.end() && ImGui::IsItemHovered())
+        ImGui::SetTooltip(
+            "An instance of '%s' (object '%s'); change it where it is instanced in the scene file",
+            instance->second.file.c_str(), instance->second.object.c_str());
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen())
         selected_ = Ref<SceneObject>(&object);
     if (open) {
