@@ -14,21 +14,14 @@
 namespace keyhole {
 namespace {
 
-const TypeRegistry& Registry() {
-    static const TypeRegistry* registry = [] {
-        auto* r = new TypeRegistry;
-        RegisterAllTypes(*r);
-        return r;
-    }();
-    return *registry;
-}
-
 TEST(VelocityExpectation, HoldsForTheBodysVelocityAndSpeedAndSaysWhatItSaw) {
     struct Case {
         std::string expect;
         bool passes;
         std::string report;
     };
+    TypeRegistry registry;
+    RegisterAllTypes(registry);
     const Case cases[] = {
         {R"({"expect": "velocity", "object": "Ball", "equals": [2, 0, 0]})", true, ""},
         {R"({"expect": "velocity", "object": "Ball", "equals": [2.005, 0, 0], "tolerance": 0.01})", true, ""},
@@ -40,7 +33,7 @@ TEST(VelocityExpectation, HoldsForTheBodysVelocityAndSpeedAndSaysWhatItSaw) {
         {R"({"expect": "velocity", "object": "Wall", "speedAtMost": 1})", false, "'Wall' has no RigidBody"},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<Engine> engine = MakeRuntime({.registry = &Registry()});
+        std::unique_ptr<Engine> engine = MakeRuntime({.registry = &registry});
         SceneObject& ball = engine->GetScene().CreateObject("Ball");
         ball.AddComponent<SphereCollider>();
         RigidBody* body = ball.AddComponent<RigidBody>();

@@ -10,24 +10,6 @@
 namespace keyhole::test {
 namespace {
 
-SceneObject* FindPath(Scene& scene, const std::string& path) {
-    for (const auto& o : scene.Objects()) {
-        std::string p = o->Name();
-        for (SceneObject* a = o->Parent(); a; a = a->Parent())
-            p = a->Name() + "/" + p;
-        if (p == path)
-            return o.get();
-    }
-    return nullptr;
-}
-
-std::string Problems(const SceneBuild& b) {
-    std::string s;
-    for (const auto& p : b.problems)
-        s += FormatProblem(p) + "\n";
-    return s;
-}
-
 class LoaderTest : public SceneFileTest {};
 
 TEST_F(LoaderTest, LoadsEveryKindOfValueReferenceAndListener) {

@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
+#include "engine/Scene.h"
 #include "scenefile/SceneFile.h"
 #include "tests/scenefile/TestTypes.h"
 
@@ -30,6 +31,26 @@ inline std::string ReadText(const std::filesystem::path& p) {
 inline void WriteText(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);
     out << text;
+}
+
+/// The scene object at `path` ("Room/Door"), or nullptr.
+inline SceneObject* FindPath(Scene& scene, const std::string& path) {
+    for (const auto& o : scene.Objects()) {
+        std::string p = o->Name();
+        for (SceneObject* a = o->Parent(); a; a = a->Parent())
+            p = a->Name() + "/" + p;
+        if (p == path)
+            return o.get();
+    }
+    return nullptr;
+}
+
+/// Every problem of a build, one a line.
+inline std::string Problems(const SceneBuild& b) {
+    std::string s;
+    for (const auto& p : b.problems)
+        s += FormatProblem(p) + "\n";
+    return s;
 }
 
 class SceneFileTest : public ::testing::Test {
