@@ -78,8 +78,11 @@ int StereoView::EyeHeight(int eye) const {
 
 bool StereoView::Prepare(HeadsetSession& session, const void*& binding, std::string& error) {
     Impl& m = *impl_;
-    if (!m.window.Open("keyhole vr", 320, 240, true, error))
+    if (!m.window.Open("keyhole vr", 320, 240, true, error)) {
+        error = "the headset view needs an X11 display with OpenGL 3.3 (" + error +
+                "); --headless runs a session without graphics";
         return false;
+    }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(m.window.Handle(), &info) || info.subsystem != SDL_SYSWM_X11) {

@@ -64,6 +64,7 @@ VrOutcome PlayInHeadset(const VrRequest& given) {
     options.comfortFromProject = request.comfortFromProject;
     options.status = request.status;
     SimRecorder recorder;
+    recorder.by = "keyhole vr";
     if (!request.record.empty())
         options.afterFrame = [&recorder](Engine& engine) { recorder.Capture(InputSystem::Of(engine)); };
     std::unique_ptr<StereoView> view;

@@ -85,7 +85,7 @@ void SimRecorder::Capture(InputSystem& input) {
 std::string SimRecorder::ToJson(const std::string& scene, uint64_t seed, double frameRate) const {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.17g", frameRate);
-    std::string out = "{\n  \"name\": \"recorded\",\n  \"description\": \"Recorded by keyhole sim: " +
+    std::string out = "{\n  \"name\": \"recorded\",\n  \"description\": \"Recorded by " + Escaped(by) + ": " +
                       std::to_string(frames_) + " frames of head and hand poses.\",\n  \"scene\": \"" +
                       Escaped(scene) + "\",\n  \"frameRate\": " + rate +
                       ",\n  \"seed\": " + std::to_string(seed) +

@@ -19,6 +19,8 @@ class SimRecorder {
 public:
     /// Takes the devices' raw state as the frame that just ran used it (call right after the step).
     void Capture(InputSystem& input);
+    /// The command that records, as the recording's description names it.
+    std::string by = "keyhole sim";
     /// Frames captured so far.
     int Frames() const { return frames_; }
     /// The recording as playthrough JSON: consecutive equal frames become one pose step.

@@ -114,6 +114,7 @@ TEST(VrCommand, ASessionIsRecordedAsPoseStepsThatPlayReplays) {
         << vr.output;
     const std::string json = testing::ReadText(recording);
     EXPECT_NE(json.find(R"("frameRate": 72)"), std::string::npos) << json;
+    EXPECT_NE(json.find("Recorded by keyhole vr: 15 frames"), std::string::npos) << json;
     EXPECT_NE(json.find(R"({"do": "pose", "frames": 10,)"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("head": {"position": [0.25, 1.5, 0.125])"), std::string::npos) << json;
     EXPECT_NE(
