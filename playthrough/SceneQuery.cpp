@@ -1,4 +1,5 @@
 #include "playthrough/SceneQuery.h"
+#include <algorithm>
 
 #include <cmath>
 
@@ -110,6 +111,16 @@ bool FieldMatches(const json& expected, const json& actual, double tolerance, st
             *why = text;
         return false;
     };
+    // {"between": [low, high]}: a number in that range, both ends included.
+    if (expected.is_object() && expected.contains("between") && expected.size() == 1 && actual.is_number()) {
+        const json& range = expected["between"];
+        if (range.is_array() && range.size() == 2 && range[0].is_number() && range[1].is_number()) {
+            const double v = actual.get<double>();
+            if (v >= range[0].get<double>() - tolerance && v <= range[1].get<double>() + tolerance)
+                return true;
+            return mismatch("is " + actual.dump() + ", outside " + range.dump());
+        }
+    }
     if (expected.is_number() && actual.is_number()) {
         if (NumbersClose(expected.get<double>(), actual.get<double>(), tolerance))
             return true;
@@ -120,12 +131,22 @@ bool FieldMatches(const json& expected, const json& actual, double tolerance, st
             return mismatch("has " + std::to_string(actual.size()) + " entries, not " +
                             std::to_string(expected.size()));
         }
+        // A vector or a colour is shown whole, with every entry that is off.
+        const bool numbers =
+            std::all_of(actual.begin(), actual.end(), [](const json& v) { return v.is_number(); });
+        std::string off;
         for (size_t i = 0; i < expected.size(); ++i) {
             std::string inner;
-            if (!FieldMatches(expected[i], actual[i], tolerance, &inner))
+            if (FieldMatches(expected[i], actual[i], tolerance, &inner))
+                continue;
+            if (!numbers)
                 return mismatch("[" + std::to_string(i) + "] " + inner);
+            off += (off.empty() ? "" : ", ") + std::to_string(i);
         }
-        return true;
+        if (off.empty())
+            return true;
+        return mismatch("is " + actual.dump() + " (off at " +
+                        (off.find(',') == std::string::npos ? "entry " : "entries ") + off + ")");
     }
     if (expected.is_string() && actual.is_string()) {
         const std::string& e = expected.get_ref<const std::string&>();

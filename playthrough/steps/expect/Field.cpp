@@ -60,10 +60,16 @@ const StepType& FieldExpectationType() {
         .word = "field",
         .family = StepFamily::Expectation,
         .keysText = "`object`, `component`, `field`, `equals`, `tolerance` (0.001), `within` (0)",
-        .help = "the described field, read through the type registry, has the value",
-        .keys = {ObjectKey(), ComponentKey(), TextKey("field", "A described field of the component"),
-                 AnyKey("equals", "The expected value, JSON as the field reads"),
-                 NumberKey("tolerance", "How far off a number may be (0.001)", 0.0), WithinKey()},
+        .help =
+            "the described field, read through the type registry, has the value; numbers (and each "
+            "entry of a vector or colour) may be off by `tolerance`, and `{\"between\": [low, high]}` "
+            "takes any number in that range. A failure shows the whole value and the entries that are off",
+        .keys =
+            {ObjectKey(), ComponentKey(), TextKey("field", "A described field of the component"),
+             AnyKey(
+                 "equals",
+                 "The expected value, JSON as the field reads, or {\"between\": [low, high]} for a number"),
+             NumberKey("tolerance", "How far off a number may be (0.001)", 0.0), WithinKey()},
         .parse = &FieldExpectation::Parse,
     };
     return type;
