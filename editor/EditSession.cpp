@@ -1,0 +1,619 @@
+#include "editor/EditSession.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+#include "editor/SceneText.h"
+#include "engine/Authoring.h"
+#include "engine/ClosestName.h"
+#include "engine/Engine.h"
+#include "engine/FileRead.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "scenefile/Authoring.h"
+#include "scenefile/SceneBuilder.h"
+
+namespace keyhole {
+
+using ojson = nlohmann::ordered_json;
+namespace st = scenetext;
+
+namespace {
+
+// Where an object stands in the file: its node, and the list (member `key` of `holder`)
+// that holds it at `index`. Objects built from another file have no node.
+struct Entry {
+    SceneObject* object = nullptr;
+    const JsonNode* node = nullptr;
+    const JsonNode* holder = nullptr;
+    std::string key;
+    size_t index = 0;
+    bool instance = false;                // the object instances another file
+    const SceneObject* inside = nullptr;  // the instance it was built from, if any
+    std::string instanceFile;
+};
+
+struct Document {
+    SceneBuild build;
+    JsonNode root;
+    std::vector<Entry> entries;
+};
+
+void MapInstance(SceneObject& o, const SceneObject& instance, const std::string& file,
+                 std::vector<Entry>& out) {
+    for (Transform* child : o.GetTransform().Children()) {
+        Entry e;
+        e.object = &child->Owner();
+        e.inside = &instance;
+        e.instanceFile = file;
+        out.push_back(e);
+        MapInstance(child->Owner(), instance, file, out);
+    }
+}
+
+bool MapObject(SceneObject& o, const JsonNode& n, const JsonNode& holder, const std::string& key,
+               size_t index, std::vector<Entry>& out) {
+    if (!n.IsObject())
+        return false;
+    Entry e{&o, &n, &holder, key, index};
+    if (const JsonNode* instance = n.Find("instance")) {
+        e.instance = true;
+        e.instanceFile = instance->IsString() ? instance->text : std::string();
+        out.push_back(e);
+        MapInstance(o, o, e.instanceFile, out);
+        return true;
+    }
+    out.push_back(e);
+    const JsonNode* comps = n.Find("components");
+    if (o.Components().size() != (comps && comps->IsArray() ? comps->items.size() : 0))
+        return false;
+    const JsonNode* children = n.Find("children");
+    const auto& kids = o.GetTransform().Children();
+    const size_t count = children && children->IsArray() ? children->items.size() : 0;
+    if (kids.size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (!MapObject(kids[i]->Owner(), children->items[i], n, "children", i, out))
+            return false;
+    }
+    return true;
+}
+
+bool MapDocument(Document& d) {
+    std::vector<SceneObject*> roots[2];
+    for (const auto& o : d.build.scene->Objects()) {
+        if (o && !o->Parent())
+            roots[o->IsTemplate() ? 1 : 0].push_back(o.get());
+    }
+    if (const JsonNode* one = d.root.Find("object")) {
+        if (roots[0].size() != 1 || !one->IsObject())
+            return false;
+        Entry e{roots[0][0], one, nullptr, "object", 0};
+        // The one object of a prefab file: mapped like any other, but it has no list.
+        std::vector<Entry> mapped;
+        if (!MapObject(*roots[0][0], *one, d.root, "object", 0, mapped))
+            return false;
+        mapped[0].holder = nullptr;
+        d.entries.insert(d.entries.end(), mapped.begin(), mapped.end());
+        roots[0].clear();
+    }
+    const char* lists[2] = {"objects", "templates"};
+    for (int k = 0; k < 2; ++k) {
+        const JsonNode* list = d.root.Find(lists[k]);
+        const size_t count = list && list->IsArray() ? list->items.size() : 0;
+        if (roots[k].size() != count)
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!MapObject(*roots[k][i], list->items[i], d.root, lists[k], i, d.entries))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<Document> BuildDocument(Engine& engine, const std::string& text, const std::string& file) {
+    auto d = std::make_unique<Document>();
+    d->build = BuildScene(engine, text, file);
+    if (!d->build.problems.empty() || !d->build.scene)
+        return d;
+    std::vector<JsonProblem> problems;
+    if (!ParseJson(text, scenebuild::kSceneLimits, d->root, problems) || !MapDocument(*d)) {
+        d->build.problems.push_back(
+            {file, 0, 0, "", "the scene's objects could not be matched with the file"});
+        d->build.scene.reset();
+    }
+    return d;
+}
+
+// The shortest text of a float that reads back as it, as a JSON number.
+ojson Number(float v) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    return ojson::parse(std::string(buffer, end));
+}
+
+ojson Vector(const Vec3& v) {
+    return ojson::array({Number(v.x), Number(v.y), Number(v.z)});
+}
+
+std::string Quoted(const std::string& s) {
+    return "'" + s + "'";
+}
+
+bool HasIds(const JsonNode& n) {
+    if (n.IsObject()) {
+        for (size_t i = 0; i < n.keys.size(); ++i) {
+            if (n.keys[i] == "id" || HasIds(n.items[i]))
+                return true;
+        }
+    } else if (n.IsArray()) {
+        for (const JsonNode& e : n.items) {
+            if (HasIds(e))
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string RangeNumber(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+struct EditSession::Impl {
+    Engine& engine;
+    std::unique_ptr<Document> doc;
+
+    const Entry* EntryOf(const SceneObject* o) const {
+        for (const Entry& e : doc->entries) {
+            if (e.object == o)
+                return &e;
+        }
+        return nullptr;
+    }
+};
+
+std::string ReplaceSceneFile(const std::filesystem::path& path, std::string_view readText,
+                             std::string_view text) {
+    const FileReadResult now = ReadFileBounded(path, {.maxBytes = kMaxSceneFileBytes});
+    if (!now.Ok())
+        return "it cannot be read again: " + now.problem;
+    if (now.text != readText)
+        return "it changed on disk since it was read";
+    // A sibling named after this process, renamed over the file once written whole.
+    std::filesystem::path temporary = path;
+    temporary += ".edit-" + std::to_string(::getpid()) + ".tmp";
+    if (std::string why = WriteFileChecked(temporary, std::string(text)); !why.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        return why;
+    }
+    std::error_code ec;
+    std::filesystem::permissions(temporary, std::filesystem::status(path, ec).permissions(), ec);
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return ec.message();
+    }
+    return "";
+}
+
+EditSession::EditSession(Engine& engine, std::filesystem::path path, std::string text)
+    : impl_(new Impl{engine, nullptr}), path_(std::move(path)), text_(std::move(text)), savedText_(text_) {
+    impl_->doc = BuildDocument(engine, text_, path_.string());
+    if (impl_->doc->build.Ok()) {
+        const AuthoringReport steps = RunAuthoringSteps(engine, text_, path_.string());
+        settled_ = steps.loaded && !steps.changed;
+    }
+}
+
+EditSession::~EditSession() = default;
+
+std::unique_ptr<EditSession> EditSession::Open(Engine& engine, const std::filesystem::path& path,
+                                               std::vector<SceneProblem>& problems) {
+    FileReadResult read = ReadFileBounded(path, {.maxBytes = kMaxSceneFileBytes});
+    if (!read.Ok()) {
+        problems.push_back({path.string(), 0, 0, "", "cannot read the file: " + read.problem});
+        return nullptr;
+    }
+    auto session = std::make_unique<EditSession>(engine, path, std::move(read.text));
+    if (!session->Problems().empty()) {
+        problems = session->Problems();
+        return nullptr;
+    }
+    return session;
+}
+
+const std::vector<SceneProblem>& EditSession::Problems() const {
+    return impl_->doc->build.problems;
+}
+
+Scene& EditSession::CurrentScene() {
+    return *impl_->doc->build.scene;
+}
+
+SceneObject* EditSession::Find(const std::string& path, std::string* error) {
+    auto fail = [&](std::string why) -> SceneObject* {
+        if (error)
+            *error = std::move(why);
+        return nullptr;
+    };
+    if (!impl_->doc->build.scene)
+        return fail("the scene does not load");
+    std::vector<SceneObject*> level;
+    for (const auto& o : impl_->doc->build.scene->Objects()) {
+        if (o && !o->Parent() && !o->IsTemplate())
+            level.push_back(o.get());
+    }
+    SceneObject* found = nullptr;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash == std::string::npos ? slash : slash - start);
+        found = nullptr;
+        for (SceneObject* o : level) {
+            if (o->Name() != name)
+                continue;
+            if (found)
+                return fail("more than one object is at " + Quoted(path.substr(0, slash)));
+            found = o;
+        }
+        if (!found)
+            return fail("no object is at " + Quoted(path.substr(0, slash)));
+        if (slash == std::string::npos)
+            return found;
+        level.clear();
+        for (Transform* c : found->GetTransform().Children())
+            level.push_back(&c->Owner());
+        start = slash + 1;
+    }
+}
+
+EditResult EditSession::Commit(std::string text) {
+    auto refuse = [](const std::vector<SceneProblem>& problems) {
+        std::string why = "the scene would not load:";
+        for (const SceneProblem& p : problems)
+            why += "\n  " + FormatProblem(p);
+        return EditResult{false, why, {}};
+    };
+    std::unique_ptr<Document> doc = BuildDocument(impl_->engine, text, path_.string());
+    if (!doc->build.Ok())
+        return refuse(doc->build.problems);
+    EditResult result{true, "", {}};
+    // The edit-time steps run after every change, as they run after an edit in the
+    // inspector; what they change goes into the text the way check --fix writes it. A file
+    // that was not settled when opened is left to check --fix, so that a command changes
+    // only what it is about.
+    if (settled_) {
+        doc.reset();
+        AuthoringReport steps = RunAuthoringSteps(impl_->engine, text, path_.string());
+        if (steps.loaded && steps.changed) {
+            text = std::move(steps.fixedText);
+            for (const SceneProblem& p : steps.warnings)
+                result.warnings.push_back(p.message);
+        }
+        doc = BuildDocument(impl_->engine, text, path_.string());
+        if (!doc->build.Ok())
+            return refuse(doc->build.problems);
+    }
+    impl_->doc = std::move(doc);
+    undo_.push_back(std::move(text_));
+    redo_.clear();
+    text_ = std::move(text);
+    return result;
+}
+
+namespace {
+
+// The entry of an object that may be edited in this file, or null with the reason.
+const Entry* Editable(EditSession& s, const std::vector<Entry>& entries, const std::string& path,
+                      std::string& error, bool instanceRootOk) {
+    SceneObject* o = s.Find(path, &error);
+    if (!o)
+        return nullptr;
+    for (const Entry& e : entries) {
+        if (e.object != o)
+            continue;
+        if (!e.node) {
+            error = Quoted(path) + " is part of an instance of " + Quoted(e.instanceFile) +
+                    "; edits inside instances are not supported yet: edit " + Quoted(e.instanceFile);
+            return nullptr;
+        }
+        if (e.instance && !instanceRootOk) {
+            error = Quoted(path) + " instances " + Quoted(e.instanceFile) +
+                    "; its components and children come from that file: edit it there";
+            return nullptr;
+        }
+        return &e;
+    }
+    error = Quoted(path) + " is not written in this file";
+    return nullptr;
+}
+
+EditResult Refused(std::string why) {
+    return {false, std::move(why), {}};
+}
+
+}  // namespace
+
+#define KEYHOLE_EDITABLE(entry, path, instanceRootOk)                                        \
+    std::string error_;                                                                      \
+    const Entry* entry = Editable(*this, impl_->doc->entries, path, error_, instanceRootOk); \
+    if (!entry)                                                                              \
+        return Refused(error_);
+
+namespace {
+
+EditResult SetTransformMember(EditSession& s, const std::vector<Entry>& entries, const std::string& path,
+                              const std::string& key, const ojson& value,
+                              const std::function<EditResult(std::string)>& commit) {
+    std::string error;
+    const Entry* e = Editable(s, entries, path, error, true);
+    if (!e)
+        return Refused(error);
+    const std::string& t = s.Text();
+    const JsonNode* transform = e->node->Find("transform");
+    st::Edit edit = transform && transform->IsObject()
+                        ? st::SetMember(t, *transform, key, value)
+                        : st::SetMemberText(t, *e->node, "transform",
+                                            "{" + ojson(key).dump() + ": " + st::Format(value, "") + "}");
+    return commit(st::Apply(t, {edit}));
+}
+
+}  // namespace
+
+EditResult EditSession::SetPosition(const std::string& object, const Vec3& position) {
+    return SetTransformMember(*this, impl_->doc->entries, object, "position", Vector(position),
+                              [this](std::string t) { return Commit(std::move(t)); });
+}
+
+EditResult EditSession::SetRotation(const std::string& object, const Vec3& eulerDegrees) {
+    return SetTransformMember(*this, impl_->doc->entries, object, "rotation", Vector(eulerDegrees),
+                              [this](std::string t) { return Commit(std::move(t)); });
+}
+
+EditResult EditSession::SetScale(const std::string& object, const Vec3& scale) {
+    return SetTransformMember(*this, impl_->doc->entries, object, "scale", Vector(scale),
+                              [this](std::string t) { return Commit(std::move(t)); });
+}
+
+EditResult EditSession::Rename(const std::string& object, const std::string& name) {
+    KEYHOLE_EDITABLE(e, object, true)
+    if (name.empty() || name.find('/') != std::string::npos)
+        return Refused("a name must not be empty or hold '/'");
+    return Commit(st::Apply(text_, {st::SetMember(text_, *e->node, "name", name)}));
+}
+
+EditResult EditSession::Reparent(const std::string& object, const std::string& newParent) {
+    KEYHOLE_EDITABLE(e, object, true)
+    if (!e->holder)
+        return Refused("the object of a prefab file has no parent to change");
+    const JsonNode* target = &impl_->doc->root;
+    std::string key = e->object->IsTemplate() ? "templates" : "objects";
+    if (!newParent.empty()) {
+        const Entry* p = Editable(*this, impl_->doc->entries, newParent, error_, false);
+        if (!p)
+            return Refused(error_);
+        for (const SceneObject* o = p->object; o; o = o->Parent()) {
+            if (o == e->object)
+                return Refused("cannot move " + Quoted(object) + " under itself or its own children");
+        }
+        target = p->node;
+        key = "children";
+    }
+    if (target == e->holder && key == e->key)
+        return Refused(Quoted(object) + " is already there");
+    const std::string moved =
+        st::Reindent(st::ValueText(text_, *e->node), st::IndentAt(text_, e->node->offset),
+                     st::ElementIndent(text_, *target, key));
+    const JsonNode& list = *e->holder->Find(e->key);
+    return Commit(st::Apply(text_, {st::RemoveElement(text_, list, e->index),
+                                    st::AppendElementText(text_, *target, key, {moved})}));
+}
+
+EditResult EditSession::Duplicate(const std::string& object) {
+    KEYHOLE_EDITABLE(e, object, true)
+    if (!e->holder)
+        return Refused("the object of a prefab file cannot be duplicated in it");
+    if (HasIds(*e->node))
+        return Refused(Quoted(object) + " (or an object under it) has an id, which a copy cannot share");
+    // The copy's name is the first "Name (n)" that no sibling has.
+    const SceneObject* parent = e->object->Parent();
+    auto taken = [&](const std::string& name) {
+        std::string ignored;
+        const std::string path = parent ? object.substr(0, object.rfind('/') + 1) + name : name;
+        return Find(path, &ignored) != nullptr || ignored.rfind("more than one", 0) == 0;
+    };
+    std::string name;
+    for (int n = 2; name.empty() || taken(name); ++n)
+        name = e->object->Name() + " (" + std::to_string(n) + ")";
+    std::string copy(st::ValueText(text_, *e->node));
+    st::Edit rename = st::SetMember(text_, *e->node, "name", name);
+    rename.offset -= e->node->offset;
+    copy = st::Apply(copy, {rename});
+    const std::string laidOut = st::Reindent(copy, st::IndentAt(text_, e->node->offset),
+                                             st::ElementIndent(text_, *e->holder, e->key));
+    return Commit(st::Apply(text_, {st::AppendElementText(text_, *e->holder, e->key, {laidOut})}));
+}
+
+EditResult EditSession::Delete(const std::string& object) {
+    KEYHOLE_EDITABLE(e, object, true)
+    if (!e->holder)
+        return Refused("the object of a prefab file cannot be deleted from it");
+    return Commit(st::Apply(text_, {st::RemoveElement(text_, *e->holder->Find(e->key), e->index)}));
+}
+
+namespace {
+
+Component* FindComponent(const SceneObject& o, const TypeRegistry& registry, const std::string& type,
+                         size_t* index) {
+    for (size_t i = 0; i < o.Components().size(); ++i) {
+        if (registry.IsA(o.Components()[i]->TypeName(), type)) {
+            if (index)
+                *index = i;
+            return o.Components()[i].get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+EditResult EditSession::AddComponent(const std::string& object, const std::string& type) {
+    KEYHOLE_EDITABLE(e, object, false)
+    const TypeRegistry& registry = *impl_->engine.Registry();
+    const TypeInfo* info = registry.Find(type);
+    if (!info) {
+        std::vector<std::string> names;
+        for (const TypeInfo* t : registry.Types())
+            names.push_back(t->name);
+        return Refused("there is no component type " + Quoted(type) + DidYouMean(type, names));
+    }
+    if (!info->create)
+        return Refused(type + " cannot be added: it is a base of other types, not a component of its own");
+    // The type, then what it needs and the object lacks (as check --fix adds them).
+    auto element = [](std::string_view name) {
+        return "{\"type\": " + ojson(std::string(name)).dump() + "}";
+    };
+    std::vector<std::string> elements{element(type)};
+    const std::string trialText =
+        st::Apply(text_, {st::AppendElementText(text_, *e->node, "components", elements)});
+    std::unique_ptr<Document> trial = BuildDocument(impl_->engine, trialText, path_.string());
+    if (trial->build.Ok()) {
+        for (const Entry& te : trial->entries) {
+            if (!te.node || te.node->offset != e->node->offset || te.object->Components().empty())
+                continue;
+            for (Component* added : AddRequiredComponents(*te.object->Components().back()))
+                elements.push_back(element(added->TypeName()));
+        }
+    }
+    trial.reset();
+    return Commit(st::Apply(text_, {st::AppendElementText(text_, *e->node, "components", elements)}));
+}
+
+EditResult EditSession::RemoveComponent(const std::string& object, const std::string& type) {
+    KEYHOLE_EDITABLE(e, object, false)
+    size_t index = 0;
+    Component* c = FindComponent(*e->object, *impl_->engine.Registry(), type, &index);
+    if (!c)
+        return Refused(Quoted(object) + " has no " + type);
+    std::string why;
+    if (!CanRemove(*c, &why))
+        return Refused(why);
+    return Commit(st::Apply(text_, {st::RemoveElement(text_, *e->node->Find("components"), index)}));
+}
+
+namespace {
+
+// The member of a field in a component's node: beside "type", or inside "fields".
+const JsonNode* FieldHolder(const JsonNode& component, const std::string& name) {
+    if (component.Find(name))
+        return &component;
+    if (const JsonNode* nested = component.Find("fields"); nested && nested->IsObject() && nested->Find(name))
+        return nested;
+    return &component;
+}
+
+}  // namespace
+
+EditResult EditSession::SetField(const std::string& object, const std::string& type, const std::string& field,
+                                 const ojson& value) {
+    KEYHOLE_EDITABLE(e, object, false)
+    const TypeRegistry& registry = *impl_->engine.Registry();
+    size_t index = 0;
+    Component* c = FindComponent(*e->object, registry, type, &index);
+    if (!c)
+        return Refused(Quoted(object) + " has no " + type);
+    const TypeInfo* info = registry.TypeOf(*c);
+    const FieldInfo* f = info ? info->FindField(field) : nullptr;
+    if (!f || field == "type" || field == "fields") {
+        std::vector<std::string> names;
+        if (info) {
+            for (const FieldInfo& each : info->fields)
+                names.push_back(each.name);
+        }
+        return Refused(std::string(c->TypeName()) + " has no field " + Quoted(field) +
+                       DidYouMean(field, names));
+    }
+    if (f->readOnly)
+        return Refused(std::string(c->TypeName()) + "'s " + Quoted(field) +
+                       " is state, not set in a scene file");
+    // A number is kept inside the field's authoring range, as the inspector keeps it.
+    ojson written = value;
+    std::string warning;
+    if (f->authoringRange && value.is_number()) {
+        const double v = value.get<double>();
+        const auto [lo, hi] = *f->authoringRange;
+        if (v < lo || v > hi) {
+            const double kept = std::clamp(v, lo, hi);
+            written = f->kind == FieldKind::Int ? ojson(static_cast<int64_t>(kept)) : ojson(kept);
+            warning = std::string(c->TypeName()) + " on " + Quoted(e->object->Name()) + ": " + Quoted(field) +
+                      " is kept inside its authoring range " + RangeNumber(lo) + " to " + RangeNumber(hi) +
+                      ": set to " + RangeNumber(kept) + ", not " + RangeNumber(v);
+        }
+    }
+    const JsonNode& node = e->node->Find("components")->items[index];
+    EditResult result =
+        Commit(st::Apply(text_, {st::SetMember(text_, *FieldHolder(node, field), field, written)}));
+    if (result && !warning.empty())
+        result.warnings.insert(result.warnings.begin(), warning);
+    return result;
+}
+
+EditResult EditSession::WireEvent(const std::string& object, const std::string& type,
+                                  const std::string& event, const std::string& target,
+                                  const std::string& operation, const ojson& argument) {
+    KEYHOLE_EDITABLE(e, object, false)
+    const TypeRegistry& registry = *impl_->engine.Registry();
+    size_t index = 0;
+    Component* c = FindComponent(*e->object, registry, type, &index);
+    if (!c)
+        return Refused(Quoted(object) + " has no " + type);
+    const TypeInfo* info = registry.TypeOf(*c);
+    const FieldInfo* f = info ? info->FindField(event) : nullptr;
+    if (!f || f->kind != FieldKind::Event)
+        return Refused(std::string(c->TypeName()) + " has no scene event " + Quoted(event));
+    std::string listener =
+        "{\"target\": " + ojson(target).dump() + ", \"operation\": " + ojson(operation).dump();
+    if (!argument.is_null())
+        listener += ", \"argument\": " + argument.dump();
+    listener += "}";
+    const JsonNode& node = e->node->Find("components")->items[index];
+    return Commit(
+        st::Apply(text_, {st::AppendElementText(text_, *FieldHolder(node, event), event, {listener})}));
+}
+
+bool EditSession::Undo() {
+    if (undo_.empty())
+        return false;
+    redo_.push_back(std::move(text_));
+    text_ = std::move(undo_.back());
+    undo_.pop_back();
+    impl_->doc = BuildDocument(impl_->engine, text_, path_.string());
+    return true;
+}
+
+bool EditSession::Redo() {
+    if (redo_.empty())
+        return false;
+    undo_.push_back(std::move(text_));
+    text_ = std::move(redo_.back());
+    redo_.pop_back();
+    impl_->doc = BuildDocument(impl_->engine, text_, path_.string());
+    return true;
+}
+
+std::string EditSession::Save(const SceneFileReplacer& replace) {
+    if (std::string why = replace(path_, savedText_, text_); !why.empty())
+        return "cannot save " + path_.string() + ": " + why;
+    savedText_ = text_;
+    return "";
+}
+
+}  // namespace keyhole
