@@ -1,19 +1,19 @@
 #include "editor/EditSession.h"
 
-#include <unistd.h>
 #include <algorithm>
 #include <charconv>
 #include <sstream>
 
 #include "editor/SceneText.h"
-#include "engine/Authoring.h"
 #include "engine/ClosestName.h"
+#include "engine/EditTimeSteps.h"
 #include "engine/Engine.h"
 #include "engine/FileRead.h"
+#include "engine/FileReplace.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "scenefile/Authoring.h"
 #include "scenefile/SceneBuilder.h"
+#include "scenefile/SceneFix.h"
 
 namespace keyhole {
 
@@ -168,6 +168,8 @@ std::string RangeNumber(double v) {
 struct EditSession::Impl {
     Engine& engine;
     std::unique_ptr<Document> doc;
+    /// The file as it was read or last saved.
+    FileStamp stamp;
 
     const Entry* EntryOf(const SceneObject* o) const {
         for (const Entry& e : doc->entries) {
@@ -178,34 +180,11 @@ struct EditSession::Impl {
     }
 };
 
-std::string ReplaceSceneFile(const std::filesystem::path& path, std::string_view readText,
-                             std::string_view text) {
-    const FileReadResult now = ReadFileBounded(path, {.maxBytes = kMaxSceneFileBytes});
-    if (!now.Ok())
-        return "it cannot be read again: " + now.problem;
-    if (now.text != readText)
-        return "it changed on disk since it was read";
-    // A sibling named after this process, renamed over the file once written whole.
-    std::filesystem::path temporary = path;
-    temporary += ".edit-" + std::to_string(::getpid()) + ".tmp";
-    if (std::string why = WriteFileChecked(temporary, std::string(text)); !why.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
-        return why;
-    }
-    std::error_code ec;
-    std::filesystem::permissions(temporary, std::filesystem::status(path, ec).permissions(), ec);
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return ec.message();
-    }
-    return "";
-}
-
-EditSession::EditSession(Engine& engine, std::filesystem::path path, std::string text)
-    : impl_(new Impl{engine, nullptr}), path_(std::move(path)), text_(std::move(text)), savedText_(text_) {
+EditSession::EditSession(Engine& engine, std::filesystem::path path, std::string text, const FileStamp& stamp)
+    : impl_(new Impl{engine, nullptr, stamp}),
+      path_(std::move(path)),
+      text_(std::move(text)),
+      savedText_(text_) {
     impl_->doc = BuildDocument(engine, text_, path_.string());
     if (impl_->doc->build.Ok()) {
         const AuthoringReport steps = RunAuthoringSteps(engine, text_, path_.string());
@@ -222,7 +201,7 @@ std::unique_ptr<EditSession> EditSession::Open(Engine& engine, const std::filesy
         problems.push_back({path.string(), 0, 0, "", "cannot read the file: " + read.problem});
         return nullptr;
     }
-    auto session = std::make_unique<EditSession>(engine, path, std::move(read.text));
+    auto session = std::make_unique<EditSession>(engine, path, std::move(read.text), read.stamp);
     if (!session->Problems().empty()) {
         problems = session->Problems();
         return nullptr;
@@ -359,10 +338,10 @@ EditResult SetTransformMember(EditSession& s, const std::vector<Entry>& entries,
         return Refused(error);
     const std::string& t = s.Text();
     const JsonNode* transform = e->node->Find("transform");
-    st::Edit edit = transform && transform->IsObject()
-                        ? st::SetMember(t, *transform, key, value)
-                        : st::SetMemberText(t, *e->node, "transform",
-                                            "{" + ojson(key).dump() + ": " + st::Format(value, "") + "}");
+    st::Patch edit = transform && transform->IsObject()
+                         ? st::SetMember(t, *transform, key, value)
+                         : st::SetMemberText(t, *e->node, "transform",
+                                             "{" + ojson(key).dump() + ": " + st::Format(value, "") + "}");
     return commit(st::Apply(t, {edit}));
 }
 
@@ -410,7 +389,7 @@ EditResult EditSession::Reparent(const std::string& object, const std::string& n
     if (target == e->holder && key == e->key)
         return Refused(Quoted(object) + " is already there");
     const std::string moved =
-        st::Reindent(st::ValueText(text_, *e->node), st::IndentAt(text_, e->node->offset),
+        st::Reindent(st::ValueText(text_, *e->node), textpatch::IndentAt(text_, e->node->offset),
                      st::ElementIndent(text_, *target, key));
     const JsonNode& list = *e->holder->Find(e->key);
     return Commit(st::Apply(text_, {st::RemoveElement(text_, list, e->index),
@@ -434,10 +413,10 @@ EditResult EditSession::Duplicate(const std::string& object) {
     for (int n = 2; name.empty() || taken(name); ++n)
         name = e->object->Name() + " (" + std::to_string(n) + ")";
     std::string copy(st::ValueText(text_, *e->node));
-    st::Edit rename = st::SetMember(text_, *e->node, "name", name);
+    st::Patch rename = st::SetMember(text_, *e->node, "name", name);
     rename.offset -= e->node->offset;
     copy = st::Apply(copy, {rename});
-    const std::string laidOut = st::Reindent(copy, st::IndentAt(text_, e->node->offset),
+    const std::string laidOut = st::Reindent(copy, textpatch::IndentAt(text_, e->node->offset),
                                              st::ElementIndent(text_, *e->holder, e->key));
     return Commit(st::Apply(text_, {st::AppendElementText(text_, *e->holder, e->key, {laidOut})}));
 }
@@ -610,9 +589,12 @@ bool EditSession::Redo() {
 }
 
 std::string EditSession::Save(const SceneFileReplacer& replace) {
-    if (std::string why = replace(path_, savedText_, text_); !why.empty())
+    if (std::string why = replace(path_, text_, impl_->stamp); !why.empty())
         return "cannot save " + path_.string() + ": " + why;
     savedText_ = text_;
+    // The next save must find the file as this one left it.
+    const FileReadResult written = ReadFileBounded(path_, {.maxBytes = kMaxSceneFileBytes});
+    impl_->stamp = written.Ok() && written.text == text_ ? written.stamp : FileStamp{};
     return "";
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/FileRead.h"
+#include "engine/FileReplace.h"
 #include "engine/Math.h"
 #include "scenefile/SceneFile.h"
 
@@ -33,23 +35,20 @@ struct EditResult {
     explicit operator bool() const { return ok; }
 };
 
-/// Puts `text` in place of the file at `path`, which must still hold `readText` (what the
-/// session read); returns an empty string, or why nothing was written.
-using SceneFileReplacer = std::function<std::string(const std::filesystem::path& path,
-                                                    std::string_view readText, std::string_view text)>;
-
-/// The replacer sessions use unless given another: refuses when the file's contents differ
-/// from `readText`, then writes a temporary file beside it and renames it over the file.
-std::string ReplaceSceneFile(const std::filesystem::path& path, std::string_view readText,
-                             std::string_view text);
+/// Puts `text` in place of the file at `path`, provided it still is the file `stamp`
+/// describes; returns an empty string, or why nothing was written. ReplaceFile
+/// (engine/FileReplace.h) unless a caller gives another.
+using SceneFileReplacer = std::function<std::string(const std::filesystem::path& path, std::string_view text,
+                                                    const FileStamp& stamp)>;
 
 /// Objects are named by path from their root ("Chest/Drawer"); components by type name (the
 /// first component of that type or a type derived from it on the object).
 class EditSession {
 public:
     /// Builds `text` as the file `path` in `engine` (its registry and project settings are
-    /// the scene's); the engine's own scene is never touched.
-    EditSession(Engine& engine, std::filesystem::path path, std::string text);
+    /// the scene's); the engine's own scene is never touched. `stamp` is the file as `text`
+    /// was read from it (ReadFileBounded's), which Save must find on disk.
+    EditSession(Engine& engine, std::filesystem::path path, std::string text, const FileStamp& stamp);
     ~EditSession();
     EditSession(const EditSession&) = delete;
     EditSession& operator=(const EditSession&) = delete;
@@ -102,11 +101,12 @@ public:
     bool CanRedo() const { return !redo_.empty(); }
     bool Undo();
     bool Redo();
-    /// Whether the text differs from what the file held when it was read (or last saved).
+    /// Whether the text differs from what the file held when it was read (or last saved):
+    /// unsaved changes.
     bool Dirty() const { return text_ != savedText_; }
-    /// Writes the text to the file; refused (the reason returned) when the file changed on
-    /// disk since it was read. Returns an empty string when saved.
-    std::string Save(const SceneFileReplacer& replace = ReplaceSceneFile);
+    /// Writes the text to the file safely; refused (the reason returned) when the file
+    /// changed on disk since it was read or last saved. Returns an empty string when saved.
+    std::string Save(const SceneFileReplacer& replace = ReplaceFile);
 
 private:
     struct Impl;

@@ -10,7 +10,8 @@
 #include "engine/Scene.h"
 #include "game/AllTypes.h"
 #include "runtime/Runtime.h"
-#include "scenefile/Authoring.h"
+#include "scenefile/LineDiff.h"
+#include "scenefile/SceneFix.h"
 #include "tests/support/Files.h"
 
 namespace keyhole {
@@ -249,7 +250,7 @@ TEST_F(EditSessionTest, SaveIsRefusedWhenTheFileChangedOnDisk) {
     const std::string theirs = std::string(kRoom) + "// edited elsewhere\n";
     Write(theirs);
     const std::string why = session->Save();
-    EXPECT_EQ(why, "cannot save " + file.string() + ": it changed on disk since it was read");
+    EXPECT_EQ(why, "cannot save " + file.string() + ": it changed since it was read");
     EXPECT_EQ(testing::ReadText(file), theirs);
     EXPECT_TRUE(session->Dirty());
     // No temporary file is left beside it.
@@ -257,6 +258,28 @@ TEST_F(EditSessionTest, SaveIsRefusedWhenTheFileChangedOnDisk) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++files;
     EXPECT_EQ(files, 1u);
+}
+
+TEST_F(EditSessionTest, AFileWithWindowsLineEndingsKeepsThem) {
+    session.reset();
+    std::string crlf;
+    for (const char c : std::string(kRoom))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Write(crlf);
+    std::vector<SceneProblem> problems;
+    session = EditSession::Open(*runtime, file, problems);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->Reparent("Lamp", "Shelf").ok);
+    ASSERT_TRUE(session->AddComponent("Shelf", "ToggleLight").ok);
+    const std::string& text = session->Text();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed at " << i << " of\n" << text;
+        }
+    }
+    EXPECT_NE(text.find("\"children\": [\r\n      {\r\n        \"name\": \"Lamp\",\r\n        // where"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(EditSessionTest, EditsInsideAnInstanceAreRefused) {
