@@ -421,6 +421,25 @@ EditResult EditSession::Duplicate(const std::string& object) {
     return Commit(st::Apply(text_, {st::AppendElementText(text_, *e->holder, e->key, {laidOut})}));
 }
 
+EditResult EditSession::AddObject(const std::string& parent, const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos)
+        return Refused("a name must not be empty or hold '/'");
+    const JsonNode* holder = &impl_->doc->root;
+    std::string key = "objects";
+    if (!parent.empty()) {
+        std::string error;
+        const Entry* p = Editable(*this, impl_->doc->entries, parent, error, false);
+        if (!p)
+            return Refused(error);
+        holder = p->node;
+        key = "children";
+    } else if (impl_->doc->root.Find("object")) {
+        return Refused("a prefab file holds one object: add the new one under it");
+    }
+    const ojson object = {{"name", name}};
+    return Commit(st::Apply(text_, {st::AppendElementText(text_, *holder, key, {object.dump()})}));
+}
+
 EditResult EditSession::Delete(const std::string& object) {
     KEYHOLE_EDITABLE(e, object, true)
     if (!e->holder)
@@ -501,14 +520,16 @@ const JsonNode* FieldHolder(const JsonNode& component, const std::string& name) 
 
 }  // namespace
 
-EditResult EditSession::SetField(const std::string& object, const std::string& type, const std::string& field,
-                                 const ojson& value) {
-    KEYHOLE_EDITABLE(e, object, false)
+std::string EditSession::FindField(const std::string& object, const std::string& type,
+                                   const std::string& field, FieldTarget& out) {
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    if (!e)
+        return error;
     const TypeRegistry& registry = *impl_->engine.Registry();
-    size_t index = 0;
-    Component* c = FindComponent(*e->object, registry, type, &index);
+    Component* c = FindComponent(*e->object, registry, type, &out.index);
     if (!c)
-        return Refused(Quoted(object) + " has no " + type);
+        return Quoted(object) + " has no " + type;
     const TypeInfo* info = registry.TypeOf(*c);
     const FieldInfo* f = info ? info->FindField(field) : nullptr;
     if (!f || field == "type" || field == "fields") {
@@ -517,9 +538,23 @@ EditResult EditSession::SetField(const std::string& object, const std::string& t
             for (const FieldInfo& each : info->fields)
                 names.push_back(each.name);
         }
-        return Refused(std::string(c->TypeName()) + " has no field " + Quoted(field) +
-                       DidYouMean(field, names));
+        return std::string(c->TypeName()) + " has no field " + Quoted(field) + DidYouMean(field, names);
     }
+    out.entry = e;
+    out.component = c;
+    out.field = f;
+    return "";
+}
+
+EditResult EditSession::SetField(const std::string& object, const std::string& type, const std::string& field,
+                                 const ojson& value) {
+    FieldTarget t;
+    if (std::string why = FindField(object, type, field, t); !why.empty())
+        return Refused(why);
+    const Entry* e = static_cast<const Entry*>(t.entry);
+    Component* c = t.component;
+    const FieldInfo* f = t.field;
+    const size_t index = t.index;
     if (f->readOnly)
         return Refused(std::string(c->TypeName()) + "'s " + Quoted(field) +
                        " is state, not set in a scene file");
@@ -548,16 +583,14 @@ EditResult EditSession::SetField(const std::string& object, const std::string& t
 EditResult EditSession::WireEvent(const std::string& object, const std::string& type,
                                   const std::string& event, const std::string& target,
                                   const std::string& operation, const ojson& argument) {
-    KEYHOLE_EDITABLE(e, object, false)
-    const TypeRegistry& registry = *impl_->engine.Registry();
-    size_t index = 0;
-    Component* c = FindComponent(*e->object, registry, type, &index);
-    if (!c)
-        return Refused(Quoted(object) + " has no " + type);
-    const TypeInfo* info = registry.TypeOf(*c);
-    const FieldInfo* f = info ? info->FindField(event) : nullptr;
-    if (!f || f->kind != FieldKind::Event)
-        return Refused(std::string(c->TypeName()) + " has no scene event " + Quoted(event));
+    FieldTarget t;
+    if (std::string why = FindField(object, type, event, t); !why.empty())
+        return Refused(why);
+    if (t.field->kind != FieldKind::Event)
+        return Refused(std::string(t.component->TypeName()) + "'s " + Quoted(event) +
+                       " is not a scene event");
+    const Entry* e = static_cast<const Entry*>(t.entry);
+    const size_t index = t.index;
     std::string listener =
         "{\"target\": " + ojson(target).dump() + ", \"operation\": " + ojson(operation).dump();
     if (!argument.is_null())

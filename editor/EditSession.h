@@ -25,6 +25,7 @@ class Engine;
 class Scene;
 class SceneObject;
 class Component;
+struct FieldInfo;
 
 /// What a command did: refused (with the reason) or done, with warnings about the result
 /// (a value outside its authoring range loads and works, but the inspector would keep it in).
@@ -81,6 +82,8 @@ public:
     /// A copy of the object and its children after the last of its siblings.
     EditResult Duplicate(const std::string& object);
     EditResult Delete(const std::string& object);
+    /// A new empty object named `name` under `parent` (at the scene's roots when empty).
+    EditResult AddObject(const std::string& parent, const std::string& name);
     /// Adds a component of a registered type with its defaults, and the components it needs
     /// that the object lacks.
     EditResult AddComponent(const std::string& object, const std::string& type);
@@ -110,6 +113,16 @@ public:
 
 private:
     struct Impl;
+    /// A described field of a component on an object written in this file.
+    struct FieldTarget {
+        const void* entry = nullptr;
+        Component* component = nullptr;
+        const FieldInfo* field = nullptr;
+        size_t index = 0;  ///< of the component on its object
+    };
+    /// Finds it, or says why there is none.
+    std::string FindField(const std::string& object, const std::string& type, const std::string& field,
+                          FieldTarget& out);
     EditResult Commit(std::string text);
     std::unique_ptr<Impl> impl_;
     std::filesystem::path path_;

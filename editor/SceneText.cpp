@@ -6,17 +6,8 @@ namespace keyhole::scenetext {
 
 using ojson = nlohmann::ordered_json;
 using textpatch::IndentAt;
+using textpatch::SameLine;
 using textpatch::ValueEnd;
-
-namespace {
-
-bool SameLine(std::string_view t, size_t a, size_t b) {
-    if (a > b)
-        std::swap(a, b);
-    return t.substr(a, b - a).find_first_of("\r\n") == std::string_view::npos;
-}
-
-}  // namespace
 
 std::string_view ValueText(std::string_view text, const JsonNode& value) {
     return text.substr(value.offset, ValueEnd(text, value.offset) - value.offset);

@@ -4,15 +4,11 @@
 
 namespace keyhole::textpatch {
 
-namespace {
-
 bool SameLine(std::string_view t, size_t a, size_t b) {
     if (a > b)
         std::swap(a, b);
     return t.substr(a, b - a).find_first_of("\r\n") == std::string_view::npos;
 }
-
-}  // namespace
 
 std::string_view LineEndingOf(std::string_view text) {
     const size_t at = text.find_first_of("\r\n");

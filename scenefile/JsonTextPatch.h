@@ -33,6 +33,8 @@ std::string_view LineEndingOf(std::string_view text);
 size_t SkipSpaceAndComments(std::string_view t, size_t i);
 /// One past the end of the JSON value that starts at `i` (in a text that parsed cleanly).
 size_t ValueEnd(std::string_view t, size_t i);
+/// Whether no line break lies between the offsets `a` and `b`.
+bool SameLine(std::string_view t, size_t a, size_t b);
 /// The leading white space of the line holding `offset`.
 std::string IndentAt(std::string_view t, size_t offset);
 

@@ -166,7 +166,9 @@ TEST_F(EditSessionTest, UndoAndRedoWalkTheHistory) {
     ASSERT_TRUE(session->Rename("Shelf", "Bookshelf").ok);
     ASSERT_TRUE(session->Duplicate("Bookshelf").ok);
     ASSERT_TRUE(session->Delete("Lamp").ok);
+    ASSERT_TRUE(session->AddObject("Bookshelf", "Book").ok);
     const std::string edited = session->Text();
+    EXPECT_TRUE(session->Find("Bookshelf/Book"));
     EXPECT_TRUE(session->Find("Bookshelf (2)"));
     EXPECT_FALSE(session->Find("Lamp"));
     while (session->CanUndo())
