@@ -12,6 +12,7 @@
 #include "engine/FileReplace.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
+#include "engine/TextEscape.h"
 #include "scenefile/SceneBuilder.h"
 #include "scenefile/SceneFix.h"
 
@@ -138,9 +139,13 @@ ojson Vector(const Vec3& v) {
     return ojson::array({Number(v.x), Number(v.y), Number(v.z)});
 }
 
+// Names come from the file: their control characters are escaped before they reach a terminal.
 std::string Quoted(const std::string& s) {
-    return "'" + s + "'";
+    return "'" + EscapeText(s) + "'";
 }
+
+// Most steps the history keeps; the oldest go first.
+constexpr size_t kMaxUndoSteps = 256;
 
 bool HasIds(const JsonNode& n) {
     if (n.IsObject()) {
@@ -283,6 +288,8 @@ EditResult EditSession::Commit(std::string text) {
     }
     impl_->doc = std::move(doc);
     undo_.push_back(std::move(text_));
+    if (undo_.size() > kMaxUndoSteps)
+        undo_.erase(undo_.begin());
     redo_.clear();
     text_ = std::move(text);
     return result;

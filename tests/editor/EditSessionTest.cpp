@@ -213,6 +213,8 @@ TEST_F(EditSessionTest, RefusedCommandsSayWhyAndChangeNothing) {
              return session->SetPosition("Nowhere", {1, 2, 3});
          },
          "no object is at 'Nowhere'"},
+        {"control characters", [&] { return session->Rename("No\x1b[2Jwhere", "x"); },
+         "no object is at 'No\\x1B[2Jwhere'"},
         {"bad operation",
          [&] { return session->WireEvent("Switch", "OnSceneLoad", "OnLoad", "Lamp", "Explode"); },
          "the scene would not load:"},
