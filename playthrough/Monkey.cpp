@@ -34,13 +34,19 @@ class MonkeyWatch final : public EngineSystem, public LogSink {
 public:
     MonkeyWatch(Engine& engine, const MonkeyOptions& options) : engine_(engine), options_(options) {
         engine_.log.AddSink(this);
+        // A loaded scene has objects of its own: what was watched of the last one goes.
+        loaded_ = engine_.sceneLoaded.Connect(
+            [this](Scene&) {
+                if (active)
+                    Watch();
+            },
+            nullptr, "monkey");
     }
     ~MonkeyWatch() override { engine_.log.RemoveSink(this); }
 
     void Start() {
         active = true;
-        for (DoorUnlockListener* l : engine_.GetScene().FindComponents<DoorUnlockListener>(true))
-            connections_.push_back(l->OnDoorUnlocked.Connect([this] { ++doorUnlocks_; }, nullptr, "monkey"));
+        Watch();
     }
     void Stop() {
         active = false;
@@ -64,7 +70,7 @@ public:
             }
         }
         for (LockableObject* lock : engine_.GetScene().FindComponents<LockableObject>(true)) {
-            bool& opened = unlocked_[lock];
+            bool& opened = unlocked_[KeyOf(*lock)];
             if (!lock->isLocked)
                 opened = true;
             else if (opened)
@@ -75,23 +81,29 @@ public:
         for (Interactable* i : engine_.GetScene().FindComponents<Interactable>()) {
             for (const Interactor* by : i->InteractorsSelecting()) {
                 if (!dynamic_cast<const SocketInteractor*>(by))
-                    grabbed.insert(&i->Owner());
+                    grabbed.insert(KeyOf(i->Owner()));
             }
         }
         for (SocketInteractor* s : engine_.GetScene().FindComponents<SocketInteractor>()) {
             if (s->HasSelection())
-                filled.insert(s);
+                filled.insert(KeyOf(*s));
         }
     }
 
+    /// Locks that opened, in every scene of the run.
     size_t LocksOpened() const {
-        size_t n = 0;
+        size_t n = locksOpenedBefore_;
         for (const auto& [lock, opened] : unlocked_)
             n += opened ? 1 : 0;
         return n;
     }
-    std::set<const SceneObject*> grabbed;
-    std::set<const SocketInteractor*> filled;
+    /// An engine object as the engine's references name it: its slot and that slot's
+    /// generation, never reused for another object (an address is, once the object is gone).
+    using ObjectKey = std::pair<uint32_t, uint32_t>;
+    static ObjectKey KeyOf(const EngineObject& o) { return {o.SlotIndex(), o.Generation()}; }
+    /// Distinct objects a hand held and sockets that held something, over the whole run.
+    std::set<ObjectKey> grabbed;
+    std::set<ObjectKey> filled;
 
     void Write(const LogLine& line) override {
         if (!active || line.level != LogLevel::Error || !violation.empty())
@@ -107,6 +119,15 @@ public:
     std::string violation;
 
 private:
+    // Starts watching the scene now loaded: the locks' and the door's state begin afresh.
+    void Watch() {
+        locksOpenedBefore_ = LocksOpened();
+        unlocked_.clear();
+        doorUnlocks_ = 0;
+        connections_.clear();
+        for (DoorUnlockListener* l : engine_.GetScene().FindComponents<DoorUnlockListener>(true))
+            connections_.push_back(l->OnDoorUnlocked.Connect([this] { ++doorUnlocks_; }, nullptr, "monkey"));
+    }
     void Violate(int64_t frame, const std::string& what) {
         violation = "frame " + std::to_string(frame) + ": " + what;
     }
@@ -114,7 +135,9 @@ private:
     Engine& engine_;
     const MonkeyOptions& options_;
     std::vector<ScopedConnection> connections_;
-    std::map<const LockableObject*, bool> unlocked_;
+    ScopedConnection loaded_;
+    std::map<ObjectKey, bool> unlocked_;
+    size_t locksOpenedBefore_ = 0;
     int doorUnlocks_ = 0;
 };
 

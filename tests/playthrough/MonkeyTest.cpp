@@ -6,9 +6,11 @@
 #include <fstream>
 
 #include "engine/Engine.h"
+#include "engine/SceneManager.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "game/keys/LockableObject.h"
 #include "playthrough/Monkey.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
@@ -58,6 +60,38 @@ TEST(Monkey, SaysWhatItReached) {
     EXPECT_GE(r.objectsGrabbed, 2u);
     EXPECT_GE(r.socketsFilled, 1u);
     EXPECT_EQ(r.locksOpened, 0u);
+}
+
+// A loaded scene is watched afresh: its locks start locked again without that being a lock
+// that "locked again", whatever addresses its objects get, and what opened before counts.
+TEST(Monkey, ALoadedSceneIsWatchedAfresh) {
+    auto engine = Load(fs::path(KEYHOLE_SOURCE_SCENES) / "escape_room.scene.json", 1);
+    SceneManager* scenes = SceneManager::Find(*engine);
+    ASSERT_NE(scenes, nullptr);
+    MonkeyOptions options;
+    // One sample after each stretch of the run (1200 frames): the lock opens in the first
+    // stretch's aftermath, the reload comes after the second.
+    options.frames = 3000;
+    options.scene = "escape_room";
+    options.sampleEvery = 1200;
+    int samples = 0;
+    options.sample = [&](int64_t) {
+        ++samples;
+        if (samples == 1) {
+            for (LockableObject* lock : engine->GetScene().FindComponents<LockableObject>(true))
+                lock->isLocked = false;
+        } else if (samples == 2) {
+            scenes->ReloadActiveScene();
+        }
+    };
+    const MonkeyResult r = RunMonkey(*engine, options);
+    EXPECT_TRUE(r.ok) << r.violation;
+    EXPECT_EQ(scenes->LoadCount(), 1);
+    EXPECT_GE(r.locksOpened, 1u) << "the lock opened in the first scene still counts";
+    bool lockedAgain = false;
+    for (LockableObject* lock : engine->GetScene().FindComponents<LockableObject>(true))
+        lockedAgain = lockedAgain || lock->isLocked;
+    EXPECT_TRUE(lockedAgain) << "the reloaded room's locks start locked";
 }
 
 TEST(Monkey, ABodyFallingOutOfTheWorldIsAViolationWithAReproduction) {
