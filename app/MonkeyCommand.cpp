@@ -35,7 +35,10 @@ int RunMonkeyCommand(const MonkeyCommandOptions& o, std::ostream& out, std::ostr
         options.seed = seed;
         options.frames = o.frames;
         options.scene = o.scene;
-        options.expectedErrors = o.allowedErrors;
+        // The errors the scene logs on purpose (its playthroughs expect them), and any given.
+        options.expectedErrors = ErrorsExpectedOf(file);
+        options.expectedErrors.insert(options.expectedErrors.end(), o.allowedErrors.begin(),
+                                      o.allowedErrors.end());
         // One file per seed: "-o out.json" with several seeds gives out-1.json, out-2.json, ...
         std::filesystem::path repro = o.output.empty()
                                           ? std::filesystem::path("monkey-" + SceneNameOf(o.scene) + ".json")

@@ -1,5 +1,6 @@
 #include "playthrough/Monkey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,8 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineSystem.h"
+#include "engine/FileRead.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -19,6 +22,7 @@
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
+#include "scenefile/SceneFile.h"
 #include "xr/Interactable.h"
 #include "xr/SocketInteractor.h"
 
@@ -245,6 +249,52 @@ int64_t MakeSteps(Engine& engine, Random& random, int64_t frames, json& steps) {
 }
 
 }  // namespace
+
+std::vector<std::string> ErrorsExpectedOf(const std::filesystem::path& sceneFile) {
+    std::vector<std::string> out;
+    std::string name = sceneFile.filename().string();
+    if (name.ends_with(".scene.json"))
+        name.resize(name.size() - std::string_view(".scene.json").size());
+    std::error_code ec;
+    const std::filesystem::path folder = sceneFile.parent_path() / "playthroughs";
+    std::vector<std::filesystem::path> files;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (it->path().extension() == ".json")
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        const FileReadResult read = ReadFileBounded(file, {.maxBytes = kMaxSceneFileBytes});
+        if (!read.Ok())
+            continue;
+        // Read with the bounds of every scene-folder file (depth, sizes), never in full trust.
+        JsonNode doc;
+        std::vector<JsonProblem> problems;
+        if (!ParseJson(read.text,
+                       {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes, kMaxSceneValues},
+                       doc, problems) ||
+            !doc.IsObject())
+            continue;
+        const JsonNode* scene = doc.Find("scene");
+        const JsonNode* allows = doc.Find("allowErrors");
+        const JsonNode* steps = doc.Find("steps");
+        if (!scene || !scene->IsString() || scene->text != name || !allows || !allows->IsBool() ||
+            !allows->boolean || !steps || !steps->IsArray())
+            continue;
+        for (const JsonNode& step : steps->items) {
+            const JsonNode* expect = step.IsObject() ? step.Find("expect") : nullptr;
+            if (!expect || !expect->IsString() || expect->text != "log")
+                continue;
+            for (const char* key : {"contains", "line"}) {
+                const JsonNode* text = step.Find(key);
+                if (text && text->IsString() && !text->text.empty())
+                    out.push_back(text->text);
+            }
+        }
+    }
+    return out;
+}
 
 MonkeyResult RunMonkey(Engine& engine, const MonkeyOptions& options) {
     MonkeyResult result;

@@ -49,4 +49,10 @@ struct MonkeyResult {
 /// Runs the monkey on `engine`, whose scene is installed (CreatePlayEngine, LoadPlaySceneFile).
 MonkeyResult RunMonkey(Engine& engine, const MonkeyOptions& options);
 
+/// The error lines a scene logs on purpose, as its playthroughs say: the texts of the log
+/// expectations of every playthrough beside it ("playthroughs" folder next to the scene
+/// file) that plays this scene and allows errors. A playthrough that cannot be read adds
+/// nothing.
+std::vector<std::string> ErrorsExpectedOf(const std::filesystem::path& sceneFile);
+
 }  // namespace keyhole

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up, builds keyhole and its tests from scratch, and runs the whole suite
 # through CTest. With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer
-# (in its own folder, benchmarks left out).
+# (in its own folder, benchmarks left out); with --release it is the optimised build users and
+# the benchmarks use (GCC, benchmarks built, in build-release); with --clang it is built by
+# clang (benchmarks left out, in build-clang). Each configuration has a folder of its own,
+# which this script empties first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -10,14 +13,33 @@ bash scripts/setup.sh
 sanitize=OFF
 dir=build-test
 bench=ON
-if [ "${1:-}" = "--sanitize" ]; then
-    sanitize=ON
-    dir=build-asan
-    bench=OFF
-fi
+type=Debug
+compilers=()
+case "${1:-}" in
+    --sanitize)
+        sanitize=ON
+        dir=build-asan
+        bench=OFF
+        ;;
+    --release)
+        dir=build-release
+        type=Release
+        ;;
+    --clang)
+        dir=build-clang
+        bench=OFF
+        compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+        ;;
+    "") ;;
+    *)
+        echo "usage: scripts/test.sh [--sanitize | --release | --clang]" >&2
+        exit 2
+        ;;
+esac
 jobs="$(nproc 2>/dev/null || echo 2)"
 rm -rf "$dir"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKEYHOLE_SANITIZE="$sanitize" -DKEYHOLE_BUILD_BENCH="$bench"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKEYHOLE_SANITIZE="$sanitize" \
+    -DKEYHOLE_BUILD_BENCH="$bench" "${compilers[@]}"
 cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,15 @@ TEST(Monkey, ALoadedSceneIsWatchedAfresh) {
     for (LockableObject* lock : engine->GetScene().FindComponents<LockableObject>(true))
         lockedAgain = lockedAgain || lock->isLocked;
     EXPECT_TRUE(lockedAgain) << "the reloaded room's locks start locked";
+}
+
+// The errors a gallery logs on purpose are the ones its playthroughs expect: the interface
+// gallery's button to a missing scene.
+TEST(Monkey, TheErrorsASceneLogsOnPurposeComeFromItsPlaythroughs) {
+    const auto expected = ErrorsExpectedOf(fs::path(KEYHOLE_SOURCE_SCENES) / "interface_gallery.scene.json");
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "Scene 'no_such_room' cannot be loaded: "),
+              expected.end());
+    EXPECT_TRUE(ErrorsExpectedOf(kStarter).empty()) << "the starter room logs no error on purpose";
 }
 
 TEST(Monkey, ABodyFallingOutOfTheWorldIsAViolationWithAReproduction) {
