@@ -25,6 +25,7 @@ void XRJoystick::Describe(TypeBuilder<XRJoystick>& type) {
         .Required();
     type.Field("OnXValueChange", &XRJoystick::OnXValueChange);
     type.Field("OnYValueChange", &XRJoystick::OnYValueChange);
+    type.Field("Value", &XRJoystick::value_).ReadOnly();
     type.Field("selectInteractor", &XRJoystick::selectInteractor).ReadOnly();
     type.Field("initialPosition", &XRJoystick::initialPosition).ReadOnly();
     type.Field("minRotation", &XRJoystick::minRotation).ReadOnly();

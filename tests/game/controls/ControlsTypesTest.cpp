@@ -58,6 +58,7 @@ const FieldRow kFields[] = {
     {"XRJoystick", "handle", "The transform of the visual component of the joystick", false, false, 0, 0},
     {"XRJoystick", "OnXValueChange", "", false, false, 0, 0},
     {"XRJoystick", "OnYValueChange", "", false, false, 0, 0},
+    {"XRJoystick", "Value", "", true, false, 0, 0},
     {"XRJoystick", "minRotation", "", true, false, 0, 0},
     {"XRJoystick", "maxRotation", "", true, false, 0, 0},
 };
