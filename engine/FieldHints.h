@@ -29,6 +29,12 @@ public:
         type_.fields[index_].authoringRange = std::make_pair(lo, hi);
         return *this;
     }
+    /// A multi-line text (or list of them) shown in a text area of `minLines` to `maxLines`
+    /// visible lines (FieldInfo::textAreaLines).
+    FieldHints& TextArea(int minLines, int maxLines) {
+        type_.fields[index_].textAreaLines = {minLines, maxLines};
+        return *this;
+    }
     FieldHints& Enum(std::vector<std::string> names) {
         type_.fields[index_].enumNames = std::move(names);
         return *this;

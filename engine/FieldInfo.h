@@ -69,6 +69,11 @@ struct FieldInfo {
     /// A reference (or asset, or every entry of a list of them) the component cannot work
     /// without: `keyhole check` warns when a scene leaves it empty.
     bool required = false;
+    /// String, or list of strings: each text is multi-line, edited in a text area of at
+    /// least `textAreaLines.first` and at most `textAreaLines.second` visible lines (the
+    /// rest scrolls), with no length cap but the scene file's string limit. {0, 0}: one line.
+    std::pair<int, int> textAreaLines{0, 0};
+    bool IsTextArea() const { return textAreaLines.second > 0; }
     /// Reads, writes, describes and shows the value (for lists: the whole list).
     const FieldCodec* codec = nullptr;
     /// For lists: the codec of the elements.

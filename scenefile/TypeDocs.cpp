@@ -91,9 +91,10 @@ std::string FieldKindText(const FieldInfo& f) {
         const std::string arg = ArgumentCodecOf(f.eventArg).Text();
         return f.eventArg == ValueKind::None ? "scene event" : "scene event (passes " + arg + ")";
     }
+    const std::string area = f.IsTextArea() ? " (multi-line)" : "";
     if (f.kind == FieldKind::List)
-        return "list of " + ElementKindText(f, f.elementKind, ElementCodecOf(f));
-    return ElementKindText(f, f.kind, CodecOf(f));
+        return "list of " + ElementKindText(f, f.elementKind, ElementCodecOf(f)) + area;
+    return ElementKindText(f, f.kind, CodecOf(f)) + area;
 }
 
 std::string OperationText(const OperationInfo& op) {

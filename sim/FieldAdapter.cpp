@@ -34,9 +34,18 @@ FieldValue ReadFieldValue(Component& component, const FieldInfo& field) {
             out.c = *static_cast<Color*>(slot);
             return out;
         case FieldKind::String:
-            out.view = FieldView::String;
+            out.view = field.IsTextArea() ? FieldView::TextArea : FieldView::String;
             out.text = *static_cast<std::string*>(slot);
             return out;
+        case FieldKind::List:
+            if (field.elementKind == FieldKind::String && field.IsTextArea()) {
+                out.view = FieldView::TextList;
+                const size_t n = field.listSize(slot);
+                for (size_t i = 0; i < n; ++i)
+                    out.texts.push_back(*static_cast<std::string*>(field.listElement(slot, i)));
+                return out;
+            }
+            [[fallthrough]];
         default:
             // Everything else (references, assets, lists, events, rotations, masks, tags…) is
             // shown as its codec writes it.
@@ -86,9 +95,16 @@ bool WriteFieldValue(Component& component, const FieldInfo& field, const FieldVa
             *static_cast<Color*>(slot) = value.c;
             return true;
         case FieldKind::String:
-            if (value.view != FieldView::String)
+            if (value.view != (field.IsTextArea() ? FieldView::TextArea : FieldView::String))
                 return false;
             *static_cast<std::string*>(slot) = value.text;
+            return true;
+        case FieldKind::List:
+            if (value.view != FieldView::TextList || field.elementKind != FieldKind::String)
+                return false;
+            field.listResize(slot, value.texts.size());
+            for (size_t i = 0; i < value.texts.size(); ++i)
+                *static_cast<std::string*>(field.listElement(slot, i)) = value.texts[i];
             return true;
         default:
             return false;

@@ -3,6 +3,7 @@
 // accessors, everything else as its field codec writes it. Every field access of the
 // simulator goes through here.
 #include <string>
+#include <vector>
 
 #include "engine/Math.h"
 #include "engine/Reflection.h"
@@ -10,7 +11,8 @@
 namespace keyhole {
 
 /// How the inspector shows a field.
-enum class FieldView { Bool, Number, Enum, Vec3, Color, String, Text };
+/// TextArea: a multi-line string; TextList: a list of multi-line strings (`texts`).
+enum class FieldView { Bool, Number, Enum, Vec3, Color, String, Text, TextArea, TextList };
 
 /// A field's value in the form its view edits.
 struct FieldValue {
@@ -23,6 +25,8 @@ struct FieldValue {
     Color c;
     /// String: the value; Text: the value written out (references, assets, lists, events).
     std::string text;
+    /// TextList: the entries.
+    std::vector<std::string> texts;
     /// False for read-only fields and for values shown as text only.
     bool editable = false;
 };

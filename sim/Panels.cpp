@@ -3,7 +3,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/EditTimeSteps.h"
@@ -36,6 +38,36 @@ ImVec4 LevelColor(LogLevel level) {
         default:
             return ImVec4(0.9f, 0.9f, 0.9f, 1.0f);
     }
+}
+
+// ImGui edits a buffer of a fixed size; this grows the string with the text instead, so no
+// text is cut short.
+int GrowString(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+// A text field over `text`, multi-line with `lines` visible lines when lines > 0; true when
+// the edit is done (Enter on one line, leaving the field on several).
+bool TextField(const char* label, std::string& text, int lines) {
+    if (lines <= 0)
+        return ImGui::InputText(label, text.data(), text.capacity() + 1,
+                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackResize,
+                                GrowString, &text);
+    ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1,
+                              ImVec2(-1.0f, ImGui::GetTextLineHeight() * static_cast<float>(lines + 1)),
+                              ImGuiInputTextFlags_CallbackResize, GrowString, &text);
+    return ImGui::IsItemDeactivatedAfterEdit();
+}
+
+// Lines a text area shows: as many as the text holds, within the field's bounds.
+int AreaLines(const FieldInfo& f, const std::string& text) {
+    const int held = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return std::clamp(held, std::max(1, f.textAreaLines.first), std::max(1, f.textAreaLines.second));
 }
 
 // One field's editor; returns after writing an edit back through the adapter.
@@ -86,11 +118,28 @@ void FieldEditor(Component& c, const FieldInfo& f) {
         case FieldView::Color:
             changed = ImGui::ColorEdit4(label, &v.c.r);
             break;
-        case FieldView::String: {
-            char buf[256];
-            std::snprintf(buf, sizeof buf, "%s", v.text.c_str());
-            if (ImGui::InputText(label, buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                v.text = buf;
+        case FieldView::String:
+            changed = TextField(label, v.text, 0);
+            break;
+        case FieldView::TextArea:
+            ImGui::TextUnformatted(label);
+            changed = TextField("##text", v.text, AreaLines(f, v.text));
+            break;
+        case FieldView::TextList: {
+            ImGui::TextUnformatted(label);
+            for (size_t i = 0; i < v.texts.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                changed |= TextField("##entry", v.texts[i], AreaLines(f, v.texts[i]));
+                if (ImGui::SmallButton("remove")) {
+                    v.texts.erase(v.texts.begin() + static_cast<std::ptrdiff_t>(i));
+                    changed = true;
+                    ImGui::PopID();
+                    break;
+                }
+                ImGui::PopID();
+            }
+            if (ImGui::SmallButton("add")) {
+                v.texts.emplace_back();
                 changed = true;
             }
             break;

@@ -11,7 +11,9 @@ void ShowMessageFromList::Describe(TypeBuilder<ShowMessageFromList>& type) {
         .Tooltip("The text mesh the message is output to")
         .Required();
     type.Field("OnComplete", &ShowMessageFromList::OnComplete);
-    type.Field("messages", &ShowMessageFromList::messages).Tooltip("The list of messages that are shown");
+    type.Field("messages", &ShowMessageFromList::messages)
+        .Tooltip("The list of messages that are shown")
+        .TextArea(3, 10);
     type.Field("index", &ShowMessageFromList::index).ReadOnly();
     type.Operation("NextMessage", &ShowMessageFromList::NextMessage);
     type.Operation("PreviousMessage", &ShowMessageFromList::PreviousMessage);

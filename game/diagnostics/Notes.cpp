@@ -6,7 +6,7 @@ namespace keyhole {
 
 void Notes::Describe(TypeBuilder<Notes>& type) {
     type.Purpose("Free text that the scene's authors keep on an object; it has no behaviour.");
-    type.Field("notes", &Notes::notes);
+    type.Field("notes", &Notes::notes).TextArea(20, 1000);
 }
 
 }  // namespace keyhole

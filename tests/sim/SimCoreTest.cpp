@@ -335,6 +335,33 @@ TEST_F(FieldAdapterTest, ShowsListsAsTextAndRefusesReadOnlyFields) {
     EXPECT_EQ(r->meshSize, Vec3(1.0f));
 }
 
+// Notes and the message list are multi-line texts: the inspector edits them as text areas,
+// whole, however long; an ordinary string stays a one-line field.
+TEST_F(FieldAdapterTest, EditsMultiLineTextsWholeWithoutACap) {
+    Component* notes = Registry().Find("Notes")->create(light->Owner());
+    Component* messages = Registry().Find("ShowMessageFromList")->create(light->Owner());
+    const FieldInfo& notesField = *Registry().TypeOf(*notes)->FindField("notes");
+    const FieldInfo& messagesField = *Registry().TypeOf(*messages)->FindField("messages");
+    EXPECT_EQ(notesField.textAreaLines, std::make_pair(20, 1000));
+
+    FieldValue text = ReadFieldValue(*notes, notesField);
+    EXPECT_EQ(text.view, FieldView::TextArea);
+    EXPECT_EQ(text.text, "- Add notes here");
+    std::string longText;
+    for (int i = 0; i < 400; ++i)
+        longText += "line " + std::to_string(i) + " of the author's notes\n";
+    text.text = longText;
+    EXPECT_TRUE(WriteFieldValue(*notes, notesField, text));
+    EXPECT_EQ(ReadFieldValue(*notes, notesField).text, longText) << "nothing cut short";
+
+    FieldValue list = ReadFieldValue(*messages, messagesField);
+    EXPECT_EQ(list.view, FieldView::TextList);
+    EXPECT_TRUE(list.editable);
+    list.texts = {"Welcome.\nFind the fuses.", longText};
+    EXPECT_TRUE(WriteFieldValue(*messages, messagesField, list));
+    EXPECT_EQ(ReadFieldValue(*messages, messagesField).texts, list.texts);
+}
+
 TEST(Png, RoundTripsAndRefusesDamage) {
     Image img;
     img.width = 300;
