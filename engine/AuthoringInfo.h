@@ -18,6 +18,10 @@ struct RequirementInfo {
     std::string type;
     /// The type the tools add when none is there (`type` itself unless a base is needed).
     std::string addType;
+    /// What the component does in the game without it, in a few words ("does nothing"),
+    /// when that is quiet: no error line, so `check` warns. Empty: the component writes
+    /// error lines when it reaches for it, so `check` reports an error.
+    std::string quietWithout;
 };
 
 /// The kinds of guide shape a type can ask for.

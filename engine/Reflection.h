@@ -290,11 +290,19 @@ public:
     // ---- authoring (engine/EditTimeSteps.h); none of it runs in the game -------------------
 
     /// Declares that the type needs an `R` on its own scene object; the authoring tools add
-    /// an `Add` (R itself unless R is a base) with the type and keep it there.
+    /// an `Add` (R itself unless R is a base) with the type and keep it there. Without it
+    /// the component writes error lines in the game, and `check` reports an error.
     template <class R, class Add = R>
     void Requires() {
         static_assert(std::is_base_of_v<Component, Add> && std::is_base_of_v<R, Add>);
-        info_.authoring.requirements.push_back({R::kTypeName, Add::kTypeName});
+        info_.authoring.requirements.push_back({R::kTypeName, Add::kTypeName, {}});
+    }
+    /// Like Requires, for a need the component copes with quietly in the game (it does
+    /// nothing, or makes its own): `check` warns, saying what happens (`quietWithout`).
+    template <class R, class Add = R>
+    void RequiresQuietly(std::string quietWithout) {
+        static_assert(std::is_base_of_v<Component, Add> && std::is_base_of_v<R, Add>);
+        info_.authoring.requirements.push_back({R::kTypeName, Add::kTypeName, std::move(quietWithout)});
     }
     /// The step the authoring tools run after a setting of the component was edited.
     void OnEdited(void (T::*fn)(), std::string name = "OnSettingsEdited") {

@@ -241,9 +241,14 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
             for (const RequirementInfo& r : MissingRequirements(*ce.component)) {
                 std::string message =
                     describe(*ce.component) + " needs " + WithArticle(r.type) + " on its scene object";
+                if (!r.quietWithout.empty())
+                    message += " (without one it " + r.quietWithout + ")";
                 message +=
                     r.addType == r.type ? "; --fix adds one" : "; --fix adds " + WithArticle(r.addType);
-                report.errors.push_back(at(typeNode(ce).offset, ce.pointer + "/type", std::move(message)));
+                // As the game has it: a need whose lack writes error lines is an error, one the
+                // component copes with quietly a warning.
+                (r.quietWithout.empty() ? report.errors : report.warnings)
+                    .push_back(at(typeNode(ce).offset, ce.pointer + "/type", std::move(message)));
             }
             for (Component* added : AddRequiredComponents(*ce.component))
                 entry.components.push_back({added, nullptr, ce.pointer});

@@ -16,7 +16,7 @@ void MoveWithVelocity::Describe(TypeBuilder<MoveWithVelocity>& type) {
     type.Operation("SetRightVelocity", &MoveWithVelocity::SetRightVelocity);
     type.Operation("SetUpVelocity", &MoveWithVelocity::SetUpVelocity);
     type.Operation("SetForwardVelocity", &MoveWithVelocity::SetForwardVelocity);
-    type.Requires<RigidBody>();
+    type.RequiresQuietly<RigidBody>("adds a rigid body of its own when it is created");
     type.OnEdited(&MoveWithVelocity::OnSettingsEdited);
 }
 

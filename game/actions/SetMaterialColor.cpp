@@ -17,7 +17,7 @@ void SetMaterialColor::Describe(TypeBuilder<SetMaterialColor>& type) {
         .Required();
     type.Operation("SetColor", &SetMaterialColor::SetColor);
     type.Operation("SetHue", &SetMaterialColor::SetHue);
-    type.Requires<Renderer>();
+    type.RequiresQuietly<Renderer>("works all the same (it changes its material, not the renderer)");
 }
 
 void SetMaterialColor::SetColor(Color color) {

@@ -11,7 +11,7 @@ void HandModelHider::Describe(TypeBuilder<HandModelHider>& type) {
     type.Field("handModel", &HandModelHider::handModel);
     type.Field("interactor", &HandModelHider::interactor).ReadOnly();
     // Any interactor will do; a hand's direct interactor is what the tools add.
-    type.Requires<Interactor, DirectInteractor>();
+    type.RequiresQuietly<Interactor, DirectInteractor>("never hides the hand model");
 }
 
 void HandModelHider::OnCreated() {

@@ -180,6 +180,41 @@ TEST_F(FixCommandTest, CheckReportsTheMissingComponentAsAnErrorAndTheStepsAsWarn
     EXPECT_NE(out.find(warned + ": ok (2 warnings)\n"), std::string::npos) << out;
 }
 
+// A needed component that is missing: an error where the game then writes error lines, a
+// located warning where the component copes quietly; --fix adds both.
+TEST_F(FixCommandTest, AMissingNeedIsAnErrorOnlyWhereTheGameWouldWriteOne) {
+    struct Case {
+        const char* components;
+        int exit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([{"type": "OnVelocity"}])", kExitProblems,
+         ": OnVelocity on 'Thing' needs a RigidBody on its scene object; --fix adds one (at "
+         "/objects/0/components/0/type)"},
+        {R"([{"type": "HandModelHider"}])", kExitOk,
+         ": warning: HandModelHider on 'Thing' needs an Interactor on its scene object (without one it never "
+         "hides the hand model); --fix adds a DirectInteractor (at /objects/0/components/0/type)"},
+        {R"([{"type": "MoveWithVelocity", "origin": "Thing"}])", kExitOk,
+         ": warning: MoveWithVelocity on 'Thing' needs a RigidBody on its scene object (without one it adds "
+         "a "
+         "rigid body of its own when it is created); --fix adds one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.components);
+        const std::string file =
+            Write("case.scene.json",
+                  std::string(R"({"objects": [{"name": "Thing", "components": )") + c.components + "}]}");
+        std::string out;
+        EXPECT_EQ(Check(file, false, false, out), c.exit) << out;
+        EXPECT_NE(out.find(file + ":1:"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        ASSERT_EQ(Check(file, true, false, out), kExitOk) << out;
+        EXPECT_EQ(Check(file, false, false, out), kExitOk) << out;
+        EXPECT_EQ(out.find("needs a"), std::string::npos) << out;
+    }
+}
+
 // Authoring ranges are the authoring tool's: a value outside loads and works, `check` warns
 // at the value naming the range (and `--strict` fails), and `--fix` brings it inside.
 TEST_F(FixCommandTest, AValueOutsideItsAuthoringRangeLoadsWarnsAndIsBroughtInside) {
