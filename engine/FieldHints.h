@@ -35,6 +35,11 @@ public:
         type_.fields[index_].textAreaLines = {minLines, maxLines};
         return *this;
     }
+    /// The text names a tag of the project (FieldInfo::holdsTag).
+    FieldHints& HoldsTag() {
+        type_.fields[index_].holdsTag = true;
+        return *this;
+    }
     FieldHints& Enum(std::vector<std::string> names) {
         type_.fields[index_].enumNames = std::move(names);
         return *this;

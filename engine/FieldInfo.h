@@ -74,6 +74,9 @@ struct FieldInfo {
     /// rest scrolls), with no length cap but the scene file's string limit. {0, 0}: one line.
     std::pair<int, int> textAreaLines{0, 0};
     bool IsTextArea() const { return textAreaLines.second > 0; }
+    /// String (or list of strings): names a tag of the project; `check` warns on a name the
+    /// project does not define. An empty text is "no tag".
+    bool holdsTag = false;
     /// Reads, writes, describes and shows the value (for lists: the whole list).
     const FieldCodec* codec = nullptr;
     /// For lists: the codec of the elements.

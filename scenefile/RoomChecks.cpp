@@ -188,6 +188,31 @@ void CheckRequiredReferences(RoomCheckContext& cx) {
     }
 }
 
+// A text that names a tag must name one of the project's: a misspelt tag matches nothing.
+void CheckTagNames(RoomCheckContext& cx) {
+    for (const auto& o : cx.scene.Objects()) {
+        if (!o)
+            continue;
+        for (const auto& c : o->Components()) {
+            const TypeInfo* type = cx.registry.TypeOf(*c);
+            if (!type)
+                continue;
+            for (const FieldInfo& f : type->fields) {
+                if (!f.holdsTag || f.kind != FieldKind::String)
+                    continue;
+                const std::string& tag = *static_cast<const std::string*>(f.address(c.get()));
+                if (tag.empty() || cx.settings.HasTag(tag))
+                    continue;
+                cx.Warn(*c, f.name,
+                        type->name + " on " + cx.Where(*c) + " names the tag " + Quote(tag) + " in " +
+                            Quote(f.name) +
+                            ", which the project does not define, so nothing ever matches it" +
+                            DidYouMean(tag, cx.settings.tags));
+            }
+        }
+    }
+}
+
 void CheckAssetFiles(RoomCheckContext& cx) {
     if (cx.assetFolder.empty())
         return;
@@ -225,7 +250,7 @@ const std::vector<ComponentCheckEntry>& ComponentChecks() {
 }
 
 const std::vector<SceneCheck>& SceneChecks() {
-    static const std::vector<SceneCheck> checks{CheckRequiredReferences, CheckAssetFiles};
+    static const std::vector<SceneCheck> checks{CheckRequiredReferences, CheckTagNames, CheckAssetFiles};
     return checks;
 }
 

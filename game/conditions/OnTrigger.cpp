@@ -10,7 +10,7 @@ void OnTrigger::Describe(TypeBuilder<OnTrigger>& type) {
     type.Purpose(
         "Reports colliders entering and leaving its object's trigger volume, optionally only those with "
         "requiredTag.");
-    type.Field("requiredTag", &OnTrigger::requiredTag);
+    type.Field("requiredTag", &OnTrigger::requiredTag).HoldsTag();
     type.Field("OnEnter", &OnTrigger::OnEnter);
     type.Field("OnExit", &OnTrigger::OnExit);
     type.OnEdited(&OnTrigger::OnSettingsEdited);

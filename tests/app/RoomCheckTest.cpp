@@ -139,6 +139,15 @@ TEST_F(RoomCheckTest, WarnsExactlyWhenTheRoomCannotWork) {
         {"a control without its moving part", Room(R"({"name": "Knob", "components": [{"type": "XRKnob"}]})"),
          "XRKnob on 'Knob' needs \"knobTransform\" (a Transform), which is empty",
          "/objects/0/components/0/knobTransform"},
+        {"a tag the project defines",
+         Room(R"({"name": "Corner", "components": [{"type": "OnTrigger", "requiredTag": "Torch"}]})"), "",
+         ""},
+        {"a misspelt tag",
+         Room(R"({"name": "Corner", "components": [{"type": "OnTrigger", "requiredTag": "torch"}]})"),
+         "OnTrigger on 'Corner' names the tag \"torch\" in \"requiredTag\", which the project does not "
+         "define, "
+         "so nothing ever matches it — did you mean 'Torch'?",
+         "/objects/0/components/0/requiredTag"},
         {"an asset file that exists", Sound("assets/sounds/hum.wav"), "", ""},
         {"an asset file that does not exist", Sound("assets/sounds/hum2.wav"),
          "asset \"hum\" names the file \"assets/sounds/hum2.wav\", which does not exist",
