@@ -143,74 +143,70 @@ void CheckFireButton(const Component& c, RoomCheckContext& cx) {
 
 // ---- whole scene --------------------------------------------------------------------------
 
-void CheckRequiredReferences(RoomCheckContext& cx) {
+// Calls `check(component, type, field)` for every described field of every component.
+template <class Check>
+void ForEachField(RoomCheckContext& cx, const Check& check) {
     for (const auto& o : cx.scene.Objects()) {
         if (!o)
             continue;
         for (const auto& c : o->Components()) {
-            const TypeInfo* type = cx.registry.TypeOf(*c);
-            if (!type)
-                continue;
-            for (const FieldInfo& f : type->fields) {
-                if (!f.required)
-                    continue;
-                const std::string what = type->name + " on " + cx.Where(*c);
-                if (f.kind == FieldKind::Asset) {
-                    if (!f.assetGet(f.address(c.get())))
-                        cx.Warn(
-                            *c, f.name,
-                            what + " needs " + Quote(f.name) + " (a " + f.targetType + "), which is empty");
-                    continue;
-                }
-                if (f.kind == FieldKind::Value) {
-                    // A value with a codec of its own (an input action): empty when it shows as null.
-                    if (CodecOf(f).Inspect(f, f.address(c.get())).is_null())
-                        cx.Warn(*c, f.name,
-                                what + " needs " + Quote(f.name) +
-                                    ", which is empty: the component stops where it reads it");
-                    continue;
-                }
-                const std::vector<const EngineObject*> targets = cx.References(*c, f.name);
-                if (f.kind == FieldKind::Ref && targets.size() == 1 && !targets[0]) {
-                    cx.Warn(*c, f.name,
-                            what + " needs " + Quote(f.name) + " (a " + f.targetType +
-                                "), which is empty: the component stops where it reads it");
-                } else if (f.kind == FieldKind::List) {
-                    for (size_t i = 0; i < targets.size(); ++i) {
-                        if (!targets[i])
-                            cx.Warn(*c, f.name,
-                                    what + " has an empty entry " + std::to_string(i) + " in " +
-                                        Quote(f.name) + ": every entry must name a " + f.targetType);
-                    }
-                }
+            if (const TypeInfo* type = cx.registry.TypeOf(*c)) {
+                for (const FieldInfo& f : type->fields)
+                    check(*c, *type, f);
             }
         }
     }
 }
 
-// A text that names a tag must name one of the project's: a misspelt tag matches nothing.
-void CheckTagNames(RoomCheckContext& cx) {
-    for (const auto& o : cx.scene.Objects()) {
-        if (!o)
-            continue;
-        for (const auto& c : o->Components()) {
-            const TypeInfo* type = cx.registry.TypeOf(*c);
-            if (!type)
-                continue;
-            for (const FieldInfo& f : type->fields) {
-                if (!f.holdsTag || f.kind != FieldKind::String)
-                    continue;
-                const std::string& tag = *static_cast<const std::string*>(f.address(c.get()));
-                if (tag.empty() || cx.settings.HasTag(tag))
-                    continue;
+void CheckRequiredReferences(RoomCheckContext& cx) {
+    ForEachField(cx, [&](Component& component, const TypeInfo& type, const FieldInfo& f) {
+        Component* c = &component;
+        if (!f.required)
+            return;
+        const std::string what = type.name + " on " + cx.Where(*c);
+        if (f.kind == FieldKind::Asset) {
+            if (!f.assetGet(f.address(c)))
                 cx.Warn(*c, f.name,
-                        type->name + " on " + cx.Where(*c) + " names the tag " + Quote(tag) + " in " +
-                            Quote(f.name) +
-                            ", which the project does not define, so nothing ever matches it" +
-                            DidYouMean(tag, cx.settings.tags));
+                        what + " needs " + Quote(f.name) + " (a " + f.targetType + "), which is empty");
+            return;
+        }
+        if (f.kind == FieldKind::Value) {
+            // A value with a codec of its own (an input action): empty when it shows as null.
+            if (CodecOf(f).Inspect(f, f.address(c)).is_null())
+                cx.Warn(*c, f.name,
+                        what + " needs " + Quote(f.name) +
+                            ", which is empty: the component stops where it reads it");
+            return;
+        }
+        const std::vector<const EngineObject*> targets = cx.References(*c, f.name);
+        if (f.kind == FieldKind::Ref && targets.size() == 1 && !targets[0]) {
+            cx.Warn(*c, f.name,
+                    what + " needs " + Quote(f.name) + " (a " + f.targetType +
+                        "), which is empty: the component stops where it reads it");
+        } else if (f.kind == FieldKind::List) {
+            for (size_t i = 0; i < targets.size(); ++i) {
+                if (!targets[i])
+                    cx.Warn(*c, f.name,
+                            what + " has an empty entry " + std::to_string(i) + " in " + Quote(f.name) +
+                                ": every entry must name a " + f.targetType);
             }
         }
-    }
+    });
+}
+
+// A text that names a tag must name one of the project's: a misspelt tag matches nothing.
+void CheckTagNames(RoomCheckContext& cx) {
+    ForEachField(cx, [&](Component& c, const TypeInfo& type, const FieldInfo& f) {
+        if (!f.holdsTag || f.kind != FieldKind::String)
+            return;
+        const std::string& tag = *static_cast<const std::string*>(f.address(&c));
+        if (tag.empty() || cx.settings.HasTag(tag))
+            return;
+        cx.Warn(c, f.name,
+                type.name + " on " + cx.Where(c) + " names the tag " + Quote(tag) + " in " + Quote(f.name) +
+                    ", which the project does not define, so nothing ever matches it" +
+                    DidYouMean(tag, cx.settings.tags));
+    });
 }
 
 void CheckAssetFiles(RoomCheckContext& cx) {
