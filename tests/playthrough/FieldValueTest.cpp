@@ -37,7 +37,7 @@ TEST(FieldValue, NumbersInARangeAndColoursShownWhole) {
         std::unique_ptr<Engine> engine = MakeRuntime({.registry = &registry});
         Light* lamp = engine->GetScene().CreateObject("Lamp").AddComponent<Light>();
         lamp->SetIntensity(2.0f);
-        lamp->SetColor(Color(1.0f, 0.5f, 0.25f, 1.0f));
+        lamp->SetColor(Color{1.0f, 0.5f, 0.25f, 1.0f});
         PlaythroughParse parsed =
             ParsePlaythrough(R"({"settleFrames": 0, "steps": [)" + c.expect + "]}", "t.json");
         ASSERT_TRUE(parsed.Ok()) << parsed.errors.front();
