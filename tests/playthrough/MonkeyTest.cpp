@@ -72,17 +72,22 @@ TEST(Monkey, ALoadedSceneIsWatchedAfresh) {
     MonkeyOptions options;
     // One sample after each stretch of the run (1200 frames): the lock opens in the first
     // stretch's aftermath, the reload comes after the second.
-    options.frames = 3000;
+    options.frames = 6000;
     options.scene = "escape_room";
     options.sampleEvery = 1200;
-    int samples = 0;
+    // A stretch may run past the next sample's frame: the reload waits for a sample after
+    // frames have passed with the lock open.
+    int64_t unlockedAt = -1;
+    bool reloaded = false;
     options.sample = [&](int64_t) {
-        ++samples;
-        if (samples == 1) {
+        const int64_t frame = engine->time.frameCount;
+        if (unlockedAt < 0) {
             for (LockableObject* lock : engine->GetScene().FindComponents<LockableObject>(true))
                 lock->isLocked = false;
-        } else if (samples == 2) {
+            unlockedAt = frame;
+        } else if (!reloaded && frame > unlockedAt) {
             scenes->ReloadActiveScene();
+            reloaded = true;
         }
     };
     const MonkeyResult r = RunMonkey(*engine, options);
