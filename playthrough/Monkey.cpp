@@ -25,6 +25,7 @@
 #include "scenefile/SceneFile.h"
 #include "xr/Interactable.h"
 #include "xr/SocketInteractor.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 
@@ -233,7 +234,7 @@ int64_t MakeSteps(Engine& engine, Random& random, int64_t frames, json& steps) {
             used += n;
         } else if (pick < 91) {
             // A hand's controller drops out for a moment and comes back (a new device).
-            const std::string node = hand == "left" ? "LeftHand" : "RightHand";
+            const std::string node = XRNodeName(hand == "left" ? XRNode::LeftHand : XRNode::RightHand);
             steps.push_back({{"do", "device"}, {"node", node}, {"connected", false}});
             steps.push_back({{"do", "wait"}, {"frames", n}});
             s = {{"do", "device"}, {"node", node}, {"connected", true}};

@@ -6,6 +6,7 @@
 
 #include "engine/ClosestName.h"
 #include "engine/Reflection.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 
@@ -43,9 +44,7 @@ size_t OffsetOf(const JsonNode& root, const std::string& where) {
 }  // namespace
 
 const std::vector<std::string>& TrackedNodeNames() {
-    static const std::vector<std::string> names = {"LeftEye",        "RightEye",          "CenterEye",
-                                                   "Head",           "LeftHand",          "RightHand",
-                                                   "GameController", "TrackingReference", "HardwareTracker"};
+    static const std::vector<std::string> names = XRNodeNameList();
     return names;
 }
 

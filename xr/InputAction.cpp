@@ -93,7 +93,7 @@ float ReadPath(const InputSystem& input, std::string_view path, Vec2* axis) {
     if (EqualsNoCase(device, "XRController")) {
         float best = 0.0f;
         for (XRNode n : {XRNode::LeftHand, XRNode::RightHand}) {
-            if (!usage.empty() && !EqualsNoCase(usage, n == XRNode::LeftHand ? "LeftHand" : "RightHand"))
+            if (!usage.empty() && !EqualsNoCase(usage, XRNodeName(n)))
                 continue;
             Vec2 a{0.0f};
             const float v = Actuation(input.Device(n), control, &a);

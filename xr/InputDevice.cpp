@@ -38,7 +38,7 @@ bool InputDevice::TryGetFeatureValue(std::string_view f, bool& value) const {
         value = d->trigger >= kPressPoint;
     else if (f == XRFeatures::kGripButton)
         value = d->grip >= kPressPoint;
-    else if (f == "IsTracked")
+    else if (f == XRFeatures::kIsTracked)
         value = d->tracked;
     else
         return false;
@@ -68,7 +68,7 @@ bool InputDevice::TryGetFeatureValue(std::string_view f, Vec2& value) const {
 
 bool InputDevice::TryGetFeatureValue(std::string_view f, Vec3& value) const {
     const XRDeviceState* d = State();
-    if (!d || f != "DevicePosition")
+    if (!d || f != XRFeatures::kDevicePosition)
         return false;
     value = d->position;
     return true;
@@ -76,7 +76,7 @@ bool InputDevice::TryGetFeatureValue(std::string_view f, Vec3& value) const {
 
 bool InputDevice::TryGetFeatureValue(std::string_view f, Quat& value) const {
     const XRDeviceState* d = State();
-    if (!d || f != "DeviceRotation")
+    if (!d || f != XRFeatures::kDeviceRotation)
         return false;
     value = d->rotation;
     return true;
@@ -87,9 +87,7 @@ bool InputDevice::SendHapticImpulse(float amplitude, float durationSeconds) cons
         return false;
     char text[96];
     std::snprintf(text, sizeof text, "impulse amplitude %.2f duration %.2f", amplitude, durationSeconds);
-    const char* who = node_ == XRNode::LeftHand    ? "LeftHand"
-                      : node_ == XRNode::RightHand ? "RightHand"
-                                                   : "Device";
+    const char* who = node_ == XRNode::LeftHand || node_ == XRNode::RightHand ? XRNodeName(node_) : "Device";
     system_->engine_.trace.Record("haptic", who, text);
     return DeliverHapticImpulse(amplitude, durationSeconds);
 }

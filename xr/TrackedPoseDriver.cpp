@@ -2,14 +2,15 @@
 
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
+#include "xr/XRFeatures.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 
 void TrackedPoseDriver::Describe(TypeBuilder<TrackedPoseDriver>& type) {
     type.Purpose("Moves its object to the pose of a tracked device after every input update.");
     type.Field("trackedNode", &TrackedPoseDriver::trackedNode)
-        .Enum({"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
-               "TrackingReference", "HardwareTracker"})
+        .Enum(XRNodeNameList())
         .Tooltip("The tracked device whose pose this object follows");
     type.Field("trackPosition", &TrackedPoseDriver::trackPosition);
     type.Field("trackRotation", &TrackedPoseDriver::trackRotation);
@@ -41,9 +42,9 @@ void TrackedPoseDriver::ApplyPose() {
     InputDevice d = Device();
     Vec3 p;
     Quat q;
-    if (trackPosition && d.TryGetFeatureValue("DevicePosition", p))
+    if (trackPosition && d.TryGetFeatureValue(XRFeatures::kDevicePosition, p))
         GetTransform().SetLocalPosition(p);
-    if (trackRotation && d.TryGetFeatureValue("DeviceRotation", q))
+    if (trackRotation && d.TryGetFeatureValue(XRFeatures::kDeviceRotation, q))
         GetTransform().SetLocalRotation(q);
 }
 

@@ -6,14 +6,13 @@
 #include "xr/InputDevice.h"
 #include "xr/InputSystem.h"
 #include "xr/XRFeatures.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 
 void HoldButtonEnableRay::Describe(TypeBuilder<HoldButtonEnableRay>& type) {
     type.Purpose("Keeps its object (a ray) active only while a controller's primary button is held.");
-    type.Field("controllerNode", &HoldButtonEnableRay::controllerNode)
-        .Enum({"LeftEye", "RightEye", "CenterEye", "Head", "LeftHand", "RightHand", "GameController",
-               "TrackingReference", "HardwareTracker"});
+    type.Field("controllerNode", &HoldButtonEnableRay::controllerNode).Enum(XRNodeNameList());
 }
 
 InputDevice HoldButtonEnableRay::FindDevice() const {

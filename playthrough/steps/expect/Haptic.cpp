@@ -10,6 +10,7 @@
 #include "playthrough/StepText.h"
 #include "playthrough/steps/expect/Expectations.h"
 #include "xr/TrackedPoseDriver.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 
@@ -19,7 +20,7 @@ namespace {
 // controller object that sent them; this is the hand's set of names.
 std::vector<std::string> HapticNamesOf(Engine& engine, PlayerHand hand) {
     const XRNode node = hand == PlayerHand::Left ? XRNode::LeftHand : XRNode::RightHand;
-    std::vector<std::string> names{hand == PlayerHand::Left ? "LeftHand" : "RightHand"};
+    std::vector<std::string> names{XRNodeName(node)};
     for (const auto& o : engine.GetScene().Objects()) {
         if (!o || o->IsTemplate())
             continue;

@@ -8,6 +8,9 @@
 #include "playthrough/StepText.h"
 #include "playthrough/steps/input/InputSteps.h"
 #include "xr/InputSystem.h"
+#include "xr/XRDeviceState.h"
+#include "xr/XRFeatures.h"
+#include "xr/XRNode.h"
 
 namespace keyhole {
 
@@ -15,18 +18,18 @@ namespace {
 
 // Features a "feature" step can set, by name, as the input layer reads them.
 const std::map<std::string, DeviceFeatureKind>& DeviceFeatures() {
-    static const std::map<std::string, DeviceFeatureKind> features = {
-        {"PrimaryButton", DeviceFeatureKind::Boolean},
-        {"SecondaryButton", DeviceFeatureKind::Boolean},
-        {"MenuButton", DeviceFeatureKind::Boolean},
-        {"Primary2DAxisClick", DeviceFeatureKind::Boolean},
-        {"TriggerButton", DeviceFeatureKind::Boolean},
-        {"GripButton", DeviceFeatureKind::Boolean},
-        {"IsTracked", DeviceFeatureKind::Boolean},
-        {"Trigger", DeviceFeatureKind::Axis},
-        {"Grip", DeviceFeatureKind::Axis},
-        {"Primary2DAxis", DeviceFeatureKind::TwoAxis},
-    };
+    static const std::map<std::string, DeviceFeatureKind> features = [] {
+        std::map<std::string, DeviceFeatureKind> settable;
+        for (const XRFeatureInfo& f : kXRFeatureList) {
+            if (f.kind == XRFeatureKind::Boolean)
+                settable[f.name] = DeviceFeatureKind::Boolean;
+            else if (f.kind == XRFeatureKind::Axis)
+                settable[f.name] = DeviceFeatureKind::Axis;
+            else if (f.kind == XRFeatureKind::TwoAxis)
+                settable[f.name] = DeviceFeatureKind::TwoAxis;
+        }
+        return settable;
+    }();
     return features;
 }
 
@@ -111,7 +114,7 @@ bool FeatureStep::Run(RunContext& run) const {
             device.trigger = on ? 1.0f : 0.0f;
         else if (f == XRFeatures::kGripButton)
             device.grip = on ? 1.0f : 0.0f;
-        else if (f == "IsTracked")
+        else if (f == XRFeatures::kIsTracked)
             device.tracked = rest || on;
         else if (f == XRFeatures::kTrigger)
             device.trigger = amount;
