@@ -1,7 +1,6 @@
 #include "engine/SceneObject.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/physics/PhysicsLimits.h"
-#include "engine/physics/PhysicsTypes.h"
 
 namespace keyhole {
 
@@ -249,14 +248,6 @@ void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
     type.Operation("SetKinematic", &RigidBody::SetKinematic);
     type.Operation("SetUseGravity", &RigidBody::SetUseGravity);
     type.Operation("SetDetectCollisions", &RigidBody::SetDetectCollisions);
-}
-
-void RegisterPhysicsTypes(TypeRegistry& registry) {
-    registry.Register<Collider>();
-    registry.Register<BoxCollider>();
-    registry.Register<SphereCollider>();
-    registry.Register<CapsuleCollider>();
-    registry.Register<RigidBody>();
 }
 
 }  // namespace keyhole
