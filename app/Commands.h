@@ -126,6 +126,8 @@ struct DocsOptions {
     std::string scenes;
     /// The playthrough step tables instead of the component reference.
     bool playthrough = false;
+    /// Print the README's table of commands instead of the component reference.
+    bool commands = false;
 };
 /// Prints (or writes) the component reference generated from the registry. Returns the exit code.
 int RunDocs(const DocsOptions& options, std::ostream& out, std::ostream& err);

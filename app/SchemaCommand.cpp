@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/CommandTable.h"
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/FileRead.h"
@@ -29,7 +30,7 @@ std::filesystem::path ProjectForTools(const std::string& given, const std::strin
         note = "project settings from " + found.string() + " (the nearest project.json)";
         return found;
     }
-    const fs::path bundled = DefaultScenesFolder(scenes) / "project.json";
+    fs::path bundled = DefaultScenesFolder(scenes) / "project.json";
     if (fs::is_regular_file(bundled, ec)) {
         note = "no project.json here or above; project settings from " + bundled.string() +
                " (the scenes folder's; give --project to choose another)";
@@ -122,7 +123,15 @@ void RegisterDocsCommand(CLI::App& app) {
                 "Print the tables of playthrough steps instead; with -o, make them current in that file "
                 "(docs/playthrough-format.md), leaving its other text as it is");
     d->add_option("-o,--output", docs->output, "Write the reference to this file instead of printing it");
-    d->callback([docs] { SetExitCode(RunDocs(*docs, std::cout, std::cerr)); });
+    d->add_flag("--commands", docs->commands,
+                "Print the table of commands (the README's), generated from the command line instead");
+    const CLI::App* root = &app;
+    d->callback([docs, root] {
+        if (docs->commands)
+            SetExitCode(EmitText(CommandTable(*root), docs->output, "command table", std::cout, std::cerr));
+        else
+            SetExitCode(RunDocs(*docs, std::cout, std::cerr));
+    });
 }
 
 }  // namespace keyhole
