@@ -1,14 +1,9 @@
 #include "game/AllTypes.h"
 
 #include "engine/EngineTypes.h"
-#include "engine/Reflection.h"
+#include "engine/TypeRegistry.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "game/GameTypes.h"
-#include "xr/Interactable.h"
-#include "xr/InteractionEvents.h"
-#include "xr/InteractionLayerMask.h"
-#include "xr/InteractionManager.h"
-#include "xr/Interactor.h"
 #include "xr/XrTypes.h"
 
 namespace keyhole {

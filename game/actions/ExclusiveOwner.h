@@ -4,9 +4,6 @@
 // being destroyed. An empty owner and a destroyed one both count as empty, and two empty
 // owners are equal.
 #include "engine/Component.h"
-#include "engine/EmptyReference.h"
-#include "engine/EngineObject.h"
-#include "engine/ObjectTable.h"
 #include "engine/Ref.h"
 
 namespace keyhole {

@@ -1,13 +1,11 @@
 #pragma once
 #include <vector>
 
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/EmptyReference.h"
+#include "engine/LayerMask.h"
 #include "engine/Math.h"
-#include "engine/Reflection.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 
 namespace keyhole {
 

@@ -1,6 +1,5 @@
 #include "game/actions/LoadScene.h"
 
-#include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"

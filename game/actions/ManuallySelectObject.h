@@ -1,15 +1,10 @@
 #pragma once
 #include "engine/Component.h"
+#include "engine/Ref.h"
 #include "xr/ControllerInteractor.h"
-#include "xr/DirectInteractor.h"
 #include "xr/Interactable.h"
-#include "xr/InteractionEvents.h"
-#include "xr/InteractionLayerMask.h"
 #include "xr/InteractionManager.h"
 #include "xr/Interactor.h"
-#include "xr/RayInteractor.h"
-#include "xr/SocketInteractor.h"
-#include "xr/XrTypes.h"
 
 namespace keyhole {
 

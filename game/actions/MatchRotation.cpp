@@ -1,7 +1,8 @@
 #include "game/actions/MatchRotation.h"
 
+#include "engine/FieldHints.h"
 #include "engine/Reflection.h"
-#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 
 namespace keyhole {
 

@@ -3,12 +3,10 @@
 #include <vector>
 
 #include "engine/Assets.h"
-#include "engine/CallInto.h"
 #include "engine/Component.h"
 #include "engine/Connection.h"
+#include "engine/Ref.h"
 #include "engine/Rendering.h"
-#include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 #include "engine/VideoPlayer.h"
 
 namespace keyhole {

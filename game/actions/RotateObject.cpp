@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/FieldHints.h"
+#include "engine/Math.h"
 #include "engine/Reflection.h"
-#include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "engine/Transform.h"
 
 namespace keyhole {
 

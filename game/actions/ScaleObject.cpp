@@ -1,13 +1,10 @@
 #include "game/actions/ScaleObject.h"
 
+#include "engine/FieldHints.h"
+#include "engine/Ref.h"
 #include "engine/Reflection.h"
-#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 #include "xr/Interactable.h"
-#include "xr/InteractionEvents.h"
-#include "xr/InteractionLayerMask.h"
-#include "xr/InteractionManager.h"
-#include "xr/Interactor.h"
-#include "xr/XrTypes.h"
 
 namespace keyhole {
 

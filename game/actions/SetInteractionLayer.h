@@ -1,11 +1,8 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/Interactable.h"
-#include "xr/InteractionEvents.h"
+#include "engine/Ref.h"
 #include "xr/InteractionLayerMask.h"
-#include "xr/InteractionManager.h"
 #include "xr/Interactor.h"
-#include "xr/XrTypes.h"
 
 namespace keyhole {
 

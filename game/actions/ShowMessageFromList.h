@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/Ref.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 #include "engine/TextLabel.h"
 
 namespace keyhole {

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/Math.h"
 #include "engine/Reflection.h"
-#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 #include "engine/physics/Collision.h"
 
 namespace keyhole {

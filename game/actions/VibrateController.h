@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/TrackedPoseDriver.h"
+#include "engine/Ref.h"
 #include "xr/XRController.h"
 
 namespace keyhole {

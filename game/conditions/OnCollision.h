@@ -1,9 +1,7 @@
 #pragma once
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/EmptyReference.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 #include "engine/physics/Collision.h"
 
 namespace keyhole {

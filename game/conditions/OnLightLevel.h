@@ -1,5 +1,4 @@
 #pragma once
-#include "engine/CallInto.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Rendering.h"

@@ -1,9 +1,8 @@
 #pragma once
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/EmptyReference.h"
+#include "engine/Math.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 
 namespace keyhole {
 

@@ -1,10 +1,7 @@
 #pragma once
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
 #include "engine/Routine.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 
 namespace keyhole {
 

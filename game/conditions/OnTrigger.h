@@ -1,11 +1,10 @@
 #pragma once
 #include <string>
 
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/EmptyReference.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
+#include "engine/SceneObject.h"
 #include "engine/physics/Collider.h"
 
 namespace keyhole {

@@ -1,9 +1,8 @@
 #pragma once
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/EmptyReference.h"
+#include "engine/Ref.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 #include "engine/physics/RigidBody.h"
 
 namespace keyhole {

@@ -1,17 +1,16 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/CallInto.h"
 #include "engine/Component.h"
 #include "engine/Connection.h"
+#include "engine/EmptyReference.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
+#include "engine/Transform.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"
-#include "xr/InteractionLayerMask.h"
-#include "xr/InteractionManager.h"
 #include "xr/Interactor.h"
-#include "xr/XrTypes.h"
 
 namespace keyhole {
 

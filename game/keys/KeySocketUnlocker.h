@@ -1,13 +1,14 @@
 #pragma once
 #include <functional>
 
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/Ref.h"
 #include "engine/Routine.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
+#include "engine/Transform.h"
 #include "game/keys/LockableObject.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
 #include "xr/SocketInteractor.h"
 #include "xr/SocketWatcher.h"
 

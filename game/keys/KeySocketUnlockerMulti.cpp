@@ -1,8 +1,10 @@
 #include "game/keys/KeySocketUnlockerMulti.h"
 
+#include "engine/EmptyReference.h"
+#include "engine/FieldHints.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 #include "game/keys/KeySocketUnlocker.h"
 #include "game/keys/VRKey.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
+#include "engine/Ref.h"
 #include "engine/RefList.h"
 #include "engine/Routine.h"
 #include "engine/SceneEvent.h"
-#include "engine/Signal.h"
 #include "game/keys/LockableObject.h"
+#include "xr/Interactable.h"
+#include "xr/InteractionEvents.h"
 #include "xr/SocketInteractor.h"
 #include "xr/SocketWatcher.h"
 

@@ -1,10 +1,8 @@
 #pragma once
 #include <string>
 
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
-#include "engine/SceneEvent.h"
+#include "engine/Ref.h"
 #include "engine/Signal.h"
 #include "xr/GrabInteractable.h"
 

@@ -1,10 +1,7 @@
 #pragma once
 // What the grab physics adjustments gather at creation: the colliders of an object's subtree.
 
-#include "engine/EmptyReference.h"
-#include "engine/EngineObject.h"
-#include "engine/ObjectTable.h"
-#include "engine/Ref.h"
+#include "engine/Component.h"
 #include "engine/RefList.h"
 #include "engine/physics/Collider.h"
 

@@ -1,12 +1,9 @@
 #pragma once
 #include "engine/Component.h"
 #include "engine/Connection.h"
-#include "xr/Interactable.h"
-#include "xr/InteractionEvents.h"
-#include "xr/InteractionLayerMask.h"
-#include "xr/InteractionManager.h"
+#include "engine/Ref.h"
+#include "engine/SceneObject.h"
 #include "xr/Interactor.h"
-#include "xr/XrTypes.h"
 
 namespace keyhole {
 

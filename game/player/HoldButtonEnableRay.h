@@ -1,8 +1,6 @@
 #pragma once
 #include "engine/Component.h"
 #include "xr/InputDevice.h"
-#include "xr/TrackedPoseDriver.h"
-#include "xr/XRController.h"
 #include "xr/XRNode.h"
 
 namespace keyhole {

@@ -1,9 +1,7 @@
 #pragma once
 #include "engine/Component.h"
-#include "xr/ControllerInteractor.h"
-#include "xr/DirectInteractor.h"
+#include "engine/Ref.h"
 #include "xr/RayInteractor.h"
-#include "xr/SocketInteractor.h"
 
 namespace keyhole {
 

@@ -1,16 +1,17 @@
 #include "game/player/XRGrabIgnoreEnvironment.h"
 
 #include "engine/Engine.h"
+#include "engine/FieldHints.h"
+#include "engine/ProjectSettings.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "engine/Signal.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/player/GrabColliders.h"
-#include "xr/ControllerInteractor.h"
-#include "xr/DirectInteractor.h"
 #include "xr/GrabInteractable.h"
-#include "xr/RayInteractor.h"
+#include "xr/InteractionEvents.h"
 #include "xr/SocketInteractor.h"
 
 namespace keyhole {

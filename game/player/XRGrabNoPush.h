@@ -3,8 +3,9 @@
 
 #include "engine/Component.h"
 #include "engine/Connection.h"
+#include "engine/LayerMask.h"
+#include "engine/Ref.h"
 #include "engine/RefList.h"
-#include "engine/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "xr/GrabInteractable.h"
 

@@ -1,8 +1,6 @@
 #pragma once
-#include "engine/CallInto.h"
 #include "engine/Component.h"
-#include "engine/Connection.h"
-#include "engine/SceneEvent.h"
+#include "engine/Ref.h"
 #include "engine/Signal.h"
 #include "game/power/DoorLock.h"
 

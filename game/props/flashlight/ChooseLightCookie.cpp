@@ -3,6 +3,7 @@
 #include "engine/Reflection.h"
 #include "engine/Rendering.h"
 #include "game/props/flashlight/KeyName.h"
+#include "xr/InputSystem.h"
 
 namespace keyhole {
 

@@ -4,9 +4,8 @@
 
 #include "engine/Assets.h"
 #include "engine/Component.h"
+#include "engine/Ref.h"
 #include "xr/KeyCode.h"
-#include "xr/TrackedPoseDriver.h"
-#include "xr/XRController.h"
 
 namespace keyhole {
 

@@ -8,6 +8,7 @@
 #include "game/props/flashlight/BatteryPowerPickup.h"
 #include "game/props/flashlight/EmissionMaterialGlassTorchFadeOut.h"
 #include "game/props/flashlight/KeyName.h"
+#include "xr/InputSystem.h"
 
 namespace keyhole {
 

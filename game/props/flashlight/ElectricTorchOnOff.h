@@ -2,9 +2,8 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/Ref.h"
 #include "xr/KeyCode.h"
-#include "xr/TrackedPoseDriver.h"
-#include "xr/XRController.h"
 
 namespace keyhole {
 

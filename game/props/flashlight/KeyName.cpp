@@ -1,5 +1,6 @@
 #include "game/props/flashlight/KeyName.h"
 
+#include "engine/ClosestName.h"
 #include "engine/SceneObject.h"
 
 namespace keyhole {

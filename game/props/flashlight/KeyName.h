@@ -6,8 +6,6 @@
 
 #include "engine/Component.h"
 #include "xr/KeyCode.h"
-#include "xr/TrackedPoseDriver.h"
-#include "xr/XRController.h"
 
 namespace keyhole {
 

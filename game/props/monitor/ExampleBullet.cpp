@@ -1,11 +1,10 @@
 #include "game/props/monitor/ExampleBullet.h"
 
+#include "engine/Math.h"
 #include "engine/Reflection.h"
 #include "engine/SceneObject.h"
 #include "engine/physics/RigidBody.h"
 #include "xr/InputSystem.h"
-#include "xr/TrackedPoseDriver.h"
-#include "xr/XRController.h"
 
 namespace keyhole {
 
