@@ -99,6 +99,7 @@ pid_t Spawn(const std::string& binary, const fs::path& file, const std::string& 
         args.push_back(scenes);
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -73,7 +73,7 @@ struct PhaseTable {
         const int half = static_cast<int>(std::ceil(kZeros * widen - 1e-9));
         first = -(half - 1);
         taps = (2 * half + 15) / 16 * 16;
-        rows.assign(static_cast<size_t>((kPhases + 1) * taps), 0.0f);
+        rows.assign(static_cast<size_t>(kPhases + 1) * static_cast<size_t>(taps), 0.0f);
         const std::vector<float>& k = KernelTable();
         const auto last = static_cast<double>(k.size() - 2);
         for (int p = 0; p <= kPhases; ++p) {
@@ -88,7 +88,8 @@ struct PhaseTable {
                 sum += w[static_cast<size_t>(t)];
             }
             for (int t = 0; t < 2 * half; ++t)
-                rows[static_cast<size_t>(p * taps + t)] = static_cast<float>(w[static_cast<size_t>(t)] / sum);
+                rows[static_cast<size_t>(p) * static_cast<size_t>(taps) + static_cast<size_t>(t)] =
+                    static_cast<float>(w[static_cast<size_t>(t)] / sum);
         }
     }
 };

@@ -44,6 +44,7 @@ std::vector<std::string> TypeRegistry::Suggest(std::string_view name) const {
     }
     std::stable_sort(scored.begin(), scored.end(), [](auto& x, auto& y) { return x.first < y.first; });
     std::vector<std::string> out;
+    out.reserve(scored.size());
     for (auto& s : scored)
         out.push_back(s.second);
     return out;

@@ -53,7 +53,7 @@ fs::path Resolve(const std::string& scene, const std::vector<fs::path>& folders,
         return {};
     }
     if (LooksLikePath(scene) || fs::is_regular_file(scene, ec)) {
-        const fs::path given(scene);
+        fs::path given(scene);
         if (isFile(given))
             return given;
         if (given.is_relative() && !near.empty() && isFile(In(near, given)))
@@ -72,7 +72,7 @@ fs::path Resolve(const std::string& scene, const std::vector<fs::path>& folders,
     // is not followed.
     fs::path outside;
     for (const fs::path& folder : folders) {
-        const fs::path candidate = In(folder, file);
+        fs::path candidate = In(folder, file);
         if (!isFile(candidate))
             continue;
         if (IsInsideFolder(candidate, folder.empty() ? fs::path(".") : folder))
@@ -126,13 +126,13 @@ fs::path ResolveSceneArgument(const std::string& scene, const fs::path& scenesFo
 
 fs::path ResolvePlaythrough(const std::string& given, const fs::path& scenesFolder) {
     std::error_code ec;
-    const fs::path p(given);
+    fs::path p(given);
     if (fs::exists(p, ec) || p.is_absolute())
         return p;
     // Only inside a playthroughs folder: "../../x" or a link out of it is not looked for there.
     for (const fs::path& folder : {fs::path("playthroughs"), scenesFolder / "playthroughs"}) {
         for (const std::string& name : {given, given + ".json"}) {
-            const fs::path candidate = folder / name;
+            fs::path candidate = folder / name;
             if (fs::exists(candidate, ec) && IsInsideFolder(candidate, folder))
                 return candidate;
         }

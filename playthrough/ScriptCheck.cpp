@@ -29,6 +29,7 @@ std::vector<std::pair<std::string, std::string>> ObjectPathsOf(const Step& s) {
     std::vector<NamedPath> paths;
     s.ObjectPaths(paths);
     std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(paths.size());
     for (NamedPath& p : paths)
         out.emplace_back(std::move(p.path), std::move(p.where));
     return out;

@@ -4,10 +4,14 @@
 #include <regex>
 #include <set>
 
-#include "engine/Engine.h"
+#include "engine/AssetCodec.h"
 #include "engine/FieldCodec.h"
+#include "engine/FieldInfo.h"
 #include "engine/Json.h"
-#include "engine/Reflection.h"
+#include "engine/OperationInfo.h"
+#include "engine/ProjectSettings.h"
+#include "engine/TypeInfo.h"
+#include "engine/TypeRegistry.h"
 #include "scenefile/TypeDocs.h"
 
 namespace keyhole {
@@ -238,7 +242,7 @@ public:
             return;
         if (auto it = schema.find("$ref"); it != schema.end() && it->is_string()) {
             const std::string ref = it->get<std::string>();
-            if (ref.rfind("#", 0) != 0) {
+            if (ref.rfind('#', 0) != 0) {
                 out.push_back({pointer, "cannot follow the reference " + ref});
             } else {
                 try {

@@ -4,13 +4,18 @@
 #include <sstream>
 
 #include "engine/ArgumentCodec.h"
+#include "engine/CallbackInfo.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
 #include "engine/FieldCodec.h"
+#include "engine/FieldInfo.h"
+#include "engine/OperationInfo.h"
 #include "engine/ProjectSettings.h"
-#include "engine/Reflection.h"
+#include "engine/Ref.h"
 #include "engine/Scene.h"
-#include "engine/SceneObject.h"
+#include "engine/TypeInfo.h"
+#include "engine/TypeRegistry.h"
+#include "engine/Value.h"
 
 namespace keyhole {
 
@@ -64,7 +69,7 @@ private:
     const ProjectSettings& settings_;
 };
 
-std::string Cell(std::string s) {
+std::string Cell(const std::string& s) {
     std::string out;
     for (char c : s) {
         if (c == '|')

@@ -8,7 +8,7 @@ packages=(
     libbullet-dev libglm-dev nlohmann-json3-dev libcli11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsndfile1-dev zlib1g-dev
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format clang-tidy iwyu
     python3 python3-jsonschema graphviz
     # the desktop simulator (keyhole sim) and its headless tests: SDL2, Dear ImGui with its
     # backend sources, a GL loader, and Xvfb with Mesa's software OpenGL

@@ -19,15 +19,15 @@ void PlayAnimation::OnCreated() {
     animator = GetComponent<Animator>();
 }
 
-void PlayAnimation::SetBoolTrue(std::string parameter) {
+void PlayAnimation::SetBoolTrue(const std::string& parameter) {
     animator->SetBool(parameter, true);
 }
 
-void PlayAnimation::SetBoolFalse(std::string parameter) {
+void PlayAnimation::SetBoolFalse(const std::string& parameter) {
     animator->SetBool(parameter, false);
 }
 
-void PlayAnimation::SetTrigger(std::string parameter) {
+void PlayAnimation::SetTrigger(const std::string& parameter) {
     animator->SetTrigger(parameter);
 }
 

@@ -12,11 +12,11 @@ class PlayAnimation : public Component {
     KEYHOLE_COMPONENT(PlayAnimation)
 public:
     /// The boolean parameter named `parameter` becomes true.
-    void SetBoolTrue(std::string parameter);
+    void SetBoolTrue(const std::string& parameter);
     /// The boolean parameter named `parameter` becomes false.
-    void SetBoolFalse(std::string parameter);
+    void SetBoolFalse(const std::string& parameter);
     /// Sets the trigger parameter named `parameter`.
-    void SetTrigger(std::string parameter);
+    void SetTrigger(const std::string& parameter);
 
     void OnCreated() override;
 

@@ -12,7 +12,7 @@ void RemoveObjectsWithTag::Describe(TypeBuilder<RemoveObjectsWithTag>& type) {
     type.Operation("RemoveObjects", &RemoveObjectsWithTag::RemoveObjects);
 }
 
-void RemoveObjectsWithTag::RemoveObjects(std::string tag) {
+void RemoveObjectsWithTag::RemoveObjects(const std::string& tag) {
     if (!GetEngine().settings.HasTag(tag))
         throw std::invalid_argument("tag '" + tag + "' is not defined in the project");
     Scene& scene = GetScene();

@@ -11,7 +11,7 @@ class RemoveObjectsWithTag : public Component {
 public:
     /// Destroys (at the end of the frame) every active object tagged `tag`, in creation
     /// order. A tag the project does not define is an error and destroys nothing.
-    void RemoveObjects(std::string tag);
+    void RemoveObjects(const std::string& tag);
 };
 
 }  // namespace keyhole

@@ -20,6 +20,7 @@ KeyCode ReadKeyName(const Component& who, std::string_view field, const std::str
 
 std::vector<std::string> KeyCodeNames() {
     std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(KeyCode::Count));
     for (int i = 0; i < static_cast<int>(KeyCode::Count); ++i)
         names.emplace_back(KeyCodeName(static_cast<KeyCode>(i)));
     return names;
