@@ -5,23 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "scenefile/TypeDocs.h"
+
 namespace keyhole {
 
 namespace {
-
-// Table cells hold no bar and no line break.
-std::string Cell(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '|')
-            out += "\\|";
-        else if (c == '\n')
-            out += ' ';
-        else
-            out += c;
-    }
-    return out;
-}
 
 // A positional as a synopsis writes it: SCENE, [SCENE], FILE... or [FILE...].
 std::string Positional(const CLI::Option& o) {
@@ -55,12 +43,13 @@ std::string CommandTable(const CLI::App& app) {
         std::string list;
         for (const std::string& o : options)
             list += (list.empty() ? "" : ", ") + o;
-        out += "| `" + synopsis + "` | " + Cell(sub->get_description()) + " | " + list + " |\n";
+        out += "| `" + synopsis + "` | " + MarkdownCell(sub->get_description()) + " | " + list + " |\n";
     }
     for (const CLI::Option* o : app.get_options()) {
         if (IsHelp(app, o) || o->get_positional() || o->get_group().empty())
             continue;
-        out += "| `keyhole " + o->get_name(false, true) + "` | " + Cell(o->get_description()) + " | |\n";
+        out +=
+            "| `keyhole " + o->get_name(false, true) + "` | " + MarkdownCell(o->get_description()) + " | |\n";
     }
     return out;
 }

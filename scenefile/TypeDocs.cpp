@@ -69,7 +69,16 @@ private:
     const ProjectSettings& settings_;
 };
 
-std::string Cell(const std::string& s) {
+std::string Anchor(const std::string& name) {
+    std::string out;
+    for (char c : name)
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+}  // namespace
+
+std::string MarkdownCell(const std::string& s) {
     std::string out;
     for (char c : s) {
         if (c == '|')
@@ -81,15 +90,6 @@ std::string Cell(const std::string& s) {
     }
     return out;
 }
-
-std::string Anchor(const std::string& name) {
-    std::string out;
-    for (char c : name)
-        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return out;
-}
-
-}  // namespace
 
 std::string FieldKindText(const FieldInfo& f) {
     if (f.kind == FieldKind::Event) {
@@ -191,7 +191,8 @@ std::string GenerateComponentDocs(const TypeRegistry& registry, const ProjectSet
     out << "## Types\n\n| Type | Purpose |\n|---|---|\n";
     for (const TypeInfo* t : registry.Types()) {
         if (t->isComponent)
-            out << "| [" << t->name << "](#" << Anchor(t->name) << ") | " << Cell(t->purpose) << " |\n";
+            out << "| [" << t->name << "](#" << Anchor(t->name) << ") | " << MarkdownCell(t->purpose)
+                << " |\n";
     }
     out << "\nObjects themselves (not components) are `"
         << "SceneObject` and `Transform`";
@@ -227,8 +228,9 @@ std::string GenerateComponentDocs(const TypeRegistry& registry, const ProjectSet
                 out << "\n| Field | Kind | Default | Group | Help |\n|---|---|---|---|---|\n";
                 anyField = true;
             }
-            out << "| `" << f.name << "` | " << Cell(FieldKindText(f)) << " | `"
-                << Cell(defaults.Of(*t, f).dump()) << "` | " << Cell(f.group) << " | " << Cell(f.tooltip)
+            out << "| `" << f.name << "` | " << MarkdownCell(FieldKindText(f)) << " | `"
+                << MarkdownCell(defaults.Of(*t, f).dump()) << "` | " << MarkdownCell(f.group) << " | "
+                << MarkdownCell(f.tooltip)
                 << (f.required ? std::string(f.tooltip.empty() ? "" : " ") + "*Required.*" : "") << " |\n";
         }
         if (anyEvent) {

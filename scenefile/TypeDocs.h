@@ -46,6 +46,9 @@ private:
     std::map<std::string, const Component*> instances_;
 };
 
+/// `text` as one cell of a Markdown table: bars escaped, line breaks as spaces.
+std::string MarkdownCell(const std::string& text);
+
 /// The component reference in Markdown: an introduction on how to read it, then every
 /// component type (by layer, in registration order) with its purpose, base, fields (kind,
 /// default, group, help), operations with their arguments, scene events and code callbacks.
