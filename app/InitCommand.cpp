@@ -155,7 +155,7 @@ std::string WriteNewFile(const fs::path& path, const std::string& text) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const std::string problem = std::strerror(errno);
+            std::string problem = std::strerror(errno);
             ::close(fd);
             return problem;
         }
