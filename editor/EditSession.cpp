@@ -328,11 +328,13 @@ EditResult Refused(std::string why) {
 
 }  // namespace
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the macro declares the variable it is given
 #define KEYHOLE_EDITABLE(entry, path, instanceRootOk)                                        \
     std::string error_;                                                                      \
     const Entry* entry = Editable(*this, impl_->doc->entries, path, error_, instanceRootOk); \
     if (!entry)                                                                              \
         return Refused(error_);
+// NOLINTEND(bugprone-macro-parentheses)
 
 namespace {
 
