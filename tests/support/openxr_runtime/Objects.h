@@ -266,6 +266,10 @@ void Settle(Session& s);
 void RequestExit(Session& s, const char* by);
 /// Works out each hand's current interaction profile; queues the change event when one changed.
 void UpdateProfiles(Session& s);
+/// Plays the script up to the next frame that passes (or its end).
+void RunScript(Session& s);
+/// How far a state is along the running states (0 none, 1 synchronized, 2 visible, 3 focused).
+int Rank(XrSessionState s);
 /// Whether a string of at most `size` bytes ends within them.
 bool Terminated(const char* s, size_t size);
 
