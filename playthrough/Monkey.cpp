@@ -10,8 +10,6 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineSystem.h"
-#include "engine/FileRead.h"
-#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
@@ -22,6 +20,7 @@
 #include "playthrough/PlayerDriver.h"
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
+#include "playthrough/steps/expect/Expectations.h"
 #include "scenefile/SceneFile.h"
 #include "xr/Interactable.h"
 #include "xr/SocketInteractor.h"
@@ -266,32 +265,15 @@ std::vector<std::string> ErrorsExpectedOf(const std::filesystem::path& sceneFile
     }
     std::sort(files.begin(), files.end());
     for (const std::filesystem::path& file : files) {
-        const FileReadResult read = ReadFileBounded(file, {.maxBytes = kMaxSceneFileBytes});
-        if (!read.Ok())
+        // Read and parsed as `keyhole test` reads it, with the same bounds; a file that does
+        // not parse expects nothing.
+        const PlaythroughParse parsed = LoadPlaythrough(file.string());
+        if (!parsed.Ok() || parsed.playthrough->scene != name || !parsed.playthrough->allowErrors)
             continue;
-        // Read with the bounds of every scene-folder file (depth, sizes), never in full trust.
-        JsonNode doc;
-        std::vector<JsonProblem> problems;
-        if (!ParseJson(read.text,
-                       {kMaxSceneFileBytes, kMaxSceneNestingDepth, kMaxSceneStringBytes, kMaxSceneValues},
-                       doc, problems) ||
-            !doc.IsObject())
-            continue;
-        const JsonNode* scene = doc.Find("scene");
-        const JsonNode* allows = doc.Find("allowErrors");
-        const JsonNode* steps = doc.Find("steps");
-        if (!scene || !scene->IsString() || scene->text != name || !allows || !allows->IsBool() ||
-            !allows->boolean || !steps || !steps->IsArray())
-            continue;
-        for (const JsonNode& step : steps->items) {
-            const JsonNode* expect = step.IsObject() ? step.Find("expect") : nullptr;
-            if (!expect || !expect->IsString() || expect->text != "log")
-                continue;
-            for (const char* key : {"contains", "line"}) {
-                const JsonNode* text = step.Find(key);
-                if (text && text->IsString() && !text->text.empty())
-                    out.push_back(text->text);
-            }
+        for (const StepPtr& step : parsed.playthrough->steps) {
+            const auto* log = dynamic_cast<const LogExpectation*>(step.get());
+            if (log && !log->filter.any && !log->filter.line.empty())
+                out.push_back(log->filter.line);
         }
     }
     return out;
