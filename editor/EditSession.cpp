@@ -328,14 +328,6 @@ EditResult Refused(std::string why) {
 
 }  // namespace
 
-// NOLINTBEGIN(bugprone-macro-parentheses): the macro declares the variable it is given
-#define KEYHOLE_EDITABLE(entry, path, instanceRootOk)                                        \
-    std::string error_;                                                                      \
-    const Entry* entry = Editable(*this, impl_->doc->entries, path, error_, instanceRootOk); \
-    if (!entry)                                                                              \
-        return Refused(error_);
-// NOLINTEND(bugprone-macro-parentheses)
-
 namespace {
 
 EditResult SetTransformMember(EditSession& s, const std::vector<Entry>& entries, const std::string& path,
@@ -372,22 +364,28 @@ EditResult EditSession::SetScale(const std::string& object, const Vec3& scale) {
 }
 
 EditResult EditSession::Rename(const std::string& object, const std::string& name) {
-    KEYHOLE_EDITABLE(e, object, true)
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
+    if (!e)
+        return Refused(error);
     if (name.empty() || name.find('/') != std::string::npos)
         return Refused("a name must not be empty or hold '/'");
     return Commit(st::Apply(text_, {st::SetMember(text_, *e->node, "name", name)}));
 }
 
 EditResult EditSession::Reparent(const std::string& object, const std::string& newParent) {
-    KEYHOLE_EDITABLE(e, object, true)
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
+    if (!e)
+        return Refused(error);
     if (!e->holder)
         return Refused("the object of a prefab file has no parent to change");
     const JsonNode* target = &impl_->doc->root;
     std::string key = e->object->IsTemplate() ? "templates" : "objects";
     if (!newParent.empty()) {
-        const Entry* p = Editable(*this, impl_->doc->entries, newParent, error_, false);
+        const Entry* p = Editable(*this, impl_->doc->entries, newParent, error, false);
         if (!p)
-            return Refused(error_);
+            return Refused(error);
         for (const SceneObject* o = p->object; o; o = o->Parent()) {
             if (o == e->object)
                 return Refused("cannot move " + Quoted(object) + " under itself or its own children");
@@ -406,7 +404,10 @@ EditResult EditSession::Reparent(const std::string& object, const std::string& n
 }
 
 EditResult EditSession::Duplicate(const std::string& object) {
-    KEYHOLE_EDITABLE(e, object, true)
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
+    if (!e)
+        return Refused(error);
     if (!e->holder)
         return Refused("the object of a prefab file cannot be duplicated in it");
     if (HasIds(*e->node))
@@ -450,7 +451,10 @@ EditResult EditSession::AddObject(const std::string& parent, const std::string& 
 }
 
 EditResult EditSession::Delete(const std::string& object) {
-    KEYHOLE_EDITABLE(e, object, true)
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
+    if (!e)
+        return Refused(error);
     if (!e->holder)
         return Refused("the object of a prefab file cannot be deleted from it");
     return Commit(st::Apply(text_, {st::RemoveElement(text_, *e->holder->Find(e->key), e->index)}));
@@ -473,7 +477,10 @@ Component* FindComponent(const SceneObject& o, const TypeRegistry& registry, con
 }  // namespace
 
 EditResult EditSession::AddComponent(const std::string& object, const std::string& type) {
-    KEYHOLE_EDITABLE(e, object, false)
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    if (!e)
+        return Refused(error);
     const TypeRegistry& registry = *impl_->engine.Registry();
     const TypeInfo* info = registry.Find(type);
     if (!info) {
@@ -505,7 +512,10 @@ EditResult EditSession::AddComponent(const std::string& object, const std::strin
 }
 
 EditResult EditSession::RemoveComponent(const std::string& object, const std::string& type) {
-    KEYHOLE_EDITABLE(e, object, false)
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    if (!e)
+        return Refused(error);
     size_t index = 0;
     Component* c = FindComponent(*e->object, *impl_->engine.Registry(), type, &index);
     if (!c)
