@@ -21,7 +21,6 @@
 #include "playthrough/Playthrough.h"
 #include "playthrough/Runner.h"
 #include "playthrough/steps/expect/Expectations.h"
-#include "scenefile/SceneFile.h"
 #include "xr/Interactable.h"
 #include "xr/SocketInteractor.h"
 #include "xr/XRNode.h"
