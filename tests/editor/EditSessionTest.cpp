@@ -136,7 +136,7 @@ TEST_F(EditSessionTest, EditsPatchOnlyTheirValuesAndSaveTheText) {
     EXPECT_FLOAT_EQ(session->Find("Lamp")->GetTransform().LocalPosition().x, 0.5f);
 }
 
-// The starter room, with its prefab instance: one moved object is one changed line.
+// The starter room, with its prefab instances: one moved instance is one changed line.
 TEST_F(EditSessionTest, AMoveInTheStarterRoomRewritesOneLine) {
     session.reset();
     const std::filesystem::path scenes = std::filesystem::path(KEYHOLE_SOURCE_DIR) / "scenes";
@@ -154,11 +154,13 @@ TEST_F(EditSessionTest, AMoveInTheStarterRoomRewritesOneLine) {
     ASSERT_TRUE(session->SetPosition("Drawer Key", {-0.4f, 0.761f, 0.1f}).ok);
     ASSERT_EQ(session->Save(), "");
     EXPECT_EQ(LineDiff(before, testing::ReadText(file), "a", "b"),
-              "--- a\n+++ b\n@@ -34,7 +34,7 @@\n     },\n     {\n       \"name\": \"Drawer Key\",\n"
+              "--- a\n+++ b\n@@ -35,7 +35,7 @@\n     {\n"
+              "       \"instance\": \"prefabs/key.prefab.json\",\n       \"name\": \"Drawer Key\",\n"
               "-      \"transform\": {\"position\": [-0.5, 0.761, 0]},\n"
               "+      \"transform\": {\"position\": [-0.4, 0.761, 0.1]},\n"
-              "       \"components\": [\n         {\"type\": \"GrabInteractable\"},\n"
-              "         {\"type\": \"BoxCollider\", \"size\": [0.08, 0.02, 0.03]},\n");
+              "       \"components\": [{\"type\": \"VRKey\", \"keyID\": \"DRAWER-1\"}, "
+              "{\"type\": \"Renderer\", \"materials\": [\"brass\"]}]\n"
+              "     },\n     {\n");
 }
 
 TEST_F(EditSessionTest, UndoAndRedoWalkTheHistory) {

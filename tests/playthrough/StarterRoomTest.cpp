@@ -131,9 +131,10 @@ TEST_F(StarterRoom, HandSocketAndGrabExpectationsFailWhenTheRoomDisagrees) {
 TEST_F(StarterRoom, ADrawerWithoutItsHandleFailsTheRunWithTheLineItLoggedWhileBuilt) {
     std::ifstream in(Scenes() / "starter.scene.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string handle = R"(, "handleGrab": "Chest/Drawer/Handle")";
-    ASSERT_NE(text.find(handle), std::string::npos);
-    text.erase(text.find(handle), handle.size());
+    // The drawer's handle reference, emptied where the chest is instanced.
+    const std::string drawer = R"({"type": "VRLockableDrawer", "requiredKeyID": "DRAWER-1")";
+    ASSERT_NE(text.find(drawer), std::string::npos);
+    text.insert(text.find(drawer) + drawer.size(), R"(, "handleGrab": null)");
     fs::copy_file(Scenes() / "project.json", dir / "project.json");  // the room's tags and layers
     fs::copy(Scenes() / "prefabs", dir / "prefabs");                 // and the rig it instances
     const std::string scene = Write("broken.scene.json", text).string();
@@ -157,9 +158,11 @@ TEST_F(StarterRoom, ADrawerWithoutItsHandleFailsTheRunWithTheLineItLoggedWhileBu
 TEST_F(StarterRoom, AKeySocketWithoutItsSocketReportsTheEmptyReferenceOfItsEnabling) {
     std::ifstream in(Scenes() / "starter.scene.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string socket = R"(, "socket": "Chest/Key Socket")";
-    ASSERT_NE(text.find(socket), std::string::npos);
-    text.erase(text.find(socket), socket.size());
+    // The key socket's socket reference, emptied where the chest is instanced.
+    const std::string children = R"("children": [{"name": "Drawer")";
+    ASSERT_NE(text.find(children), std::string::npos);
+    text.insert(text.find(children) + 13,
+                R"({"name": "Key Socket", "components": [{"type": "DrawerKeySocket", "socket": null}]}, )");
     fs::copy_file(Scenes() / "project.json", dir / "project.json");
     fs::copy(Scenes() / "prefabs", dir / "prefabs");
     const std::string scene = Write("socket.scene.json", text).string();
