@@ -113,6 +113,8 @@ A keyhole room made by `keyhole init`. From this folder:
   `playthroughs/` is one `keyhole test` runs.
 - `prefabs/player_rig.prefab.json`: the player (head and two hands), instanced by the scene.
   Change it where it is instanced: `"children"` and `"components"` there change or add to it.
+- `prefabs/key.prefab.json`, `prefabs/drawer_lock.prefab.json`: a key, and a chest whose
+  drawer that key unlocks, to instance the same way (`{"instance": "prefabs/key.prefab.json"}`).
 - `project.json`: the tags, physics layers and input buttons the components need.
 - `scene.schema.json`, `playthrough.schema.json`: completion and help in editors. After
   changing `project.json`: `keyhole schema --project project.json -o scene.schema.json`.
@@ -214,15 +216,16 @@ int RunInit(const InitOptions& options, std::ostream& out, std::ostream& err) {
     }
     TypeRegistry registry;
     BuildTypeRegistry(registry);
-    const std::vector<std::pair<fs::path, std::string>> files = {
+    std::vector<std::pair<fs::path, std::string>> files = {
         {"project.json", initfiles::kProject},
         {name + std::string(kSceneFileSuffix), WithName(kScene, name)},
         {fs::path("playthroughs") / "solve.json", WithName(kPlaythrough, name)},
-        {fs::path("prefabs") / "player_rig.prefab.json", initfiles::kPlayerRig},
-        {"scene.schema.json", GenerateSceneSchema(registry, project.settings).dump(2) + "\n"},
-        {"playthrough.schema.json", GeneratePlaythroughSchema().dump(2) + "\n"},
-        {"README.md", WithName(kReadme, name)},
     };
+    for (const initfiles::Prefab& prefab : initfiles::kPrefabs)
+        files.emplace_back(fs::path("prefabs") / prefab.file, prefab.text);
+    files.emplace_back("scene.schema.json", GenerateSceneSchema(registry, project.settings).dump(2) + "\n");
+    files.emplace_back("playthrough.schema.json", GeneratePlaythroughSchema().dump(2) + "\n");
+    files.emplace_back("README.md", WithName(kReadme, name));
     for (const fs::path& sub : {fs::path(), fs::path("playthroughs"), fs::path("prefabs")}) {
         fs::create_directories(folder / sub, ec);
         if (ec) {
@@ -250,7 +253,8 @@ void RegisterInitCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "init",
         "Make a new room folder that passes `keyhole test` at once: a scene with a floor, the player "
-        "and a button, its playthrough, the project file, the player prefab, schemas and a README");
+        "and a button, its playthrough, the project file, the player, key and drawer prefabs, schemas and a "
+        "README");
     cmd->add_option("folder", options->folder, "The folder to make (new, or empty)")->required();
     cmd->add_option("--name", options->name, "The scene's name (default: the folder's name)");
     cmd->callback([options] { SetExitCode(RunInit(*options, std::cout, std::cerr)); });

@@ -42,15 +42,16 @@ TEST_F(InitCommandTest, ANewRoomPassesItsPlaythroughAndChecksCleanAtOnce) {
     const auto made = keyhole::testing::RunCommand(KEYHOLE_EXE, "init '" + room.string() + "'");
     ASSERT_EQ(made.exitCode, 0) << made.output;
     EXPECT_NE(made.output.find("Made the room 'my_room'"), std::string::npos) << made.output;
-    for (const char* file :
-         {"project.json", "my_room.scene.json", "playthroughs/solve.json", "prefabs/player_rig.prefab.json",
-          "scene.schema.json", "playthrough.schema.json", "README.md"})
+    for (const char* file : {"project.json", "my_room.scene.json", "playthroughs/solve.json",
+                             "scene.schema.json", "playthrough.schema.json", "README.md"})
         EXPECT_TRUE(fs::is_regular_file(room / file)) << file;
-    // The project file and the rig are the bundled ones.
+    // The project file and the prefabs are the bundled ones.
     EXPECT_EQ(ReadText(room / "project.json"),
               ReadText(fs::path(KEYHOLE_SOURCE_DIR) / "scenes/project.json"));
-    EXPECT_EQ(ReadText(room / "prefabs/player_rig.prefab.json"),
-              ReadText(fs::path(KEYHOLE_SOURCE_DIR) / "scenes/prefabs/player_rig.prefab.json"));
+    for (const char* prefab :
+         {"prefabs/player_rig.prefab.json", "prefabs/key.prefab.json", "prefabs/drawer_lock.prefab.json"})
+        EXPECT_EQ(ReadText(room / prefab), ReadText(fs::path(KEYHOLE_SOURCE_DIR) / "scenes" / prefab))
+            << prefab;
 
     const auto test = InRoom(room, "test .");
     EXPECT_EQ(test.exitCode, 0) << test.output;
