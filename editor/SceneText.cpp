@@ -24,6 +24,22 @@ std::string Format(const ojson& value, const std::string& indent) {
     return textpatch::Format(value, indent);
 }
 
+namespace {
+
+// Adds `text` (which starts on a line of its own) after the value that ends at `end`, the
+// comma right after the value: a comment that ends the value's line stays on that line.
+Patch AddAfterValue(std::string_view t, size_t end, const std::string& text) {
+    const size_t lineEnd = t.find_first_of("\r\n", end);
+    if (lineEnd != std::string_view::npos && textpatch::SkipSpaceAndComments(t, end) > lineEnd) {
+        const std::string_view rest = t.substr(end, lineEnd - end);
+        if (rest.find("/*") == std::string_view::npos)
+            return {end, rest.size(), "," + std::string(rest) + text};
+    }
+    return {end, 0, "," + text};
+}
+
+}  // namespace
+
 std::string MemberIndent(std::string_view text, const JsonNode& object) {
     return object.keyOffsets.empty() ? IndentAt(text, object.offset) + "  "
                                      : IndentAt(text, object.keyOffsets.back());
@@ -44,8 +60,42 @@ Patch SetMemberText(std::string_view t, const JsonNode& object, const std::strin
         return {object.offset + 1, close - object.offset - 1, "\n" + outer + "  " + member + "\n" + outer};
     }
     const size_t after = ValueEnd(t, object.items.back().offset);
-    const bool multiLine = !SameLine(t, object.offset, object.keyOffsets.back());
-    return {after, 0, multiLine ? ",\n" + IndentAt(t, object.keyOffsets.back()) + member : ", " + member};
+    if (SameLine(t, object.offset, object.keyOffsets.back()))
+        return {after, 0, ", " + member};
+    return AddAfterValue(t, after, "\n" + IndentAt(t, object.keyOffsets.back()) + member);
+}
+
+Patch SetMemberTextAfter(std::string_view t, const JsonNode& object, const std::string& key,
+                         const std::string& valueText, const std::vector<std::string>& before) {
+    if (object.Find(key) || object.items.empty())
+        return SetMemberText(t, object, key, valueText);
+    size_t after = object.keys.size();  // the member the new one follows; none yet
+    for (size_t i = 0; i < object.keys.size(); ++i) {
+        if (std::find(before.begin(), before.end(), object.keys[i]) != before.end())
+            after = i;
+    }
+    if (after + 1 == object.keys.size())
+        return SetMemberText(t, object, key, valueText);
+    const std::string member = ojson(key).dump() + ": " + valueText;
+    if (after == object.keys.size()) {
+        // First: before the first member's name, and on a line of its own when that is.
+        const bool ownLine = !SameLine(t, object.offset, object.keyOffsets[0]);
+        return {object.keyOffsets[0], 0,
+                member + (ownLine ? ",\n" + IndentAt(t, object.keyOffsets[0]) : std::string(", "))};
+    }
+    const size_t next = after + 1;
+    const size_t end = ValueEnd(t, object.items[after].offset);
+    const size_t lineEnd = t.find_first_of("\r\n", end);
+    // Before the next member's name when it is on the same line (or a block comment that
+    // goes on past the line is in the way).
+    if (SameLine(t, end, object.keyOffsets[next]) ||
+        t.substr(end, lineEnd - end).find("/*") != std::string_view::npos)
+        return {object.keyOffsets[next], 0,
+                member + (SameLine(t, end, object.keyOffsets[next])
+                              ? std::string(", ")
+                              : ",\n" + IndentAt(t, object.keyOffsets[next]))};
+    // On a line of its own after the earlier member's line (and the comment that may end it).
+    return {lineEnd, 0, "\n" + IndentAt(t, object.keyOffsets[next]) + member + ","};
 }
 
 Patch SetMember(std::string_view t, const JsonNode& object, const std::string& key, const ojson& value) {
@@ -70,10 +120,10 @@ Patch AppendElementText(std::string_view t, const JsonNode& object, const std::s
     const JsonNode* list = object.Find(key);
     if (list && list->IsArray() && !list->items.empty()) {
         const size_t after = ValueEnd(t, list->items.back().offset);
-        const std::string separator = SameLine(t, list->offset, list->items.back().offset)
-                                          ? std::string(", ")
-                                          : ",\n" + IndentAt(t, list->items.back().offset);
-        return {after, 0, separator + joined(separator)};
+        if (SameLine(t, list->offset, list->items.back().offset))
+            return {after, 0, ", " + joined(", ")};
+        const std::string lineStart = "\n" + IndentAt(t, list->items.back().offset);
+        return AddAfterValue(t, after, lineStart + joined("," + lineStart));
     }
     const std::string outer = list ? IndentAt(t, list->offset) : MemberIndent(t, object);
     return SetMemberText(t, object, key,

@@ -26,6 +26,11 @@ std::string Format(const nlohmann::ordered_json& value, const std::string& inden
 /// see MemberIndent): replaces its value, or appends the member.
 Patch SetMemberText(std::string_view text, const JsonNode& object, const std::string& key,
                     const std::string& valueText);
+/// SetMemberText, but a member that is added goes after the last of the members `before`
+/// that the object has (first when it has none of them), on a line of its own when the
+/// object spans lines, so that members keep their usual order.
+Patch SetMemberTextAfter(std::string_view text, const JsonNode& object, const std::string& key,
+                         const std::string& valueText, const std::vector<std::string>& before);
 /// SetMemberText with a formatted value.
 Patch SetMember(std::string_view text, const JsonNode& object, const std::string& key,
                 const nlohmann::ordered_json& value);
