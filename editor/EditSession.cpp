@@ -4,6 +4,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "editor/CopyReferences.h"
 #include "editor/SceneText.h"
 #include "engine/ClosestName.h"
 #include "engine/EditTimeSteps.h"
@@ -147,19 +148,32 @@ std::string Quoted(const std::string& s) {
 // Most steps the history keeps; the oldest go first.
 constexpr size_t kMaxUndoSteps = 256;
 
-bool HasIds(const JsonNode& n) {
-    if (n.IsObject()) {
-        for (size_t i = 0; i < n.keys.size(); ++i) {
-            if (n.keys[i] == "id" || HasIds(n.items[i]))
-                return true;
-        }
-    } else if (n.IsArray()) {
-        for (const JsonNode& e : n.items) {
-            if (HasIds(e))
-                return true;
-        }
-    }
-    return false;
+// Whether a listener's operation takes an object, from the scene as built (for the
+// components written in the file; an instance's are not known).
+st::TakesObject ListenerArguments(const std::vector<Entry>& entries) {
+    return
+        [&entries](const JsonNode& component, const std::string& event, size_t index) -> std::optional<bool> {
+            for (const Entry& e : entries) {
+                const JsonNode* list = e.node && !e.instance ? e.node->Find("components") : nullptr;
+                if (!list || !list->IsArray())
+                    continue;
+                for (size_t i = 0; i < list->items.size() && i < e.object->Components().size(); ++i) {
+                    if (&list->items[i] != &component)
+                        continue;
+                    Component& c = *e.object->Components()[i];
+                    const TypeInfo* info = c.GetEngine().Registry()->TypeOf(c);
+                    const FieldInfo* f = info ? info->FindField(event) : nullptr;
+                    if (!f || f->kind != FieldKind::Event)
+                        return std::nullopt;
+                    const auto& listeners =
+                        static_cast<const SceneEventBase*>(f->address(&c))->PersistentListeners();
+                    if (index >= listeners.size() || !listeners[index].operation)
+                        return std::nullopt;
+                    return listeners[index].operation->arg == ValueKind::Object;
+                }
+            }
+            return std::nullopt;
+        };
 }
 
 std::string RangeNumber(double v) {
@@ -212,6 +226,10 @@ std::unique_ptr<EditSession> EditSession::Open(Engine& engine, const std::filesy
         return nullptr;
     }
     return session;
+}
+
+Engine& EditSession::SessionEngine() const {
+    return impl_->engine;
 }
 
 const std::vector<SceneProblem>& EditSession::Problems() const {
@@ -286,12 +304,16 @@ EditResult EditSession::Commit(std::string text) {
         if (!doc->build.Ok())
             return refuse(doc->build.problems);
     }
+    // A command that leaves the text as it was (a value set to itself) is no step to undo.
+    if (text == text_)
+        return result;
     impl_->doc = std::move(doc);
     undo_.push_back(std::move(text_));
     if (undo_.size() > kMaxUndoSteps)
         undo_.erase(undo_.begin());
     redo_.clear();
     text_ = std::move(text);
+    ++changes_;
     return result;
 }
 
@@ -410,22 +432,30 @@ EditResult EditSession::Duplicate(const std::string& object) {
         return Refused(error);
     if (!e->holder)
         return Refused("the object of a prefab file cannot be duplicated in it");
-    if (HasIds(*e->node))
-        return Refused(Quoted(object) + " (or an object under it) has an id, which a copy cannot share");
     // The copy's name is the first "Name (n)" that no sibling has.
     const SceneObject* parent = e->object->Parent();
+    const std::string parentPath = parent ? object.substr(0, object.rfind('/') + 1) : std::string();
     auto taken = [&](const std::string& name) {
         std::string ignored;
-        const std::string path = parent ? object.substr(0, object.rfind('/') + 1) + name : name;
-        return Find(path, &ignored) != nullptr || ignored.rfind("more than one", 0) == 0;
+        return Find(parentPath + name, &ignored) != nullptr || ignored.rfind("more than one", 0) == 0;
     };
     std::string name;
     for (int n = 2; name.empty() || taken(name); ++n)
         name = e->object->Name() + " (" + std::to_string(n) + ")";
+    // The copy carries new ids, and its references into the tree name the copy.
+    st::CopyNames names{object, parentPath + name, {}};
+    std::vector<std::string> ids = st::AllIds(impl_->doc->root);
+    for (const std::string& id : st::IdsIn(*e->node)) {
+        ids.push_back(st::FreshId(id, ids));
+        names.ids.emplace(id, ids.back());
+    }
     std::string copy(st::ValueText(text_, *e->node));
-    st::Patch rename = st::SetMember(text_, *e->node, "name", name);
-    rename.offset -= e->node->offset;
-    copy = st::Apply(copy, {rename});
+    std::vector<st::Patch> patches = st::RepointCopy(text_, *e->node, *impl_->engine.Registry(), names,
+                                                     ListenerArguments(impl_->doc->entries));
+    patches.push_back(st::SetMember(text_, *e->node, "name", name));
+    for (st::Patch& p : patches)
+        p.offset -= e->node->offset;
+    copy = st::Apply(copy, std::move(patches));
     const std::string laidOut = st::Reindent(copy, textpatch::IndentAt(text_, e->node->offset),
                                              st::ElementIndent(text_, *e->holder, e->key));
     return Commit(st::Apply(text_, {st::AppendElementText(text_, *e->holder, e->key, {laidOut})}));
@@ -462,14 +492,29 @@ EditResult EditSession::Delete(const std::string& object) {
 
 namespace {
 
-Component* FindComponent(const SceneObject& o, const TypeRegistry& registry, const std::string& type,
-                         size_t* index) {
+// The component `which` names on the object, with its place among all of them in `index`;
+// null with the reason in `error` when there is none.
+Component* FindComponent(const SceneObject& o, const std::string& path, const TypeRegistry& registry,
+                         const ComponentRef& which, size_t* index, std::string* error) {
+    size_t count = 0;
     for (size_t i = 0; i < o.Components().size(); ++i) {
-        if (registry.IsA(o.Components()[i]->TypeName(), type)) {
+        if (!registry.IsA(o.Components()[i]->TypeName(), which.type))
+            continue;
+        if (count++ == which.index) {
             if (index)
                 *index = i;
             return o.Components()[i].get();
         }
+    }
+    if (error) {
+        const std::string type = EscapeText(which.type);
+        if (count == 0)
+            *error = Quoted(path) + " has no " + type;
+        else
+            *error = Quoted(path) + " has " + std::to_string(count) + " " + type +
+                     (count == 1 ? " component: index " : " components: index ") +
+                     std::to_string(which.index) + " is out of range (" +
+                     (count == 1 ? std::string("only 0") : "0 to " + std::to_string(count - 1)) + ")";
     }
     return nullptr;
 }
@@ -511,15 +556,34 @@ EditResult EditSession::AddComponent(const std::string& object, const std::strin
     return Commit(st::Apply(text_, {st::AppendElementText(text_, *e->node, "components", elements)}));
 }
 
-EditResult EditSession::RemoveComponent(const std::string& object, const std::string& type) {
+bool EditSession::CanRemoveComponent(const std::string& object, const ComponentRef& component,
+                                     std::string* why) {
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    Component* c =
+        e ? FindComponent(*e->object, object, *impl_->engine.Registry(), component, nullptr, &error)
+          : nullptr;
+    if (c && CanRemove(*c, &error))
+        return true;
+    if (why)
+        *why = error;
+    return false;
+}
+
+std::string EditSession::InstanceFileOf(const SceneObject* o) const {
+    const Entry* e = impl_->EntryOf(o);
+    return e ? e->instanceFile : std::string();
+}
+
+EditResult EditSession::RemoveComponent(const std::string& object, const ComponentRef& component) {
     std::string error;
     const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
     if (!e)
         return Refused(error);
     size_t index = 0;
-    Component* c = FindComponent(*e->object, *impl_->engine.Registry(), type, &index);
+    Component* c = FindComponent(*e->object, object, *impl_->engine.Registry(), component, &index, &error);
     if (!c)
-        return Refused(Quoted(object) + " has no " + type);
+        return Refused(error);
     std::string why;
     if (!CanRemove(*c, &why))
         return Refused(why);
@@ -539,16 +603,16 @@ const JsonNode* FieldHolder(const JsonNode& component, const std::string& name) 
 
 }  // namespace
 
-std::string EditSession::FindField(const std::string& object, const std::string& type,
+std::string EditSession::FindField(const std::string& object, const ComponentRef& component,
                                    const std::string& field, FieldTarget& out) {
     std::string error;
     const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
     if (!e)
         return error;
     const TypeRegistry& registry = *impl_->engine.Registry();
-    Component* c = FindComponent(*e->object, registry, type, &out.index);
+    Component* c = FindComponent(*e->object, object, registry, component, &out.index, &error);
     if (!c)
-        return Quoted(object) + " has no " + type;
+        return error;
     const TypeInfo* info = registry.TypeOf(*c);
     const FieldInfo* f = info ? info->FindField(field) : nullptr;
     if (!f || field == "type" || field == "fields") {
@@ -565,10 +629,10 @@ std::string EditSession::FindField(const std::string& object, const std::string&
     return "";
 }
 
-EditResult EditSession::SetField(const std::string& object, const std::string& type, const std::string& field,
-                                 const ojson& value) {
+EditResult EditSession::SetField(const std::string& object, const ComponentRef& component,
+                                 const std::string& field, const ojson& value) {
     FieldTarget t;
-    if (std::string why = FindField(object, type, field, t); !why.empty())
+    if (std::string why = FindField(object, component, field, t); !why.empty())
         return Refused(why);
     const Entry* e = static_cast<const Entry*>(t.entry);
     Component* c = t.component;
@@ -599,11 +663,11 @@ EditResult EditSession::SetField(const std::string& object, const std::string& t
     return result;
 }
 
-EditResult EditSession::WireEvent(const std::string& object, const std::string& type,
+EditResult EditSession::WireEvent(const std::string& object, const ComponentRef& component,
                                   const std::string& event, const std::string& target,
                                   const std::string& operation, const ojson& argument) {
     FieldTarget t;
-    if (std::string why = FindField(object, type, event, t); !why.empty())
+    if (std::string why = FindField(object, component, event, t); !why.empty())
         return Refused(why);
     if (t.field->kind != FieldKind::Event)
         return Refused(std::string(t.component->TypeName()) + "'s " + Quoted(event) +
@@ -627,6 +691,7 @@ bool EditSession::Undo() {
     text_ = std::move(undo_.back());
     undo_.pop_back();
     impl_->doc = BuildDocument(impl_->engine, text_, path_.string());
+    ++changes_;
     return true;
 }
 
@@ -637,6 +702,7 @@ bool EditSession::Redo() {
     text_ = std::move(redo_.back());
     redo_.pop_back();
     impl_->doc = BuildDocument(impl_->engine, text_, path_.string());
+    ++changes_;
     return true;
 }
 
@@ -648,6 +714,152 @@ std::string EditSession::Save(const SceneFileReplacer& replace) {
     const FileReadResult written = ReadFileBounded(path_, {.maxBytes = kMaxSceneFileBytes});
     impl_->stamp = written.Ok() && written.text == text_ ? written.stamp : FileStamp{};
     return "";
+}
+
+// ---- an object's own members ------------------------------------------------------------
+
+std::string EditSession::WhyNotEditable(const std::string& path, bool components) {
+    std::string error;
+    return Editable(*this, impl_->doc->entries, path, error, !components) ? std::string() : error;
+}
+
+EditResult EditSession::SetObjectMember(const std::string& object, const std::string& key, const ojson& value,
+                                        const ojson& standard) {
+    std::string error;
+    const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
+    if (!e)
+        return Refused(error);
+    // Absent means the standard value: nothing to write.
+    if (!e->node->Find(key) && value == standard)
+        return Commit(text_);
+    // The members' usual order: name, id, tag, layer, active, then the rest.
+    static const std::vector<std::string> kBefore[] = {
+        {"instance", "object", "name", "rename", "id"},
+        {"instance", "object", "name", "rename", "id", "tag"},
+        {"instance", "object", "name", "rename", "id", "tag", "layer"},
+    };
+    const size_t order = key == "tag" ? 0 : key == "layer" ? 1 : 2;
+    return Commit(st::Apply(
+        text_, {st::SetMemberTextAfter(text_, *e->node, key, st::Format(value, ""), kBefore[order])}));
+}
+
+EditResult EditSession::SetTag(const std::string& object, const std::string& tag) {
+    const std::vector<std::string>& tags = impl_->engine.settings.tags;
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+        return Refused("unknown tag " + Quoted(tag) + DidYouMean(tag, tags) +
+                       " (tags are listed in the project settings)");
+    return SetObjectMember(object, "tag", tag, "Untagged");
+}
+
+EditResult EditSession::SetLayer(const std::string& object, const std::string& layer) {
+    const ProjectSettings& settings = impl_->engine.settings;
+    if (layer.empty() || settings.LayerByName(layer) < 0) {
+        std::vector<std::string> names;
+        for (const std::string& name : settings.layerNames) {
+            if (!name.empty())
+                names.push_back(name);
+        }
+        return Refused("unknown layer " + Quoted(layer) + DidYouMean(layer, names) +
+                       " (layers are named in the project settings)");
+    }
+    return SetObjectMember(object, "layer", layer, settings.layerNames[0]);
+}
+
+EditResult EditSession::SetLayer(const std::string& object, int layer) {
+    if (layer < 0 || layer > 31)
+        return Refused("a layer is a number from 0 to 31, not " + std::to_string(layer));
+    return SetObjectMember(object, "layer", layer, 0);
+}
+
+EditResult EditSession::SetActive(const std::string& object, bool active) {
+    return SetObjectMember(object, "active", active, true);
+}
+
+// ---- removing listeners -----------------------------------------------------------------
+
+EditResult EditSession::RemoveListener(const std::string& object, const ComponentRef& component,
+                                       const std::string& event, size_t index) {
+    FieldTarget t;
+    if (std::string why = FindField(object, component, event, t); !why.empty())
+        return Refused(why);
+    if (t.field->kind != FieldKind::Event)
+        return Refused(std::string(t.component->TypeName()) + "'s " + Quoted(event) +
+                       " is not a scene event");
+    const Entry* e = static_cast<const Entry*>(t.entry);
+    const JsonNode& node = e->node->Find("components")->items[t.index];
+    const JsonNode* list = FieldHolder(node, event)->Find(event);
+    const size_t count = list && list->IsArray() ? list->items.size() : 0;
+    if (index >= count) {
+        return Refused(
+            std::string(t.component->TypeName()) + "'s " + Quoted(event) + " on " + Quoted(object) + " has " +
+            (count == 0 ? std::string("no listeners")
+             : count == 1
+                 ? std::string("1 listener (index 0)")
+                 : std::to_string(count) + " listeners (index 0 to " + std::to_string(count - 1) + ")") +
+            ": there is no listener " + std::to_string(index));
+    }
+    return Commit(st::Apply(text_, {st::RemoveElement(text_, *list, index)}));
+}
+
+EditResult EditSession::RemoveListener(const std::string& object, const ComponentRef& component,
+                                       const std::string& event, const std::string& target,
+                                       const std::string& operation) {
+    FieldTarget t;
+    if (std::string why = FindField(object, component, event, t); !why.empty())
+        return Refused(why);
+    if (t.field->kind != FieldKind::Event)
+        return Refused(std::string(t.component->TypeName()) + "'s " + Quoted(event) +
+                       " is not a scene event");
+    // The target as WireEvent names it: an object path, with ":Type" for a component.
+    const size_t colon = target.rfind(':');
+    const std::string targetPath = colon == std::string::npos ? target : target.substr(0, colon);
+    std::string error;
+    SceneObject* targetObject = nullptr;
+    if (targetPath.rfind('#', 0) == 0) {
+        for (const auto& [o, id] : impl_->doc->build.data.objectIds) {
+            if (id == targetPath.substr(1))
+                targetObject = const_cast<SceneObject*>(o);
+        }
+        error = "no object has the id " + Quoted(targetPath.substr(1));
+    } else {
+        targetObject = Find(targetPath, &error);
+    }
+    if (!targetObject)
+        return Refused("the target: " + error);
+    const TypeRegistry& registry = *impl_->engine.Registry();
+    Component* targetComponent = nullptr;
+    if (colon != std::string::npos) {
+        targetComponent = FindComponent(*targetObject, targetPath, registry,
+                                        ComponentRef(target.substr(colon + 1)), nullptr, &error);
+        if (!targetComponent)
+            return Refused("the target: " + error);
+    }
+    const auto* built = static_cast<const SceneEventBase*>(t.field->address(t.component));
+    std::vector<size_t> matches;
+    const auto& listeners = built->PersistentListeners();
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        const PersistentListener& l = listeners[i];
+        EngineObject* on = l.target.TryGetBase();
+        const bool sameTarget =
+            targetComponent ? on == targetComponent
+                            : on == targetObject || (dynamic_cast<Component*>(on) &&
+                                                     &static_cast<Component*>(on)->Owner() == targetObject);
+        if (sameTarget && l.operation && l.operation->name == operation)
+            matches.push_back(i);
+    }
+    const std::string where =
+        std::string(t.component->TypeName()) + "'s " + Quoted(event) + " on " + Quoted(object);
+    if (matches.empty())
+        return Refused(where + " has no listener that calls " + Quoted(operation) + " on " + Quoted(target));
+    if (matches.size() > 1) {
+        std::string which;
+        for (size_t i : matches)
+            which += (which.empty() ? "" : ", ") + std::to_string(i);
+        return Refused(where + " has " + std::to_string(matches.size()) + " listeners that call " +
+                       Quoted(operation) + " on " + Quoted(target) + " (" + which +
+                       "): remove one by its index");
+    }
+    return RemoveListener(object, component, event, matches[0]);
 }
 
 }  // namespace keyhole

@@ -5,6 +5,8 @@
 // scene again, so a command that would make the file fail to load is refused with the
 // loader's own problems and changes nothing. Commands undo and redo; saving puts the text
 // in place of the file unless the file changed on disk since it was read.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,14 +38,61 @@ struct EditResult {
     explicit operator bool() const { return ok; }
 };
 
+/// A component of an object named in a command: the `index`-th (from 0) of the object's
+/// components of type `type` or a type derived from it. Plain type names (`"Light"`) mean
+/// the first.
+struct ComponentRef {
+    std::string type;
+    size_t index = 0;
+    ComponentRef(const char* t) : type(t) {}  // NOLINT(google-explicit-constructor)
+    ComponentRef(std::string t, size_t i = 0)
+        : type(std::move(t)), index(i) {}  // NOLINT(google-explicit-constructor)
+};
+
+/// A described field of a component and its value as the scene now builds it.
+struct FieldValue {
+    const FieldInfo* info = nullptr;
+    /// The value as an inspector shows it (FieldCodec::Inspect).
+    nlohmann::json value;
+};
+
+/// A component of an object as the editor lists it.
+struct ComponentSummary {
+    /// Its exact type, and which of the object's components of that type it is.
+    ComponentRef ref{""};
+    /// Its place among all the object's components.
+    size_t position = 0;
+    /// Whether RemoveComponent would take it, else why not.
+    bool removable = false;
+    std::string whyNotRemovable;
+    /// Every described field, in the type's order (base fields first).
+    std::vector<FieldValue> fields;
+};
+
+/// An object of the scene as a hierarchy lists it.
+struct ObjectSummary {
+    std::string name;
+    /// What commands name it by ("Chest/Drawer").
+    std::string path;
+    size_t childCount = 0;
+    bool activeSelf = true;
+    /// Whether commands may change it (and its components when `componentsEditable`), else
+    /// why not (part of an instance, ...).
+    bool editable = false;
+    bool componentsEditable = false;
+    std::string whyNotEditable;
+    /// The file it instances, or the file of the instance it is part of (empty for neither).
+    std::string instanceFile;
+};
+
 /// Puts `text` in place of the file at `path`, provided it still is the file `stamp`
 /// describes; returns an empty string, or why nothing was written. ReplaceFile
 /// (engine/FileReplace.h) unless a caller gives another.
 using SceneFileReplacer = std::function<std::string(const std::filesystem::path& path, std::string_view text,
                                                     const FileStamp& stamp)>;
 
-/// Objects are named by path from their root ("Chest/Drawer"); components by type name (the
-/// first component of that type or a type derived from it on the object).
+/// Objects are named by path from their root ("Chest/Drawer"); components by type name and
+/// index (ComponentRef).
 class EditSession {
 public:
     /// Builds `text` as the file `path` in `engine` (its registry and project settings are
@@ -88,16 +137,48 @@ public:
     /// that the object lacks.
     EditResult AddComponent(const std::string& object, const std::string& type);
     /// Refused when another component on the object needs it.
-    EditResult RemoveComponent(const std::string& object, const std::string& type);
+    EditResult RemoveComponent(const std::string& object, const ComponentRef& component);
     /// Sets a described field to a value as the scene file writes it; the field's codec reads
     /// it, with the loader's problems for a bad value.
-    EditResult SetField(const std::string& object, const std::string& type, const std::string& field,
+    EditResult SetField(const std::string& object, const ComponentRef& component, const std::string& field,
                         const nlohmann::ordered_json& value);
     /// Adds a persistent listener to a scene event: the target ("Room/Lamp" or
     /// "Room/Speaker:AudioSource"), the operation and its fixed argument (none when null).
-    EditResult WireEvent(const std::string& object, const std::string& type, const std::string& event,
+    EditResult WireEvent(const std::string& object, const ComponentRef& component, const std::string& event,
                          const std::string& target, const std::string& operation,
                          const nlohmann::ordered_json& argument = nullptr);
+    /// Removes listener `index` (from 0, in the file's order) of a scene event.
+    EditResult RemoveListener(const std::string& object, const ComponentRef& component,
+                              const std::string& event, size_t index);
+    /// Removes the one listener of a scene event that calls `operation` on `target` (named as
+    /// WireEvent names it; an object also matches listeners on its components); refused when
+    /// none does, or more than one (then the index tells them apart).
+    EditResult RemoveListener(const std::string& object, const ComponentRef& component,
+                              const std::string& event, const std::string& target,
+                              const std::string& operation);
+    /// A tag of the project's.
+    EditResult SetTag(const std::string& object, const std::string& tag);
+    /// A layer of the project's, by name (written as the name).
+    EditResult SetLayer(const std::string& object, const std::string& layer);
+    /// A layer by number, 0 to 31 (written as the number).
+    EditResult SetLayer(const std::string& object, int layer);
+    EditResult SetActive(const std::string& object, bool active);
+
+    // ---- what the editor shows ---------------------------------------------------------
+    /// The children of `parent` in order (the scene's roots when empty), or nothing with the
+    /// reason in `error`. Templates are not listed.
+    std::vector<ObjectSummary> Children(const std::string& parent, std::string* error = nullptr);
+    /// The object's components in order, with their fields' values; empty with the reason in
+    /// `error` when there is no such object.
+    std::vector<ComponentSummary> Components(const std::string& object, std::string* error = nullptr);
+    /// The component types AddComponent takes, in the registry's order.
+    std::vector<std::string> AddableTypes() const;
+    /// Whether RemoveComponent(object, component) would be done, else why not.
+    bool CanRemoveComponent(const std::string& object, const ComponentRef& component,
+                            std::string* why = nullptr);
+    /// Counts every change of the text (commands, undo, redo): a window redraws what it
+    /// shows when this moved since it last looked.
+    uint64_t ChangeCount() const { return changes_; }
 
     // ---- history and saving ----------------------------------------------------------
     bool CanUndo() const { return !undo_.empty(); }
@@ -121,9 +202,20 @@ private:
         size_t index = 0;  ///< of the component on its object
     };
     /// Finds it, or says why there is none.
-    std::string FindField(const std::string& object, const std::string& type, const std::string& field,
+    std::string FindField(const std::string& object, const ComponentRef& component, const std::string& field,
                           FieldTarget& out);
+    /// Why the object at `path` cannot be changed (its components too when `components`), or
+    /// empty when it can.
+    std::string WhyNotEditable(const std::string& path, bool components);
+    /// Sets one of an object's own members ("tag", "layer", "active"), keeping the members'
+    /// usual order; a value equal to `standard` is not added where the member is absent.
+    EditResult SetObjectMember(const std::string& object, const std::string& key,
+                               const nlohmann::ordered_json& value, const nlohmann::ordered_json& standard);
     EditResult Commit(std::string text);
+    /// The file `o` instances or is part of an instance of (empty for neither).
+    std::string InstanceFileOf(const SceneObject* o) const;
+    /// The engine the scene is built in (its registry and project settings).
+    Engine& SessionEngine() const;
     std::unique_ptr<Impl> impl_;
     std::filesystem::path path_;
     std::string text_;
@@ -132,6 +224,7 @@ private:
     bool settled_ = false;
     std::vector<std::string> undo_;
     std::vector<std::string> redo_;
+    uint64_t changes_ = 0;
 };
 
 }  // namespace keyhole

@@ -191,6 +191,7 @@ TEST_F(EditSessionTest, UndoAndRedoWalkTheHistory) {
 
 TEST_F(EditSessionTest, RefusedCommandsSayWhyAndChangeNothing) {
     ASSERT_TRUE(session);
+    runtime->settings.tags = {"Untagged", "Environment"};
     ASSERT_TRUE(session->AddComponent("Shelf", "ToggleLight").ok);
     const std::string before = session->Text();
     const size_t history = session->CanUndo();
@@ -220,6 +221,25 @@ TEST_F(EditSessionTest, RefusedCommandsSayWhyAndChangeNothing) {
         {"bad operation",
          [&] { return session->WireEvent("Switch", "OnSceneLoad", "OnLoad", "Lamp", "Explode"); },
          "the scene would not load:"},
+        {"unknown tag", [&] { return session->SetTag("Lamp", "Enviroment"); },
+         "unknown tag 'Enviroment' — did you mean 'Environment'? (tags are listed in the project settings)"},
+        {"unknown layer", [&] { return session->SetLayer("Lamp", "Watr"); },
+         "unknown layer 'Watr' — did you mean 'Water'? (layers are named in the project settings)"},
+        {"layer number", [&] { return session->SetLayer("Lamp", 32); },
+         "a layer is a number from 0 to 31, not 32"},
+        {"component index",
+         [&] {
+             return session->SetField("Lamp", {"Light", 1}, "intensity", 2);
+         },
+         "'Lamp' has 1 Light component: index 1 is out of range (only 0)"},
+        {"listener index", [&] { return session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", 0); },
+         "OnSceneLoad's 'OnLoad' on 'Switch' has no listeners: there is no listener 0"},
+        {"no such listener",
+         [&] { return session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", "Lamp", "SetActive"); },
+         "OnSceneLoad's 'OnLoad' on 'Switch' has no listener that calls 'SetActive' on 'Lamp'"},
+        {"listener target",
+         [&] { return session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", "Lmap", "Play"); },
+         "the target: no object is at 'Lmap'"},
     };
     for (const Case& c : cases) {
         EditResult r = c.command();
@@ -306,6 +326,219 @@ TEST_F(EditSessionTest, EditsInsideAnInstanceAreRefused) {
     // The instance itself is placed in this file.
     EditResult moved = session->SetPosition("Lamp", {1, 0, 0});
     EXPECT_TRUE(moved.ok) << moved.error;
+}
+
+// Tag, layer and active go where objects usually write them (after the name), a value that
+// is already there is replaced, and a standard value where none is written is no change.
+TEST_F(EditSessionTest, TagLayerAndActiveAreWrittenInTheirPlace) {
+    ASSERT_TRUE(session);
+    runtime->settings.tags = {"Untagged", "Environment"};
+    struct Case {
+        const char* name;
+        std::function<EditResult()> command;
+    };
+    const std::vector<Case> cases = {
+        {"tag", [&] { return session->SetTag("Lamp", "Environment"); }},
+        {"layer by number", [&] { return session->SetLayer("Lamp", 4); }},
+        {"layer by name", [&] { return session->SetLayer("Switch", "Water"); }},
+        {"inactive", [&] { return session->SetActive("Shelf", false); }},
+        {"tag again", [&] { return session->SetTag("Lamp", "Untagged"); }},
+    };
+    for (const Case& c : cases) {
+        EditResult r = c.command();
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+    }
+    const std::string expected = R"(// A lamp, a switch and a shelf.
+{
+  "name": "edit_room",
+  "objects": [
+    {
+      "name": "Lamp",
+      "tag": "Untagged",
+      "layer": 4,
+      // where the lamp hangs
+      "transform": {"position": [0, 2, 0]},
+      "components": [
+        {"type": "Light", "intensity": 1.5}  // warm enough
+      ]
+    },
+    {
+      "name": "Switch",
+      "layer": "Water",
+      "components": [{"type": "OnSceneLoad"}]
+    },
+    {"name": "Shelf", "active": false}  // empty for now
+  ]
+}
+)";
+    EXPECT_EQ(session->Text(), expected);
+    EXPECT_EQ(session->Find("Switch")->Layer(), 4);
+    EXPECT_FALSE(session->Find("Shelf")->ActiveSelf());
+    // Already so: no change and no step to undo.
+    const uint64_t changes = session->ChangeCount();
+    ASSERT_TRUE(session->SetActive("Switch", true).ok);
+    ASSERT_TRUE(session->SetLayer("Lamp", 4).ok);
+    EXPECT_EQ(session->ChangeCount(), changes);
+    EXPECT_EQ(session->Text(), expected);
+    for (size_t i = 0; i < cases.size(); ++i)
+        ASSERT_TRUE(session->Undo());
+    EXPECT_EQ(session->Text(), kRoom);
+    EXPECT_FALSE(session->CanUndo());
+}
+
+TEST_F(EditSessionTest, ComponentsOfOneTypeAreChosenByIndex) {
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->AddComponent("Lamp", "Light").ok);
+    ASSERT_TRUE(session->SetField("Lamp", {"Light", 1}, "intensity", 4).ok);
+    EXPECT_NE(session->Text().find(R"({"type": "Light", "intensity": 1.5},  // warm enough)"),
+              std::string::npos)
+        << session->Text();
+    EXPECT_NE(session->Text().find(R"({"type": "Light", "intensity": 4})"), std::string::npos)
+        << session->Text();
+    EditResult beyond = session->SetField("Lamp", {"Light", 2}, "intensity", 4);
+    EXPECT_EQ(beyond.error, "'Lamp' has 2 Light components: index 2 is out of range (0 to 1)");
+    // The listing names each by the index the commands take.
+    const std::vector<ComponentSummary> listed = session->Components("Lamp");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].ref.type, "Light");
+    EXPECT_EQ(listed[1].ref.index, 1u);
+    EXPECT_EQ(listed[1].position, 1u);
+    ASSERT_TRUE(session->RemoveComponent("Lamp", {"Light", 0}).ok);
+    EXPECT_EQ(session->Text().find("1.5"), std::string::npos) << session->Text();
+    EXPECT_NE(session->Text().find(R"({"type": "Light", "intensity": 4})"), std::string::npos);
+}
+
+TEST_F(EditSessionTest, ListenersAreRemovedByIndexOrByTargetAndOperation) {
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->WireEvent("Switch", "OnSceneLoad", "OnLoad", "Lamp:Light", "SetIntensity", 3).ok);
+    ASSERT_TRUE(session->WireEvent("Switch", "OnSceneLoad", "OnLoad", "Lamp", "SetActive", false).ok);
+    ASSERT_TRUE(session->WireEvent("Switch", "OnSceneLoad", "OnLoad", "Lamp:Light", "SetIntensity", 5).ok);
+    const std::string wired = session->Text();
+    EditResult twice = session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", "Lamp", "SetIntensity");
+    EXPECT_EQ(twice.error,
+              "OnSceneLoad's 'OnLoad' on 'Switch' has 2 listeners that call 'SetIntensity' on 'Lamp' (0, 2): "
+              "remove one by its index");
+    EditResult byTarget = session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", "Lamp", "SetActive");
+    ASSERT_TRUE(byTarget.ok) << byTarget.error;
+    ASSERT_TRUE(session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", 1).ok);
+    EXPECT_NE(session->Text().find(R"("components": [{"type": "OnSceneLoad", "OnLoad": [
+        {"target": "Lamp:Light", "operation": "SetIntensity", "argument": 3}
+      ]}])"),
+              std::string::npos)
+        << session->Text();
+    ASSERT_TRUE(session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", "Lamp:Light", "SetIntensity").ok);
+    EXPECT_NE(session->Text().find(R"("components": [{"type": "OnSceneLoad", "OnLoad": []}])"),
+              std::string::npos)
+        << session->Text();
+    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(session->Undo());
+    EXPECT_EQ(session->Text(), wired);
+}
+
+// A copy of a tree with ids: the ids are new, and references inside it (by id or by path,
+// in fields, listener targets and object arguments) name the copy; one from outside does not.
+TEST_F(EditSessionTest, ADuplicateOfATreeWithIdsStandsOnItsOwn) {
+    session.reset();
+    Write(R"({"name": "edit_room", "objects": [
+  {"name": "Chest", "id": "chest", "components": [
+    {"type": "LockableObject", "handleGrab": "Chest/Drawer/Handle"},
+    {"type": "OnSceneLoad", "OnLoad": [
+      {"target": "#chest:LockableObject", "operation": "Unlock", "argument": "Chest/Key"},
+      {"target": "Outside", "operation": "SetActive", "argument": true}
+    ]}
+  ], "children": [
+    {"name": "Drawer", "id": "drawer", "components": [{"type": "VRLockableDrawer", "handleGrab": "#handle"}],
+     "children": [{"name": "Handle", "id": "handle", "components": [{"type": "GrabInteractable"}, {"type": "RigidBody"}]}]},
+    {"name": "Key", "components": [{"type": "VRKey"}]},
+    {"name": "Socket", "components": [{"type": "SocketInteractor"},
+      {"type": "DrawerKeySocket", "drawer": "#drawer", "socket": "Chest/Socket"}]}
+  ]},
+  {"name": "Outside", "id": "chest-2", "components": [{"type": "DrawerKeySocket", "drawer": "#drawer"}]}
+]}
+)");
+    std::vector<SceneProblem> problems;
+    session = EditSession::Open(*runtime, file, problems);
+    ASSERT_TRUE(session) << (problems.empty() ? "" : FormatProblem(problems[0]));
+    EditResult copied = session->Duplicate("Chest");
+    ASSERT_TRUE(copied.ok) << copied.error;
+    const std::string& text = session->Text();
+    const std::string copy = text.substr(text.find("\"Chest (2)\"") - 10);
+    for (const char* expected :
+         {R"("id": "chest-3")", R"("handleGrab": "Chest (2)/Drawer/Handle")",
+          R"("target": "#chest-3:LockableObject", "operation": "Unlock", "argument": "Chest (2)/Key")",
+          R"("target": "Outside")", R"("id": "drawer-2")", R"("handleGrab": "#handle-2")",
+          R"("id": "handle-2")", R"("drawer": "#drawer-2", "socket": "Chest (2)/Socket")"})
+        EXPECT_NE(copy.find(expected), std::string::npos) << expected << " in\n" << copy;
+    // The copy's references lead into the copy; the outside one still to the original.
+    auto referenced = [&](const std::string& object, const char* type, const char* field) {
+        for (const ComponentSummary& c : session->Components(object)) {
+            for (const FieldValue& f : c.fields) {
+                if (c.ref.type == type && f.info->name == field)
+                    return f.value.dump();
+            }
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(referenced("Chest (2)/Socket", "DrawerKeySocket", "drawer"), "\"Chest (2)/Drawer\"");
+    EXPECT_EQ(referenced("Chest (2)/Drawer", "VRLockableDrawer", "handleGrab"),
+              "\"Chest (2)/Drawer/Handle\"");
+    EXPECT_EQ(referenced("Outside", "DrawerKeySocket", "drawer"), "\"Chest/Drawer\"");
+    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(session->Duplicate("Chest/Drawer").ok);
+    EXPECT_NE(
+        session->Text().find(
+            R"x({"name": "Drawer (2)", "id": "drawer-2", "components": [{"type": "VRLockableDrawer", "handleGrab": "#handle-2"}])x"),
+        std::string::npos)
+        << session->Text();
+}
+
+// What a window shows comes from the session: the hierarchy, the components with their
+// values, what can be added and removed, and a count that moves with every change.
+TEST_F(EditSessionTest, TheQueriesShowTheSceneAsTheTextBuildsIt) {
+    ASSERT_TRUE(session);
+    std::vector<std::string> roots;
+    for (const ObjectSummary& o : session->Children(""))
+        roots.push_back(o.path);
+    EXPECT_EQ(roots, (std::vector<std::string>{"Lamp", "Switch", "Shelf"}));
+    const uint64_t start = session->ChangeCount();
+    ASSERT_TRUE(session->AddObject("Shelf", "Book").ok);
+    ASSERT_TRUE(session->AddComponent("Shelf", "ToggleLight").ok);
+    EXPECT_EQ(session->ChangeCount(), start + 2);
+    EXPECT_FALSE(session->Rename("Nowhere", "x").ok);
+    EXPECT_EQ(session->ChangeCount(), start + 2);
+    const std::vector<ObjectSummary> shelf = session->Children("Shelf");
+    ASSERT_EQ(shelf.size(), 1u);
+    EXPECT_EQ(shelf[0].path, "Shelf/Book");
+    EXPECT_TRUE(shelf[0].editable && shelf[0].componentsEditable);
+    std::string error;
+    EXPECT_TRUE(session->Children("Shelf/Nothing", &error).empty());
+    EXPECT_EQ(error, "no object is at 'Shelf/Nothing'");
+
+    const std::vector<ComponentSummary> components = session->Components("Shelf");
+    ASSERT_EQ(components.size(), 2u);
+    EXPECT_EQ(components[0].ref.type, "ToggleLight");
+    EXPECT_TRUE(components[0].removable);
+    EXPECT_FALSE(components[1].removable);
+    EXPECT_EQ(components[1].whyNotRemovable, "cannot remove Light from 'Shelf': ToggleLight needs it");
+    EXPECT_FALSE(session->CanRemoveComponent("Shelf", "Light", &error));
+    EXPECT_EQ(error, "cannot remove Light from 'Shelf': ToggleLight needs it");
+    const std::vector<ComponentSummary> lamp = session->Components("Lamp");
+    ASSERT_EQ(lamp.size(), 1u);
+    bool shown = false;
+    for (const FieldValue& f : lamp[0].fields)
+        shown = shown || (f.info->name == "intensity" && f.value == 1.5);
+    EXPECT_TRUE(shown);
+
+    const std::vector<std::string> addable = session->AddableTypes();
+    EXPECT_NE(std::find(addable.begin(), addable.end(), "Light"), addable.end());
+    for (const std::string& type : addable)
+        EXPECT_TRUE(Registry().Find(type)->create) << type;
+    EXPECT_LT(addable.size(), Registry().Types().size());
+
+    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(session->Redo());
+    EXPECT_EQ(session->ChangeCount(), start + 4);
 }
 
 }  // namespace
