@@ -476,8 +476,8 @@ EditResult EditSession::AddObject(const std::string& parent, const std::string& 
     } else if (impl_->doc->root.Find("object")) {
         return Refused("a prefab file holds one object: add the new one under it");
     }
-    const ojson object = {{"name", name}};
-    return Commit(st::Apply(text_, {st::AppendElementText(text_, *holder, key, {object.dump()})}));
+    const std::string object = "{\"name\": " + ojson(name).dump() + "}";
+    return Commit(st::Apply(text_, {st::AppendElementText(text_, *holder, key, {object})}));
 }
 
 EditResult EditSession::Delete(const std::string& object) {
