@@ -25,19 +25,4 @@ float TurnControl::Degrees(const ComfortSettings& settings, float stickX, float 
     return stickX > 0.0f ? settings.snapDegrees : -settings.snapDegrees;
 }
 
-void Recentre::At(const Vec3& headPosition, const Quat& headRotation) {
-    const Vec3 forward = headRotation * kVecForward;
-    const float yaw = std::atan2(forward.x, forward.z);  // about +Y, from +Z towards +X
-    inverseHeading_ = glm::angleAxis(-yaw, kVecUp);
-    origin_ = Vec3(headPosition.x, 0.0f, headPosition.z);
-    active_ = true;
-}
-
-void Recentre::Apply(Vec3& position, Quat& rotation) const {
-    if (!active_)
-        return;
-    position = inverseHeading_ * (position - origin_);
-    rotation = glm::normalize(inverseHeading_ * rotation);
-}
-
 }  // namespace keyhole

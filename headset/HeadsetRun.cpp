@@ -7,8 +7,8 @@
 #include "headset/XrAxes.h"
 #include "headset/XrCall.h"
 #include "playthrough/RunContext.h"
-#include "scenefile/SceneFile.h"
 #include "xr/InputSystem.h"
+#include "xr/RigComfort.h"
 #include "xr/RigOrigin.h"
 #include "xr/TrackedPoseDriver.h"
 
@@ -38,22 +38,11 @@ void HeadsetRun::RideAlong(PlayRequest& request) {
     request.options.afterFrame = [this] { return AfterFrame(); };
 }
 
-ComfortSettings ComfortOfProject(const ProjectVrSettings& vr) {
-    ComfortSettings c;
-    c.turn = vr.turn == "smooth" ? ComfortSettings::Turn::Smooth
-             : vr.turn == "off"  ? ComfortSettings::Turn::Off
-                                 : ComfortSettings::Turn::Snap;
-    c.snapDegrees = vr.snapDegrees;
-    c.turnSpeed = vr.turnSpeed;
-    c.seated = vr.seated;
-    c.recentreButton = vr.recentreButton;
-    return c;
-}
-
 bool HeadsetRun::Attach(Engine& engine, const PlayRequest&, std::vector<std::string>& problems) {
     engine_ = &engine;
+    // The project file's choices, as the engine was made with them.
     if (options_.comfortFromProject)
-        options_.comfort = ComfortOfProject(GetSceneFileState(engine).project.vr);
+        options_.comfort = InputSystem::Of(engine).DefaultComfort().Settings();
     session_ = std::make_unique<HeadsetSession>();
     input_ = std::make_unique<HeadsetInput>();
     std::string error;
@@ -68,6 +57,7 @@ bool HeadsetRun::Attach(Engine& engine, const PlayRequest&, std::vector<std::str
         return false;
     }
     InputSystem::Of(engine).SetHapticOutput(input_.get());
+    InputSystem::Of(engine).SetComfortControl(&comfort_);
     return true;
 }
 
@@ -186,6 +176,19 @@ void HeadsetRun::Comfort(float seconds) {
     }
 }
 
+void HeadsetRun::SessionComfort::SetSeated(bool seated) {
+    if (seated == run_.options_.comfort.seated)
+        return;
+    run_.options_.comfort.seated = seated;
+    // Another space, and a recentre made in the old one means nothing in it.
+    run_.spaceMade_ = false;
+    run_.recentre_.Clear();
+}
+
+void HeadsetRun::SessionComfort::Recentre() {
+    run_.recentre_.At(run_.headPosition_, run_.headRotation_);
+}
+
 bool HeadsetRun::BeforeFrame(float& frameSeconds) {
     if (!error_.empty() || !WaitUntilRunning())
         return false;
@@ -241,6 +244,7 @@ bool HeadsetRun::AfterFrame() {
 
 void HeadsetRun::Finish(Engine& engine, const RunResult&) {
     InputSystem::Of(engine).SetHapticOutput(nullptr);
+    InputSystem::Of(engine).SetComfortControl(nullptr);
     if (session_ && session_->Session() != XR_NULL_HANDLE)
         EndSession();
     if (view_)

@@ -20,10 +20,6 @@
 namespace keyhole {
 
 class RigOrigin;
-struct ProjectVrSettings;
-
-/// The comfort settings a project file's "vr" object gives.
-ComfortSettings ComfortOfProject(const ProjectVrSettings& vr);
 
 /// Draws one frame into the runtime's images: the views located for `frame` and the
 /// projection layer appended to `layers`. False with `error` set when a call failed.
@@ -47,7 +43,8 @@ public:
 struct HeadsetRunOptions {
     HeadsetSession::Options session;
     ComfortSettings comfort;
-    /// Take `comfort` from the project file's "vr" settings of the engine the run attaches to.
+    /// Take `comfort` from the engine the run attaches to (the project file's "vr" settings,
+    /// as CreatePlayEngine gave them to the input system's DefaultComfort).
     bool comfortFromProject = false;
     /// Told about waits the player should know of ("waiting for the headset"); may be empty.
     std::function<void(const std::string&)> status;
@@ -70,6 +67,9 @@ public:
 
     /// RunObserver: creates the instance, the session and the actions on the engine built
     /// by Play. A failure (the call and its result) stops the run before it starts.
+    /// While attached, the engine's comfort choices (InputSystem::Comfort) are this session's:
+    /// seated play remakes the tracking space before the next frame, a recentre maps the
+    /// poses from the next frame on, as the runtime's own recentring and the menu button do.
     bool Attach(Engine& engine, const PlayRequest& request, std::vector<std::string>& problems) override;
     /// Asks the runtime to end the session and runs empty frames until it has.
     void Finish(Engine& engine, const RunResult& result) override;
@@ -89,6 +89,18 @@ public:
     XrDuration LastPeriod() const { return frame_.displayPeriod; }
 
 private:
+    class SessionComfort final : public ComfortControl {
+    public:
+        explicit SessionComfort(HeadsetRun& run) : run_(run) {}
+        const ComfortSettings& Settings() const override { return run_.options_.comfort; }
+        void SetTurn(ComfortSettings::Turn turn) override { run_.options_.comfort.turn = turn; }
+        void SetSeated(bool seated) override;
+        void Recentre() override;
+
+    private:
+        HeadsetRun& run_;
+    };
+
     bool WaitUntilRunning();
     /// Asks the runtime to end the session and runs empty frames until it has (bounded).
     void EndSession();
@@ -113,6 +125,7 @@ private:
     std::array<std::string, 2> profiles_;
     TurnControl turn_;
     Recentre recentre_;
+    SessionComfort comfort_{*this};
     float menuHeld_ = 0.0f;
     // The head as the runtime gave it (before a recentre), which a recentre starts from.
     Vec3 headPosition_{0.0f};

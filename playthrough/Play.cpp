@@ -9,6 +9,8 @@
 #include "playthrough/ScriptCheck.h"
 #include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
+#include "xr/InputSystem.h"
+#include "xr/RigComfort.h"
 
 #ifndef KEYHOLE_SOURCE_SCENES_DIR
 #define KEYHOLE_SOURCE_SCENES_DIR "scenes"
@@ -35,6 +37,19 @@ const TypeRegistry& Registry() {
     return *registry;
 }
 
+// The comfort choices a project file's "vr" object makes.
+ComfortSettings ComfortOfProject(const ProjectVrSettings& vr) {
+    ComfortSettings c;
+    c.turn = vr.turn == "smooth" ? ComfortSettings::Turn::Smooth
+             : vr.turn == "off"  ? ComfortSettings::Turn::Off
+                                 : ComfortSettings::Turn::Snap;
+    c.snapDegrees = vr.snapDegrees;
+    c.turnSpeed = vr.turnSpeed;
+    c.seated = vr.seated;
+    c.recentreButton = vr.recentreButton;
+    return c;
+}
+
 }  // namespace
 
 std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFolder, uint64_t seed,
@@ -54,6 +69,7 @@ std::unique_ptr<Engine> CreatePlayEngine(const std::filesystem::path& scenesFold
             return nullptr;
         }
         ApplyProjectFile(*engine, settings);
+        InputSystem::Of(*engine).DefaultComfort().Start(ComfortOfProject(settings.vr));
     }
     engine->random.Seed(seed);
     engine->assetFolder = scenesFolder;

@@ -5,6 +5,7 @@
 
 #include "xr/InputAction.h"
 #include "xr/InputText.h"
+#include "xr/RigComfort.h"
 
 namespace keyhole {
 
@@ -29,7 +30,8 @@ std::vector<KeyCode> DefaultButtonKeys(std::string_view name) {
 
 }  // namespace
 
-InputSystem::InputSystem(Engine& engine) : engine_(engine) {}
+InputSystem::InputSystem(Engine& engine)
+    : engine_(engine), rigComfort_(std::make_unique<RigComfort>(engine)) {}
 
 InputSystem::~InputSystem() {
     for (InputAction* a : actions_)
@@ -40,6 +42,10 @@ InputSystem& InputSystem::Of(Engine& engine) {
     if (auto* s = engine.GetSystem<InputSystem>())
         return *s;
     throw std::logic_error("the engine has no InputSystem (engines get their systems from MakeRuntime)");
+}
+
+ComfortControl& InputSystem::Comfort() {
+    return comfort_ ? *comfort_ : static_cast<ComfortControl&>(*rigComfort_);
 }
 
 void InputSystem::OnStage(FrameStage stage) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Signal.h"
+#include "xr/Comfort.h"
 #include "xr/HapticOutput.h"
 #include "xr/InputDevice.h"
 #include "xr/KeyCode.h"
@@ -26,6 +28,7 @@
 namespace keyhole {
 
 class InputAction;
+class RigComfort;
 
 /// The input engine system: keyboard and mouse, named buttons, XR devices and enabled
 /// actions, latched in FrameStage::InputUpdate.
@@ -47,6 +50,15 @@ public:
     /// Haptic impulses sent to hand devices also go here from now on (null: the trace only).
     /// Not owned; the owner clears it before it goes.
     void SetHapticOutput(HapticOutput* output) { haptics_ = output; }
+    /// Comfort choices (the start menu's, a playthrough's) go to `control` from now on: a
+    /// headset backend's own (null: the rig's, DefaultComfort). Not owned; the owner clears
+    /// it before it goes.
+    void SetComfortControl(ComfortControl* control) { comfort_ = control; }
+    /// Where comfort choices go now.
+    ComfortControl& Comfort();
+    /// The comfort choices carried out on the scene's rig, where no backend took them over;
+    /// the project file's choices are given to it when the engine is made.
+    RigComfort& DefaultComfort() { return *rigComfort_; }
 
     // Game side: latched state of this frame.
     bool GetKey(KeyCode key) const;
@@ -95,6 +107,8 @@ private:
     uint64_t nextSerial_ = 1;
     std::vector<InputAction*> actions_;
     HapticOutput* haptics_ = nullptr;
+    std::unique_ptr<RigComfort> rigComfort_;
+    ComfortControl* comfort_ = nullptr;
 };
 
 }  // namespace keyhole

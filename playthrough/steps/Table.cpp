@@ -12,6 +12,8 @@ const StepType& PathStepType();
 const StepType& OrbitStepType();
 const StepType& TeleportStepType();
 const StepType& TurnStepType();
+const StepType& SeatedStepType();
+const StepType& RecenterStepType();
 const StepType& PressStepType();
 const StepType& HoldStepType();
 const StepType& LiftStepType();
@@ -60,6 +62,8 @@ const StepTable& Steps() {
         &OrbitStepType(),
         &TeleportStepType(),
         &TurnStepType(),
+        &SeatedStepType(),
+        &RecenterStepType(),
         &PressStepType(),
         &HoldStepType(),
         &LiftStepType(),

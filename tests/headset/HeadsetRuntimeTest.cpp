@@ -16,6 +16,7 @@
 #include "headset/XrAxes.h"
 #include "tests/support/Files.h"
 #include "tests/support/XrWorld.h"
+#include "xr/InputSystem.h"
 
 namespace keyhole {
 namespace {
@@ -381,6 +382,71 @@ TEST(HeadsetRuntime, RecentringPutsTheHeadAtTheRigOriginOnRequestAndByTheMenuBut
     EXPECT_NEAR((h.Device(XRNode::Head).rotation * kVecForward).z, 1.0f, 1e-5f);
     ASSERT_TRUE(h.Frames(2 + 80));  // held for more than a second: recentred on the new place
     EXPECT_NEAR(glm::length(h.Device(XRNode::Head).position - Vec3(0.0f, 1.6f, 0.0f)), 0.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+// The comfort choices of the start menu and of playthroughs reach the session through the
+// input system's comfort seam.
+
+TEST(HeadsetRuntime, SeatedPlayChosenInGameRaisesTheHeadByTheStandingHeightAboveTheSeatedOne) {
+    // A seated player: the runtime's LOCAL space starts at the seated head (1.1 m above the floor).
+    HeadsetWorld h(
+        R"({"do": "pose", "head": )" + Pose("[0.3, 1.1, 0.2]", "[0, 0, 0, 1]") + R"(, "frames": 20})",
+        {{"localHeight", 1.1}});
+    ASSERT_TRUE(h.attached) << h.problems.front();
+    ComfortControl& comfort = InputSystem::Of(h.w.engine).Comfort();
+    ASSERT_TRUE(h.Frames(2));
+    EXPECT_NEAR(glm::length(h.Device(XRNode::Head).position - Vec3(0.3f, 1.1f, 0.2f)), 0.0f, 1e-6f);
+    comfort.SetSeated(true);
+    EXPECT_TRUE(comfort.Settings().seated);
+    ASSERT_TRUE(h.Frames(1));
+    // Raised by the rig's standing camera height less the seated head's: 1.6 - 1.1.
+    EXPECT_NEAR(glm::length(h.Device(XRNode::Head).position - Vec3(0.3f, 1.6f, 0.2f)), 0.0f, 1e-6f);
+    comfort.SetSeated(false);
+    ASSERT_TRUE(h.Frames(1));
+    EXPECT_NEAR(glm::length(h.Device(XRNode::Head).position - Vec3(0.3f, 1.1f, 0.2f)), 0.0f, 1e-6f);
+}
+
+TEST(HeadsetRuntime, ARecentreChosenInGameMovesTheRigAsTheRuntimesRequestDoes) {
+    const float s = std::sqrt(0.5f);
+    char turned[96];
+    std::snprintf(turned, sizeof turned, "[0, %.9g, 0, %.9g]", s, s);  // facing +X
+    const std::string walk = R"({"do": "pose", "head": )" + Pose("[1, 1.6, 2]", turned) + R"(, "right": )" +
+                             R"({"position": [1.25, 1.2, 2.5], "rotation": [0, 0, 0, 1]}, "frames": 2})";
+    struct Seen {
+        Vec3 head, right, headWorld;
+        Quat headRotation;
+    };
+    const auto seen = [](HeadsetWorld& h) {
+        return Seen{h.Device(XRNode::Head).position, h.Device(XRNode::RightHand).position,
+                    h.rig.head->GetTransform().Position(), h.Device(XRNode::Head).rotation};
+    };
+    Seen requested, chosen;
+    {
+        HeadsetWorld h(walk + R"(, {"runtime": "recenter"}, {"runtime": "wait", "frames": 3})");
+        ASSERT_TRUE(h.attached) << h.problems.front();
+        ASSERT_TRUE(h.Frames(2 + 2));
+        requested = seen(h);
+    }
+    {
+        HeadsetWorld h(walk + R"(, {"runtime": "wait", "frames": 3})");
+        ASSERT_TRUE(h.attached) << h.problems.front();
+        ASSERT_TRUE(h.Frames(2));
+        EXPECT_NEAR(h.Device(XRNode::Head).position.x, 1.0f, 1e-6f);  // not recentred by itself
+        InputSystem::Of(h.w.engine).Comfort().Recentre();
+        ASSERT_TRUE(h.Frames(2));
+        chosen = seen(h);
+    }
+    EXPECT_NEAR(glm::length(requested.head - Vec3(0.0f, 1.6f, 0.0f)), 0.0f, 1e-5f);
+    EXPECT_EQ(chosen.head, requested.head);
+    EXPECT_EQ(chosen.right, requested.right);
+    EXPECT_EQ(chosen.headWorld, requested.headWorld);
+    EXPECT_EQ(chosen.headRotation, requested.headRotation);
 }
 
 }  // namespace

@@ -117,6 +117,21 @@ struct TurnStep final : Step {
     bool Run(RunContext& run) const override;
 };
 
+/// "seated": seated or standing play from now on, as a headset's comfort choice makes it.
+struct SeatedStep final : Step {
+    bool seated = true;
+    static std::unique_ptr<Step> Parse(StepParser& in);
+    std::string Text() const override;
+    bool Run(RunContext& run) const override;
+};
+
+/// "recenter": where the head stands and faces become the tracking space's origin and forward.
+struct RecenterStep final : Step {
+    static std::unique_ptr<Step> Parse(StepParser& in);
+    std::string Text() const override;
+    bool Run(RunContext& run) const override;
+};
+
 /// "path": a hand moves through a list of waypoints, one straight leg after another.
 struct PathStep final : Step {
     PlayerHand hand = PlayerHand::Right;
