@@ -66,7 +66,7 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
                     err << "keyhole check: project settings from '" << EscapeText(use.file.string()) << "'\n";
                 warnings = use.warnings;
             }
-            SceneBuild build = BuildSceneFile(engine, file);
+            SceneBuild build = BuildSceneFile(engine, file, {.keepPlaces = true});
             problems = build.problems;
             AddProjectNote(file, options.project, problems);
             if (build.Ok()) {

@@ -81,8 +81,9 @@ void Builder::FillComponent(ComponentRecord& rec, bool defer) {
         }
         entries.push_back({&key, n.keyOffsets[i], &n.items[i], Child(rec.pointer, key)});
     }
-    ComponentPlace& place = data_.componentPlaces[rec.component];
-    place.at = Place(n, rec.pointer);
+    ComponentPlace* place = options_.keepPlaces ? &data_.componentPlaces[rec.component] : nullptr;
+    if (place)
+        place->at = Place(n, rec.pointer);
     std::vector<std::string> seen;
     for (const Entry& e : entries) {
         const std::string& key = *e.key;
@@ -102,7 +103,8 @@ void Builder::FillComponent(ComponentRecord& rec, bool defer) {
             continue;
         }
         seen.push_back(key);
-        place.fields[key] = Place(*e.value, e.pointer);
+        if (place)
+            place->fields[key] = Place(*e.value, e.pointer);
         void* slot = f->address(rec.component);
         if (defer && NamesOthers(*f)) {
             // Most references name objects built already: read them while they are at hand.

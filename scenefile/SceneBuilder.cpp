@@ -32,7 +32,7 @@ SceneBuild Builder::Run() {
             if (sceneOpen_)
                 engine_.trace = std::move(savedTrace_);
             scene_.reset();
-            return Builder(engine_, registry_, text_, file_, false).Run();
+            return Builder(engine_, registry_, text_, file_, options_, false).Run();
         }
     }
     // The parser's problems come first, as they were found first.
@@ -93,7 +93,7 @@ SceneBuild Builder::Run() {
         if (!RootsUnchanged()) {
             engine_.trace = std::move(savedTrace_);
             scene_.reset();
-            return Builder(engine_, registry_, text_, file_, false).Run();
+            return Builder(engine_, registry_, text_, file_, options_, false).Run();
         }
         ReadDeferred();
         for (ComponentRecord& c : components_)

@@ -49,12 +49,13 @@ class Builder final : public FieldReadContext, public AssetReadContext, public A
 public:
     /// `stream`: build each top-level object while the rest of the file is read (see Run).
     Builder(Engine& engine, const TypeRegistry& registry, std::string_view text, std::string file,
-            bool stream = true)
+            SceneBuildOptions options, bool stream = true)
         : engine_(engine),
           registry_(registry),
           text_(text),
           file_(std::move(file)),
           lines_(text),
+          options_(options),
           stream_(stream) {}
 
     /// Builds the scene. When streaming, each element of "objects" is built as soon as it is
@@ -237,6 +238,7 @@ private:
     std::string_view text_;
     std::string file_;
     LineMap lines_;
+    SceneBuildOptions options_;
     std::vector<SceneProblem> problems_;
     std::unique_ptr<Scene> scene_;
     LoadedScene data_;

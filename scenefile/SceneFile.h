@@ -98,7 +98,8 @@ struct LoadedScene {
     std::map<const SceneObject*, std::string> objectIds;
     /// Template roots in file order.
     std::vector<const SceneObject*> templates;
-    /// Where each component of the file is written (for checks that report a place).
+    /// Where each component of the file is written (for checks that report a place); only
+    /// a build asked to keep them fills it (SceneBuildOptions::keepPlaces).
     std::map<const Component*, ComponentPlace> componentPlaces;
     /// The objects that instance a prefab (or an object of another file), each with what it
     /// instances.
@@ -119,12 +120,21 @@ struct SceneBuild {
     bool Ok() const { return scene != nullptr && problems.empty(); }
 };
 
+/// What a build keeps besides the scene.
+struct SceneBuildOptions {
+    /// Keep where each component and each field it sets is written
+    /// (LoadedScene::componentPlaces). Only the room checks read them; a scene that is
+    /// played leaves them out, as they would be a good part of its memory.
+    bool keepPlaces = false;
+};
+
 /// Builds a scene from file text into a fresh Scene of `engine`, reading types from the
 /// engine's registry and names (tags, layers) from engine.settings. Nothing in the engine
 /// changes; on any problem no scene is returned. `fileName` is used in problems only.
-SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& fileName);
+SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& fileName,
+                      SceneBuildOptions options = {});
 /// Reads a file and builds it; a missing, unreadable or oversized file is a problem.
-SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path);
+SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path, SceneBuildOptions options = {});
 /// Reads a scene file as BuildSceneFile does (within kMaxSceneFileBytes, regular files
 /// only); on failure adds the problem to `problems`. The result's stamp lets a writer
 /// refuse to replace a file that changed meanwhile.

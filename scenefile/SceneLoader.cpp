@@ -46,14 +46,15 @@ void ReturnFreedMemory() {
 
 }  // namespace
 
-SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& fileName) {
+SceneBuild BuildScene(Engine& engine, std::string_view text, const std::string& fileName,
+                      SceneBuildOptions options) {
     const TypeRegistry* registry = engine.Registry();
     if (!registry) {
         SceneBuild out;
         out.problems.push_back({fileName, 0, 0, "", "the engine has no type registry"});
         return out;
     }
-    SceneBuild out = Builder(engine, *registry, text, fileName).Run();
+    SceneBuild out = Builder(engine, *registry, text, fileName, options).Run();
     ReturnFreedMemory();
     return out;
 }
@@ -81,12 +82,12 @@ FileReadResult ReadSceneFile(const std::filesystem::path& path, std::vector<Scen
     return read;
 }
 
-SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path) {
+SceneBuild BuildSceneFile(Engine& engine, const std::filesystem::path& path, SceneBuildOptions options) {
     SceneBuild out;
     const FileReadResult read = ReadSceneFile(path, out.problems);
     if (!read.Ok())
         return out;
-    return BuildScene(engine, read.text, path.string());
+    return BuildScene(engine, read.text, path.string(), options);
 }
 
 void FinishScene(SceneBuild& build) {

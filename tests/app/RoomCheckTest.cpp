@@ -33,7 +33,7 @@ protected:
     }
     // Builds `text` (which must load) and returns its warnings.
     std::vector<SceneProblem> Warnings(const std::string& text, const ProjectSettings* settings = nullptr) {
-        SceneBuild build = BuildScene(*engine, text, "room.scene.json");
+        SceneBuild build = BuildScene(*engine, text, "room.scene.json", {.keepPlaces = true});
         EXPECT_TRUE(build.Ok()) << (build.problems.empty() ? "" : FormatProblem(build.problems[0]));
         if (!build.Ok())
             return {};
@@ -252,7 +252,7 @@ TEST_F(RoomCheckTest, BundledScenesHaveNoWarnings) {
     for (const auto& e : std::filesystem::directory_iterator(kSource / "scenes")) {
         if (!e.path().string().ends_with(".scene.json"))
             continue;
-        SceneBuild build = BuildSceneFile(*engine, e.path());
+        SceneBuild build = BuildSceneFile(*engine, e.path(), {.keepPlaces = true});
         ASSERT_TRUE(build.Ok()) << e.path();
         for (const SceneProblem& w : CheckRoom(*build.scene, build.data, registry, engine->settings))
             ADD_FAILURE() << FormatProblem(w);

@@ -129,6 +129,31 @@ TEST_F(LoaderTest, CommentsAreAllowed) {
     EXPECT_TRUE(b.Ok()) << Problems(b);
 }
 
+// Where components and their fields are written is kept only for a build that asks (the room
+// checks), also when a streamed build is done again as a whole (the name after the objects).
+TEST_F(LoaderTest, PlacesOfComponentsAreKeptOnlyWhenAsked) {
+    const std::string streamed =
+        "{\"objects\": [{\"name\": \"A\", \"components\": [\n  {\"type\": \"TestLock\",\n"
+        "   \"requiredCount\": 3}]}]}";
+    const std::string whole =
+        "{\"objects\": [{\"name\": \"A\", \"components\": [\n  {\"type\": \"TestLock\",\n"
+        "   \"requiredCount\": 3}]}], \"name\": \"late\"}";
+    for (const std::string& text : {streamed, whole}) {
+        SceneBuild plain = Build(text);
+        ASSERT_TRUE(plain.Ok()) << Problems(plain);
+        EXPECT_TRUE(plain.data.componentPlaces.empty());
+        SceneBuild kept = BuildScene(engine, text, "test.scene.json", {.keepPlaces = true});
+        ASSERT_TRUE(kept.Ok()) << Problems(kept);
+        ASSERT_EQ(kept.data.componentPlaces.size(), 1u);
+        const ComponentPlace& place = kept.data.componentPlaces.begin()->second;
+        EXPECT_EQ(place.at.pointer, "/objects/0/components/0");
+        EXPECT_EQ(place.at.line, 2u);
+        ASSERT_EQ(place.fields.count("requiredCount"), 1u);
+        EXPECT_EQ(place.fields.at("requiredCount").line, 3u);
+        EXPECT_EQ(place.fields.at("requiredCount").column, 21u);
+    }
+}
+
 // A "//" comment ends at a line break of any kind, so that problems after it keep their line.
 TEST_F(LoaderTest, ProblemsAfterACommentKeepTheirLineWhateverTheLineEnding) {
     for (const char* eol : {"\n", "\r\n", "\r"}) {

@@ -119,7 +119,7 @@ protected:
     // build, the same scene written back. Returns the streamed build.
     SceneBuild BuildBoth(const std::string& text, const std::string& file = "test.scene.json") {
         SceneBuild streamed = Build(text, file);
-        SceneBuild whole = scenebuild::Builder(engine, registry, text, file, false).Run();
+        SceneBuild whole = scenebuild::Builder(engine, registry, text, file, {}, false).Run();
         EXPECT_EQ(Texts(streamed), Texts(whole)) << text;
         EXPECT_EQ(streamed.Ok(), whole.Ok()) << text;
         if (streamed.Ok() && whole.Ok()) {
