@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/ShapeRay.h"
 
 namespace keyhole {
 
@@ -99,9 +100,12 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
         btVector3 from, to;
         float distance = 0;
         std::vector<std::pair<RaycastHit, uint64_t>> hits;
+        // Shapes the exact tests cover are tested here; Bullet tests the others.
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex() !=
-                   kForeignObject;
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o->getUserIndex() == kForeignObject)
+                return false;
+            return !ExactRayTest(*o, from, to, *const_cast<Callback*>(this));
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
             const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -240,8 +244,9 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& 
     for (const auto& [entry, o] : cb.candidates) {
         if (entry > cb.m_closestHitFraction)
             break;
-        btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(),
-                                        cb);
+        if (!ExactRayTest(*o, from, to, cb))
+            btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(),
+                                            o->getWorldTransform(), cb);
     }
     return cb.best;
 }

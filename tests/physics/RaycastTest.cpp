@@ -15,6 +15,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/ShapeRay.h"
 #include "engine/physics/SphereCollider.h"
 
 namespace keyhole {
@@ -237,6 +238,119 @@ TEST_F(RaycastTest, RandomRaysThroughAClutteredRoomAgree) {
             ++hits;
     }
     EXPECT_GT(hits, 100);  // the rays do hit things: the comparison is not between two misses
+}
+
+// The exact tests against each kind of shape: the entry lies on the surface (to float
+// precision) where Bullet's convex cast stops within its tolerance, the normal points out,
+// and rays that miss, point away or start inside report nothing.
+TEST(ShapeRayTest, EntriesLieOnTheSurface) {
+    const btBoxShape box(btVector3(0.5f, 0.25f, 1.0f));
+    const btSphereShape sphere(0.5f);
+    const btCapsuleShape capsuleY(0.25f, 1.0f);
+    const btCapsuleShapeX capsuleX(0.25f, 1.0f);
+    const btTransform turned(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI), btVector3(1, 2, 3));
+    struct Case {
+        const char* name;
+        const btCollisionShape* shape;
+        btTransform pose;
+        btVector3 from, to;
+        bool hits;
+        btVector3 point, normal;  // expected entry, when it hits
+    };
+    const btTransform at0 = btTransform::getIdentity();
+    const Case cases[] = {
+        {"box face", &box, at0, {-5, 0.1f, 0.2f}, {5, 0.1f, 0.2f}, true, {-0.5f, 0.1f, 0.2f}, {-1, 0, 0}},
+        {"turned box: its z half extent faces x",
+         &box,
+         turned,
+         {-5, 2, 3},
+         {5, 2, 3},
+         true,
+         {0, 2, 3},
+         {-1, 0, 0}},
+        {"box passed by", &box, at0, {-5, 0.3f, 0}, {5, 0.3f, 0}, false, {}, {}},
+        {"box too far for the ray", &box, at0, {-5, 0, 0}, {-1, 0, 0}, false, {}, {}},
+        {"start inside the box", &box, at0, {0, 0, 0}, {5, 0, 0}, false, {}, {}},
+        {"sphere off centre",
+         &sphere,
+         at0,
+         {-5, 0.3f, 0},
+         {5, 0.3f, 0},
+         true,
+         {-0.4f, 0.3f, 0},
+         {-0.8f, 0.6f, 0}},
+        {"sphere pointing away", &sphere, at0, {-5, 0, 0}, {-10, 0, 0}, false, {}, {}},
+        {"start inside the sphere", &sphere, at0, {0.1f, 0, 0}, {5, 0, 0}, false, {}, {}},
+        {"capsule side", &capsuleY, at0, {-5, 0.4f, 0}, {5, 0.4f, 0}, true, {-0.25f, 0.4f, 0}, {-1, 0, 0}},
+        {"capsule end from above", &capsuleY, at0, {0, 5, 0}, {0, -5, 0}, true, {0, 0.75f, 0}, {0, 1, 0}},
+        {"capsule end from the side",
+         &capsuleY,
+         at0,
+         {-5, 0.65f, 0},
+         {5, 0.65f, 0},
+         true,
+         {-0.2f, 0.65f, 0},
+         {-0.8f, 0.6f, 0}},
+        {"capsule along x, end on", &capsuleX, at0, {5, 0, 0}, {-5, 0, 0}, true, {0.75f, 0, 0}, {1, 0, 0}},
+        {"capsule passed by beyond its end", &capsuleY, at0, {-5, 0.8f, 0}, {5, 0.8f, 0}, false, {}, {}},
+        {"start inside the capsule", &capsuleY, at0, {0, 0.6f, 0}, {0, 5, 0}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        physics::ShapeRayHit hit;
+        const bool hits = physics::RayAgainstShape(*c.shape, c.pose, c.from, c.to, hit);
+        ASSERT_EQ(hits, c.hits);
+        if (!hits)
+            continue;
+        const btVector3 point = c.from.lerp(c.to, hit.fraction);
+        EXPECT_LT((point - c.point).length(), 2e-6f) << point.x() << " " << point.y() << " " << point.z();
+        EXPECT_LT((hit.normal - c.normal).length(), 1e-5f);
+    }
+}
+
+// Across many rays the exact tests hit what Bullet's cast hits: the cast stops up to its
+// tolerance (about a centimetre) before the surface, the exact entry on it.
+TEST(ShapeRayTest, AgreesWithBulletsCastAwayFromGrazingRays) {
+    const btBoxShape box(btVector3(0.4f, 0.2f, 0.6f));
+    const btSphereShape sphere(0.35f);
+    const btCapsuleShapeZ capsule(0.2f, 0.8f);
+    btCompoundShape compound;
+    compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0.5f, 0, 0)),
+                           const_cast<btBoxShape*>(&box));
+    compound.addChildShape(btTransform(btQuaternion(btVector3(1, 0, 0), 0.7f), btVector3(-0.5f, 0.2f, 0)),
+                           const_cast<btCapsuleShapeZ*>(&capsule));
+    const btCollisionShape* shapes[] = {&box, &sphere, &capsule, &compound};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int compared = 0, differ = 0;
+    for (const btCollisionShape* shape : shapes) {
+        btCollisionObject object;
+        object.setCollisionShape(const_cast<btCollisionShape*>(shape));
+        for (int i = 0; i < 300; ++i) {
+            object.setWorldTransform(btTransform(btQuaternion(u(rng), u(rng), u(rng), 1.0f).normalized(),
+                                                 btVector3(u(rng), u(rng), u(rng)) * 0.2f));
+            const btVector3 from = btVector3(u(rng), u(rng), u(rng)).normalized() * 3.0f;
+            const btVector3 to = btVector3(u(rng), u(rng), u(rng)) * 0.5f - from;
+            btCollisionWorld::ClosestRayResultCallback exact(from, to), bullet(from, to);
+            ASSERT_TRUE(physics::ExactRayTest(object, from, to, exact));
+            btTransform a = btTransform::getIdentity(), b = btTransform::getIdentity();
+            a.setOrigin(from);
+            b.setOrigin(to);
+            btCollisionWorld::rayTestSingle(a, b, &object, object.getCollisionShape(),
+                                            object.getWorldTransform(), bullet);
+            const float length = (to - from).length();
+            if (exact.hasHit() && bullet.hasHit()) {
+                // The cast stops within its tolerance outside the surface, never behind it.
+                ++compared;
+                EXPECT_GE(exact.m_closestHitFraction * length, bullet.m_closestHitFraction * length - 1e-4f)
+                    << shape->getShapeType() << " ray " << i;
+            } else if (exact.hasHit() != bullet.hasHit()) {
+                ++differ;  // a ray that grazes the surface within the cast's tolerance
+            }
+        }
+    }
+    EXPECT_GT(compared, 400);  // most rays hit: the comparison is not between two misses
+    EXPECT_LE(differ, 12);
 }
 
 }  // namespace
