@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets everything up, builds keyhole and its tests from scratch, and runs the whole suite
-# through CTest. With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer
-# (in its own folder, benchmarks left out); with --release it is the optimised build users and
-# the benchmarks use (GCC, benchmarks built, in build-release); with --clang it is built by
-# clang (benchmarks left out, in build-clang). Each configuration has a folder of its own,
-# which this script empties first.
+# through CTest: by default the Debug build (in build-test; benchmarks left out, they are
+# measured in Release). With --sanitize the build uses AddressSanitizer and
+# UndefinedBehaviorSanitizer (in its own folder, benchmarks left out); with --release it is the
+# optimised build users and the benchmarks use (GCC, benchmarks built, in build-release); with
+# --clang it is built by clang (benchmarks left out, in build-clang). Each configuration has a
+# folder of its own, which this script empties first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -12,7 +13,7 @@ bash scripts/setup.sh
 
 sanitize=OFF
 dir=build-test
-bench=ON
+bench=OFF
 type=Debug
 compilers=()
 case "${1:-}" in
@@ -24,6 +25,7 @@ case "${1:-}" in
     --release)
         dir=build-release
         type=Release
+        bench=ON
         ;;
     --clang)
         dir=build-clang
