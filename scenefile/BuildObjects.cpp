@@ -109,7 +109,7 @@ SceneObject* Builder::ReadObject(const JsonNode& written, const std::string& poi
     if (instance != 0) {
         sources_[instance].root = &o;
         data_.instances[&o] = {written.Find("instance")->text, sources_[instance].objectPath,
-                               Place(written, pointer)};
+                               Place(written, pointer), SourceOf(written.offset) == 0};
     }
 
     if (const JsonNode* id = n.Find("id")) {

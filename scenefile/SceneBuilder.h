@@ -65,6 +65,12 @@ public:
     /// build exactly as a whole-file build would (not valid JSON, too many objects, a scene
     /// name given after the objects) is built again as a whole.
     SceneBuild Run();
+    /// Lets the file name the assets of another built scene by their ids, as if it held them
+    /// (the tree an instance copies, built on its own, names the scene's assets).
+    void UseAssets(const LoadedScene& scene) {
+        for (const auto& [id, asset] : scene.assets)
+            assets_.emplace(id, asset);
+    }
 
 private:
     struct ComponentRecord {

@@ -83,6 +83,9 @@ struct InstanceData {
     std::string object;
     /// Where the instance is written in the scene file.
     FilePlace at;
+    /// Whether the instance is written in the scene file itself (false for one written in a
+    /// file that the scene instances, which is part of what that file gives).
+    bool written = true;
 };
 
 /// What a scene file holds besides its objects.

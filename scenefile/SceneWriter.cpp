@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneEvent.h"
 #include "engine/Signal.h"
+#include "scenefile/InstanceOverrides.h"
 
 namespace keyhole {
 
@@ -29,8 +30,14 @@ struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
     std::unique_ptr<Scene> scratch;
     SceneObject* scratchObject = nullptr;
     std::unordered_map<std::string, Component*> defaults;
+    // The trees the instances copy, built when the first instance is written.
+    std::unique_ptr<InstanceBases> bases;
 
-    Impl(const Scene& s, const LoadedScene& d, const TypeRegistry& r) : scene(s), data(d), registry(r) {
+    // `copies`: objects that an instance copies from the file it instances get no generated
+    // id (the instanced file may give them one of its own, which an id written at the instance
+    // would replace).
+    Impl(const Scene& s, const LoadedScene& d, const TypeRegistry& r, bool copies = true)
+        : scene(s), data(d), registry(r) {
         std::unordered_map<std::string, int> pathCount;
         std::unordered_map<std::string, bool> usedIds;
         for (const auto& o : scene.Objects()) {
@@ -52,6 +59,8 @@ struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
         for (const auto& o : scene.Objects()) {
             if (!o || ids.count(o.get()) || pathCount[paths[o.get()]] < 2)
                 continue;
+            if (copies && !data.instances.empty() && Bases().BaseOf(*o))
+                continue;
             std::string id;
             do {
                 id = "object-" + std::to_string(next++);
@@ -68,6 +77,12 @@ struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
     ~Impl() {
         defaults.clear();
         scratch.reset();
+    }
+
+    InstanceBases& Bases() {
+        if (!bases)
+            bases = std::make_unique<InstanceBases>(scene.GetEngine(), data);
+        return *bases;
     }
 
     const Component* DefaultOf(const TypeInfo& type) {
@@ -214,21 +229,27 @@ struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
         return out;
     }
 
+    ojson LayerJson(int layer) const {
+        const std::string& n = scene.GetEngine().settings.layerNames[layer];
+        return n.empty() ? ojson(layer) : ojson(n);
+    }
+
     ojson ObjectJson(const SceneObject& o) {
+        // An instance written in the file is written as one: what it instances and what
+        // differs from that (else, when its tree no longer lines up with the file it
+        // instances, whole).
+        if (auto it = data.instances.find(&o); it != data.instances.end() && it->second.written) {
+            if (const SceneObject* base = Bases().BaseOf(o))
+                return InstanceJson(o, *base, it->second);
+        }
         ojson out;
         out["name"] = o.Name();
         if (auto it = ids.find(&o); it != ids.end())
             out["id"] = it->second;
         if (o.Tag() != "Untagged")
             out["tag"] = o.Tag();
-        if (o.Layer() != 0) {
-            const std::string& n = scene.GetEngine().settings.layerNames[o.Layer()];
-            if (n.empty()) {
-                out["layer"] = o.Layer();
-            } else {
-                out["layer"] = n;
-            }
-        }
+        if (o.Layer() != 0)
+            out["layer"] = LayerJson(o.Layer());
         if (!o.ActiveSelf())
             out["active"] = false;
         const Transform& t = o.GetTransform();
@@ -257,6 +278,144 @@ struct SceneWriter::Impl final : FieldWriteContext, AssetWriteContext {
         if (!children.empty())
             out["children"] = std::move(children);
         return out;
+    }
+
+    // ---- instances ------------------------------------------------------------------
+
+    ojson InstanceJson(const SceneObject& o, const SceneObject& base, const InstanceData& instance) {
+        ojson out;
+        out["instance"] = instance.file;
+        if (!Bases().SingleRoot(o))
+            out["object"] = instance.object;
+        if (o.Name() != base.Name())
+            out["name"] = o.Name();
+        // The base's values are written as the instance's: its references name the
+        // instance's objects.
+        Impl baseWriter(base.GetScene(), data, registry, false);
+        baseWriter.paths.clear();
+        baseWriter.ids.clear();
+        std::vector<const SceneObject*> pending{&o};
+        while (!pending.empty()) {
+            const SceneObject* a = pending.back();
+            pending.pop_back();
+            const SceneObject* b = Bases().BaseOf(*a);
+            if (!b || Bases().InstanceOf(*a) != &o)
+                continue;
+            baseWriter.paths[b] = paths.at(a);
+            if (auto it = ids.find(a); it != ids.end())
+                baseWriter.ids[b] = it->second;
+            for (const Transform* child : a->GetTransform().Children())
+                pending.push_back(&child->Owner());
+        }
+        Overrides(o, base, baseWriter, out);
+        return out;
+    }
+
+    // The members of an instance's entry (or of one of its children's) that say how `a`
+    // differs from `b`, the object of the base it stands for.
+    void Overrides(const SceneObject& a, const SceneObject& b, Impl& baseWriter, ojson& out) {
+        if (auto it = ids.find(&a); it != ids.end())
+            out["id"] = it->second;
+        if (a.Tag() != b.Tag())
+            out["tag"] = a.Tag();
+        if (a.Layer() != b.Layer())
+            out["layer"] = LayerJson(a.Layer());
+        if (a.ActiveSelf() != b.ActiveSelf())
+            out["active"] = a.ActiveSelf();
+        const Transform& t = a.GetTransform();
+        const Transform& bt = b.GetTransform();
+        ojson tr = ojson::object();
+        if (t.LocalPosition() != bt.LocalPosition())
+            tr["position"] = Vec3Json(t.LocalPosition());
+        if (t.LocalRotation() != bt.LocalRotation())
+            tr["rotation"] = RotationJson(t.LocalRotation());
+        if (t.LocalScale() != bt.LocalScale())
+            tr["scale"] = Vec3Json(t.LocalScale());
+        if (!tr.empty())
+            out["transform"] = std::move(tr);
+
+        // The n-th entry of a type changes the n-th component of that type, so an entry is
+        // written (empty if need be) for every base component before a written one of its type.
+        const auto& ac = a.Components();
+        const size_t own = b.Components().size();
+        std::vector<ojson> comps(ac.size());
+        for (size_t i = 0; i < ac.size(); ++i)
+            comps[i] =
+                i < own ? ComponentDiff(*ac[i], *b.Components()[i], baseWriter) : ComponentJson(*ac[i]);
+        std::unordered_map<std::string, bool> later;
+        for (size_t i = ac.size(); i-- > 0;) {
+            const std::string type = ac[i]->TypeName();
+            if (i >= own || !comps[i].is_null())
+                later[type] = true;
+            else if (later[type])
+                comps[i] = ojson{{"type", type}};
+        }
+        ojson compList = ojson::array();
+        for (ojson& c : comps) {
+            if (!c.is_null() && !c.empty())
+                compList.push_back(std::move(c));
+        }
+        if (!compList.empty())
+            out["components"] = std::move(compList);
+
+        // Children likewise by the name the base gives them; what the file adds follows.
+        const auto& kids = t.Children();
+        const size_t ownKids = bt.ChildCount();
+        std::vector<ojson> children(kids.size());
+        for (size_t i = 0; i < kids.size(); ++i) {
+            const SceneObject& child = kids[i]->Owner();
+            if (i >= ownKids) {
+                children[i] = ObjectJson(child);
+                continue;
+            }
+            const SceneObject& bchild = bt.Child(i)->Owner();
+            ojson entry{{"name", bchild.Name()}};
+            if (child.Name() != bchild.Name())
+                entry["rename"] = child.Name();
+            Overrides(child, bchild, baseWriter, entry);
+            if (entry.size() > 1)
+                children[i] = std::move(entry);
+        }
+        std::unordered_map<std::string, bool> laterName;
+        for (size_t i = kids.size(); i-- > 0;) {
+            if (i >= ownKids) {
+                if (!children[i].contains("instance"))
+                    laterName[children[i].value("name", "")] = true;
+                continue;
+            }
+            const std::string& name = bt.Child(i)->Owner().Name();
+            if (!children[i].is_null())
+                laterName[name] = true;
+            else if (laterName[name])
+                children[i] = ojson{{"name", name}};
+        }
+        ojson childList = ojson::array();
+        for (ojson& c : children) {
+            if (!c.is_null())
+                childList.push_back(std::move(c));
+        }
+        if (!childList.empty())
+            out["children"] = std::move(childList);
+    }
+
+    // A component's fields that differ from those of the base's component; null when none do.
+    ojson ComponentDiff(const Component& c, const Component& base, Impl& baseWriter) {
+        const TypeInfo* type = registry.TypeOf(c);
+        if (!type)
+            return nullptr;
+        ojson out{{"type", type->name}};
+        ojson nested = ojson::object();
+        for (const FieldInfo& f : type->fields) {
+            if (f.readOnly)
+                continue;
+            ojson v = FieldJson(c, f);
+            if (v == baseWriter.FieldJson(base, f))
+                continue;
+            (f.name == "type" || f.name == "fields" ? nested : out)[f.name] = std::move(v);
+        }
+        if (!nested.empty())
+            out["fields"] = std::move(nested);
+        return out.size() > 1 ? out : ojson();
     }
 
     std::string IdOf(const Asset& a) const override {

@@ -44,7 +44,8 @@ TEST(SpawnGallery, TheGallerySceneWritesBackToTheSameScene) {
     ASSERT_TRUE(first.Ok());
     const std::string written = WriteScene(*first.scene, first.data, registry);
     EXPECT_NE(written.find("\"options\": ["), std::string::npos) << written;
-    SceneBuild second = BuildScene(*engine, written, "written.scene.json");
+    // Its instances name their prefab files from the scene's folder: read it as a file there.
+    SceneBuild second = BuildScene(*engine, written, (DefaultScenesFolder() / "written.scene.json").string());
     std::string all;
     for (const auto& p : second.problems)
         all += FormatProblem(p) + "\n";

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "engine/Reflection.h"
 #include "engine/Scene.h"
+#include "scenefile/SceneWriter.h"
 #include "scenefile/WiringGraph.h"
 #include "tests/scenefile/SceneFixture.h"
 
@@ -106,6 +108,72 @@ TEST_F(PrefabTest, AnObjectOfAnotherSceneCanBeInstancedAndInstancesNest) {
     ASSERT_TRUE(spare && spare->IsTemplate());
     SceneObject& copy = s.CopyTemplate(*spare);
     EXPECT_EQ(copy.GetComponent<TestLock>()->door.TryGet(), &copy.GetTransform().Child(0)->Owner());
+}
+
+// Every object of a built scene with its settings and every field as the writer gives it,
+// one object a line: two scenes that read the same here build the same.
+std::string Everything(const SceneBuild& b, const TypeRegistry& registry) {
+    SceneWriter writer(*b.scene, b.data, registry);
+    std::string out;
+    for (const auto& o : b.scene->Objects()) {
+        std::string path = o->Name();
+        for (const SceneObject* a = o->Parent(); a; a = a->Parent())
+            path = a->Name() + "/" + path;
+        const Transform& t = o->GetTransform();
+        out += path + " tag=" + o->Tag() + " layer=" + std::to_string(o->Layer()) +
+               " active=" + std::to_string(o->ActiveSelf()) + " at=" + std::to_string(t.LocalPosition().x) +
+               "," + std::to_string(t.LocalPosition().y) + "," + std::to_string(t.LocalPosition().z) +
+               " turn=" + std::to_string(t.LocalRotation().w) + " scale=" + std::to_string(t.LocalScale().x);
+        for (const auto& c : o->Components()) {
+            out += std::string(" ") + c->TypeName() + "{";
+            for (const FieldInfo& f : registry.TypeOf(*c)->fields)
+                out += f.name + "=" + writer.Field(*c, f).dump() + " ";
+            out += "}";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TEST_F(PrefabTest, AnInstanceIsWrittenBackAsWhatItInstancesAndWhatDiffers) {
+    WriteText(scenes / "prefabs/pair.prefab.json", R"({"object": {"name": "Pair", "children": [
+      {"instance": "prefabs/lock.prefab.json", "name": "A"}, {"name": "Spacer"}]}})");
+    WriteText(scenes / "shelf.scene.json", R"({"objects": [{"name": "Shelf", "children": [{"name": "Box"}]},
+      {"name": "Other"}]})");
+    // The scene's objects as written; the writer gives them back member for member.
+    const char* cases[] = {
+        R"({"instance":"prefabs/lock.prefab.json"})",
+        R"({"instance":"prefabs/lock.prefab.json","name":"Front"})",
+        R"({"instance":"prefabs/lock.prefab.json","components":[{"type":"TestLock","label":"front"}]})",
+        R"({"instance":"prefabs/lock.prefab.json","transform":{"position":[1,2,5]}})",
+        R"({"instance":"prefabs/lock.prefab.json","transform":{"scale":[2,2,2]}})",
+        R"({"instance":"prefabs/lock.prefab.json","tag":"Player","active":false})",
+        R"({"instance":"prefabs/lock.prefab.json","children":[{"name":"Door","rename":"Gate"}]})",
+        R"({"instance":"prefabs/lock.prefab.json","children":[{"name":"Hinge","active":false}]})",
+        R"({"instance":"prefabs/lock.prefab.json","children":[{"name":"Bell","components":[{"type":"TestDrawer"}]}]})",
+        R"({"instance":"prefabs/lock.prefab.json","children":[{"name":"Hinge"},{"name":"Hinge","id":"object-1","tag":"Player"}]})",
+        R"({"instance":"prefabs/lock.prefab.json","components":[{"type":"TestLock"},{"type":"TestLock","label":"second"}]})",
+        R"({"instance":"prefabs/lock.prefab.json","components":[{"type":"TestDrawer","lock":"Lock"}]})",
+        R"({"instance":"prefabs/lock.prefab.json","children":[{"instance":"prefabs/lock.prefab.json","name":"Inner"}]})",
+        R"({"instance":"prefabs/pair.prefab.json"})",
+        R"({"instance":"prefabs/lock.prefab.json"},{"instance":"prefabs/lock.prefab.json","active":false})",
+        R"({"instance":"prefabs/pair.prefab.json","children":[{"name":"A","components":[{"type":"TestLock","label":"x"}]}]})",
+        R"({"instance":"prefabs/pair.prefab.json","children":[{"name":"A","children":[{"name":"Door","rename":"Gate"}]}]})",
+        R"({"instance":"shelf.scene.json","object":"Shelf"})",
+        R"({"instance":"shelf.scene.json","object":"Shelf/Box","name":"Crate"})",
+    };
+    for (const char* instance : cases) {
+        SCOPED_TRACE(instance);
+        const std::string text = std::string(R"({"name":"room","objects":[)") + instance + "]}";
+        SceneBuild first = Load(text);
+        ASSERT_TRUE(first.Ok()) << Problems(first);
+        const nlohmann::ordered_json doc = SceneWriter(*first.scene, first.data, registry).Document();
+        EXPECT_EQ(doc["objects"].dump(), std::string("[") + instance + "]");
+        // And what it wrote builds the same scene.
+        SceneBuild second = Load(WriteScene(*first.scene, first.data, registry));
+        ASSERT_TRUE(second.Ok()) << Problems(second);
+        EXPECT_EQ(Everything(second, registry), Everything(first, registry));
+    }
 }
 
 TEST_F(PrefabTest, TheGraphDrawsAnInstanceAsOneBoxUnlessItIsOpened) {
