@@ -316,6 +316,31 @@ const JsonNode* NodeAtPointer(const JsonNode& root, std::string_view pointer) {
     return n;
 }
 
+namespace {
+
+bool Within(const JsonNode& n, const JsonNode& target, std::string& pointer) {
+    if (&n == &target)
+        return true;
+    for (size_t i = 0; i < n.items.size(); ++i) {
+        const size_t before = pointer.size();
+        pointer += "/" + (n.IsObject() ? JsonPointerToken(n.keys[i]) : std::to_string(i));
+        if (Within(n.items[i], target, pointer))
+            return true;
+        pointer.resize(before);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string PointerWithin(const JsonNode& from, const JsonNode& target, bool* found) {
+    std::string pointer;
+    const bool in = Within(from, target, pointer);
+    if (found)
+        *found = in;
+    return in ? pointer : std::string();
+}
+
 const JsonNode* FindOverride(const JsonNode& instance, const std::vector<OverrideLevel>& levels) {
     const JsonNode* n = &instance;
     for (const OverrideLevel& level : levels) {

@@ -71,6 +71,10 @@ private:
 /// The node at a JSON pointer ("/objects/1/children/0"), or null.
 const JsonNode* NodeAtPointer(const JsonNode& root, std::string_view pointer);
 
+/// The JSON pointer of `target` from `from` ("" for `from` itself, "/children/0" ...), or
+/// "" with `found` false when `target` is not inside `from`.
+std::string PointerWithin(const JsonNode& from, const JsonNode& target, bool* found = nullptr);
+
 /// The override entry at `levels` below an instance's entry, or null when the file does not
 /// write it.
 const JsonNode* FindOverride(const JsonNode& instance, const std::vector<OverrideLevel>& levels);

@@ -9,6 +9,7 @@
 #include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
+#include "scenefile/InstanceOverrides.h"
 #include "scenefile/JsonTextPatch.h"
 #include "scenefile/SceneBuilder.h"
 #include "scenefile/SceneWriter.h"
@@ -31,23 +32,72 @@ namespace {
 
 struct ComponentEntry {
     Component* component = nullptr;
-    const JsonNode* node = nullptr;  // null for components the steps added
+    const JsonNode* node = nullptr;  // null for components the steps added, and those an instance copies
     std::string pointer;
+    bool copied = false;  // one of the components an instance copies
 };
 
+// An object written in the file, or one that an instance written in the file copies: then
+// `node` is the instance's entry and its changes are written there as overrides.
 struct ObjectEntry {
     SceneObject* object = nullptr;
     const JsonNode* node = nullptr;
     std::string pointer;
     std::vector<ComponentEntry> components;
+    bool copied = false;
 };
 
-bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, std::vector<ObjectEntry>& out) {
+bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, InstanceBases& bases,
+               std::vector<ObjectEntry>& out);
+
+// The objects of an instance: those it copies, each with its components, and those the file
+// adds inside it, which are written in the file like any other.
+bool MapInstance(SceneObject& o, const JsonNode& instance, const std::string& pointer, InstanceBases& bases,
+                 std::vector<ObjectEntry>& out) {
+    const SceneObject* base = bases.BaseOf(o);
+    if (!base)
+        return true;  // the instanced tree cannot be built: the load reports why
+    ObjectEntry entry{&o, &instance, pointer, {}, true};
+    for (const auto& c : o.Components())
+        entry.components.push_back({c.get(), nullptr, pointer, true});
+    out.push_back(std::move(entry));
+    const Transform& own = base->GetTransform();
+    const auto& kids = o.GetTransform().Children();
+    for (size_t i = 0; i < own.ChildCount(); ++i) {
+        if (!MapInstance(kids[i]->Owner(), instance, pointer, bases, out))
+            return false;
+    }
+    if (kids.size() == own.ChildCount())
+        return true;
+    // What the file adds follows the copied children, in the order of its entries.
+    const JsonNode* written = FindOverride(instance, bases.LevelsOf(o));
+    const JsonNode* list = written ? written->Find("children") : nullptr;
+    if (!list || !list->IsArray())
+        return false;
+    std::map<std::string, size_t> seen, copies;
+    for (size_t i = 0; i < own.ChildCount(); ++i)
+        ++copies[own.Child(i)->Owner().Name()];
+    size_t next = own.ChildCount();
+    for (size_t e = 0; e < list->items.size(); ++e) {
+        const JsonNode& child = list->items[e];
+        const JsonNode* name = child.IsObject() ? child.Find("name") : nullptr;
+        if (!child.Find("instance") && name && name->IsString() && seen[name->text]++ < copies[name->text])
+            continue;  // changes a copied child
+        if (next >= kids.size())
+            return false;
+        const std::string childPointer = pointer + PointerWithin(instance, child);
+        if (!MapObject(kids[next++]->Owner(), child, childPointer, bases, out))
+            return false;
+    }
+    return next == kids.size();
+}
+
+bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, InstanceBases& bases,
+               std::vector<ObjectEntry>& out) {
     if (!n.IsObject())
         return false;
-    // An instance's objects are written in the prefab's file: its steps run there.
     if (n.Find("instance"))
-        return true;
+        return MapInstance(o, n, pointer, bases, out);
     ObjectEntry entry{&o, &n, pointer, {}};
     const JsonNode* comps = n.Find("components");
     const size_t count = comps && comps->IsArray() ? comps->items.size() : 0;
@@ -65,13 +115,13 @@ bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, st
         return false;
     for (size_t i = 0; i < childCount; ++i) {
         if (!MapObject(kids[i]->Owner(), children->items[i],
-                       PointerChild(PointerChild(pointer, "children"), i), out))
+                       PointerChild(PointerChild(pointer, "children"), i), bases, out))
             return false;
     }
     return true;
 }
 
-bool MapScene(Scene& scene, const JsonNode& root, std::vector<ObjectEntry>& out) {
+bool MapScene(Scene& scene, const JsonNode& root, InstanceBases& bases, std::vector<ObjectEntry>& out) {
     std::vector<SceneObject*> roots[2];
     for (const auto& o : scene.Objects()) {
         if (o && !o->Parent())
@@ -81,7 +131,7 @@ bool MapScene(Scene& scene, const JsonNode& root, std::vector<ObjectEntry>& out)
     if (const JsonNode* one = root.Find("object")) {
         if (roots[0].size() != 1 || root.Find("objects"))
             return false;
-        if (!MapObject(*roots[0][0], *one, "/object", out))
+        if (!MapObject(*roots[0][0], *one, "/object", bases, out))
             return false;
         roots[0].clear();
     }
@@ -92,7 +142,8 @@ bool MapScene(Scene& scene, const JsonNode& root, std::vector<ObjectEntry>& out)
         if (roots[k].size() != count)
             return false;
         for (size_t i = 0; i < count; ++i) {
-            if (!MapObject(*roots[k][i], list->items[i], PointerChild(std::string("/") + lists[k], i), out))
+            if (!MapObject(*roots[k][i], list->items[i], PointerChild(std::string("/") + lists[k], i), bases,
+                           out))
                 return false;
         }
     }
@@ -209,8 +260,9 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
     JsonNode root;
     std::vector<JsonProblem> jsonProblems;
     std::vector<ObjectEntry> objects;
+    InstanceBases bases(engine, build.data);
     if (!ParseJson(text, scenebuild::kSceneLimits, root, jsonProblems) ||
-        !MapScene(*build.scene, root, objects)) {
+        !MapScene(*build.scene, root, bases, objects)) {
         report.errors.push_back({file, 0, 0, "", "the scene's objects could not be matched with the file"});
         return report;
     }
@@ -220,9 +272,19 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
         const LineMap::Position p = lines.At(offset);
         return SceneProblem{file, p.line, p.column, pointer, std::move(message)};
     };
-    auto typeNode = [](const ComponentEntry& e) -> const JsonNode& {
-        const JsonNode* t = e.node->Find("type");
-        return t ? *t : *e.node;
+    auto typeNode = [](const JsonNode& e) -> const JsonNode& {
+        const JsonNode* t = e.Find("type");
+        return t ? *t : e;
+    };
+    // Where a component is shown: at its "type"; one an instance copies at its override's
+    // "type" when the file writes one, else at the instance.
+    auto atType = [&](const ObjectEntry& entry, const ComponentEntry& ce, std::string message) {
+        if (!ce.copied)
+            return at(typeNode(*ce.node).offset, ce.pointer + "/type", std::move(message));
+        if (const JsonNode* written = FindOverride(*entry.node, bases.LevelsOf(*ce.component)))
+            return at(typeNode(*written).offset,
+                      entry.pointer + PointerWithin(*entry.node, *written) + "/type", std::move(message));
+        return at(entry.node->offset, entry.pointer, std::move(message));
     };
     auto describe = [](const Component& c) {
         return std::string(c.TypeName()) + " on '" + c.Owner().Name() + "'";
@@ -248,10 +310,10 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
                 // As the game has it: a need whose lack writes error lines is an error, one the
                 // component copes with quietly a warning.
                 (r.quietWithout.empty() ? report.errors : report.warnings)
-                    .push_back(at(typeNode(ce).offset, ce.pointer + "/type", std::move(message)));
+                    .push_back(atType(entry, ce, std::move(message)));
             }
             for (Component* added : AddRequiredComponents(*ce.component))
-                entry.components.push_back({added, nullptr, ce.pointer});
+                entry.components.push_back({added, nullptr, ce.pointer, false});
         }
         for (size_t i = 0; i < entry.components.size(); ++i) {
             Component& c = *entry.components[i].component;
@@ -260,10 +322,10 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
             const Snapshot before = Take(writer, registry, o);
             if (!RunEditStep(c)) {
                 const ComponentEntry& ce = entry.components[i];
-                if (ce.node) {
-                    report.errors.push_back(at(typeNode(ce).offset, ce.pointer + "/type",
-                                               "the edit-time step of " + describe(c) +
-                                                   " failed; the engine's log names the reason"));
+                if (ce.node || ce.copied) {
+                    report.errors.push_back(atType(entry, ce,
+                                                   "the edit-time step of " + describe(c) +
+                                                       " failed; the engine's log names the reason"));
                 }
                 continue;
             }
@@ -282,35 +344,87 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
 
     for (ObjectEntry& entry : objects) {
         for (const ComponentEntry& ce : entry.components) {
-            if (ce.node)
+            if (ce.node || ce.copied)
                 BringIntoAuthoringRanges(writer, registry, *ce.component, changes);
+        }
+    }
+
+    auto changeMessage = [&](const Change& ch) {
+        if (!ch.message.empty())
+            return ch.message;
+        std::string message =
+            "the edit-time step of " + describe(*ch.step) + " sets '" + ch.field->name + "'";
+        if (ch.component != ch.step)
+            message += std::string(" of ") + ch.component->TypeName();
+        return message + " to " + Shown(ch.after) + " (was " + Shown(ch.before) + ")";
+    };
+    // What changes in an object an instance copies is written at the instance, as overrides
+    // (the instanced file is left as it is: other scenes instance it too). They are set one
+    // after another once the patches are in, since one may add the entry the next one sets.
+    struct OverrideEdit {
+        std::string instance;
+        std::vector<OverrideLevel> levels;
+        std::string key;
+        ojson value;
+    };
+    std::vector<OverrideEdit> edits;
+    for (ObjectEntry& entry : objects) {
+        if (!entry.copied)
+            continue;
+        for (const Change& ch : changes) {
+            auto ce = std::find_if(entry.components.begin(), entry.components.end(),
+                                   [&](const ComponentEntry& e) { return e.component == ch.component; });
+            if (ce == entry.components.end() || !ce->copied)
+                continue;
+            const std::vector<OverrideLevel> levels = bases.LevelsOf(*ch.component);
+            const JsonNode* written = FindOverride(*entry.node, levels);
+            std::string tail;
+            if (const JsonNode* value = written ? FieldNode(*written, ch.field->name, tail) : nullptr) {
+                report.warnings.push_back(at(value->offset,
+                                             entry.pointer + PointerWithin(*entry.node, *written) + tail,
+                                             changeMessage(ch)));
+            } else {
+                report.warnings.push_back(atType(entry, *ce, changeMessage(ch)));
+            }
+            edits.push_back({entry.pointer, levels, ch.field->name, ch.after});
+        }
+        // Components the steps added: an entry of their own, then what differs from a new one.
+        for (const ComponentEntry& ce : entry.components) {
+            if (ce.node || ce.copied)
+                continue;
+            const std::vector<OverrideLevel> levels = bases.LevelsOf(*ce.component);
+            edits.push_back({entry.pointer, levels, "", nullptr});
+            const ojson whole = writer.ComponentEntry(*ce.component);
+            for (auto it = whole.begin(); it != whole.end(); ++it) {
+                if (it.key() == "fields") {
+                    for (auto f = it.value().begin(); f != it.value().end(); ++f)
+                        edits.push_back({entry.pointer, levels, f.key(), f.value()});
+                } else if (it.key() != "type") {
+                    edits.push_back({entry.pointer, levels, it.key(), it.value()});
+                }
+            }
         }
     }
 
     // Warnings and patches for the components that are in the file; the added ones are
     // written whole, as they stand after the steps.
     for (ObjectEntry& entry : objects) {
+        if (entry.copied)
+            continue;
         std::map<const Component*, std::vector<std::string>> newMembers;
         for (const Change& ch : changes) {
             auto ce = std::find_if(entry.components.begin(), entry.components.end(),
                                    [&](const ComponentEntry& e) { return e.component == ch.component; });
             if (ce == entry.components.end() || !ce->node)
                 continue;
-            std::string message = ch.message;
-            if (message.empty()) {
-                message = "the edit-time step of " + describe(*ch.step) + " sets '" + ch.field->name + "'";
-                if (ch.component != ch.step)
-                    message += std::string(" of ") + ch.component->TypeName();
-                message += " to " + Shown(ch.after) + " (was " + Shown(ch.before) + ")";
-            }
+            std::string message = changeMessage(ch);
             std::string tail;
             if (const JsonNode* value = FieldNode(*ce->node, ch.field->name, tail)) {
                 report.warnings.push_back(at(value->offset, ce->pointer + tail, std::move(message)));
                 patches.push_back({value->offset, ValueEnd(text, value->offset) - value->offset,
                                    Format(ch.after, IndentAt(text, value->offset)), order++});
             } else {
-                report.warnings.push_back(
-                    at(typeNode(*ce).offset, ce->pointer + "/type", std::move(message)));
+                report.warnings.push_back(atType(entry, *ce, std::move(message)));
                 const std::string indent = ce->node->keyOffsets.empty()
                                                ? IndentAt(text, ce->node->offset) + "  "
                                                : IndentAt(text, ce->node->keyOffsets.back());
@@ -339,13 +453,13 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
         CollectIds(ch.after, named);
     for (const ObjectEntry& entry : objects) {
         for (const ComponentEntry& ce : entry.components) {
-            if (!ce.node)
+            if (!ce.node && !ce.copied)
                 CollectIds(writer.ComponentEntry(*ce.component), named);
         }
     }
     for (const ObjectEntry& entry : objects) {
         const std::string id = writer.ObjectId(*entry.object);
-        if (id.empty() || build.data.objectIds.count(entry.object) ||
+        if (id.empty() || entry.copied || build.data.objectIds.count(entry.object) ||
             std::find(named.begin(), named.end(), id) == named.end())
             continue;
         const std::string indent = entry.node->keyOffsets.empty()
@@ -401,6 +515,12 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
     }
 
     report.fixedText = ApplyPatches(text, std::move(patches));
+    for (const OverrideEdit& e : edits) {
+        std::string why;
+        if (!SetOverride(report.fixedText, e.instance, e.levels, e.key, e.value, why))
+            report.errors.push_back(
+                {file, 0, 0, e.instance, "an instance's override could not be written: " + why});
+    }
     report.changed = report.fixedText != text;
     return report;
 }

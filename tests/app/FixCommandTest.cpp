@@ -300,6 +300,83 @@ TEST_F(FixCommandTest, EachEditStepChangesWhatItOwnsAndSettlesAfterOneRun) {
     }
 }
 
+// A fix inside an instance is an override at the instance: the prefab file, which other
+// scenes instance too, stays as it is.
+TEST_F(FixCommandTest, AFixInsideAnInstanceIsWrittenAtTheInstance) {
+    std::filesystem::create_directories(dir / "prefabs");
+    const std::string speaker = R"({"object": {"name": "Speaker", "components": [{"type": "AudioSource"}],
+  "children": [{"name": "Horn", "components": [{"type": "AudioSource"}]}]}}
+)";
+    const std::string mover = R"({"object": {"name": "Mover", "components": [{"type": "OnVelocity"}]}}
+)";
+    Write("prefabs/speaker.prefab.json", speaker);
+    Write("prefabs/mover.prefab.json", mover);
+    struct Case {
+        const char* instance;  // the scene's one object
+        int exit;              // of `keyhole check`
+        const char* check;     // what it says, after the file's name
+        const char* fixed;     // the object, fixed
+    };
+    const Case cases[] = {
+        // A component the instance adds, whose step changes one the prefab gives.
+        {R"({"instance": "prefabs/speaker.prefab.json", "components": [{"type": "PlayQuickSound"}]})",
+         kExitOk,
+         ":2:3: warning: the edit-time step of PlayQuickSound on 'Speaker' sets 'playOnAwake' of AudioSource "
+         "to false (was true) (at /objects/0)",
+         R"({"instance": "prefabs/speaker.prefab.json", "components": [{"type": "PlayQuickSound"}, {"type": "AudioSource", "playOnAwake": false}]})"},
+        // The same on a child: the entry of the child is written too.
+        {R"({"instance": "prefabs/speaker.prefab.json",
+    "children": [{"name": "Horn", "components": [{"type": "PlayQuickSound"}]}]})",
+         kExitOk, ":2:3: warning: the edit-time step of PlayQuickSound on 'Horn' sets 'playOnAwake'",
+         R"({"instance": "prefabs/speaker.prefab.json",
+    "children": [{"name": "Horn", "components": [{"type": "PlayQuickSound"}, {"type": "AudioSource", "playOnAwake": false}]}]})"},
+        // An override the file writes already is changed where it stands.
+        {R"({"instance": "prefabs/speaker.prefab.json",
+    "components": [
+      {"type": "AudioSource", "playOnAwake": true},  // on at first
+      {"type": "PlayQuickSound"}
+    ]})",
+         kExitOk,
+         ":4:46: warning: the edit-time step of PlayQuickSound on 'Speaker' sets 'playOnAwake' of "
+         "AudioSource to false (was true) (at /objects/0/components/0/playOnAwake)",
+         R"({"instance": "prefabs/speaker.prefab.json",
+    "components": [
+      {"type": "AudioSource", "playOnAwake": false},  // on at first
+      {"type": "PlayQuickSound"}
+    ]})"},
+        // What the prefab itself lacks is added at the instance all the same.
+        {R"({"instance": "prefabs/mover.prefab.json", "name": "Cart"})", kExitProblems,
+         ":2:3: OnVelocity on 'Cart' needs a RigidBody on its scene object; --fix adds one (at /objects/0)",
+         R"({"instance": "prefabs/mover.prefab.json", "name": "Cart", "components": [{"type": "RigidBody"}]})"},
+        // A child the instance adds is written in the scene: it is fixed there.
+        {R"({"instance": "prefabs/speaker.prefab.json",
+    "children": [{"name": "Bell", "components": [{"type": "AudioSource"}, {"type": "PlayQuickSound"}]}]})",
+         kExitOk,
+         ":3:59: warning: the edit-time step of PlayQuickSound on 'Bell' sets 'playOnAwake' of AudioSource "
+         "to false (was true) (at /objects/0/children/0/components/0/type)",
+         R"({"instance": "prefabs/speaker.prefab.json",
+    "children": [{"name": "Bell", "components": [{"type": "AudioSource", "playOnAwake": false}, {"type": "PlayQuickSound"}]}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        const auto scene = [](const std::string& object) {
+            return "{\"objects\": [\n  " + object + "\n]}\n";
+        };
+        const std::string file = Write("room.scene.json", scene(c.instance));
+        std::string out;
+        EXPECT_EQ(Check(file, false, false, out), c.exit) << out;
+        EXPECT_NE(out.find(file + c.check), std::string::npos) << out;
+        ASSERT_EQ(Check(file, true, false, out), kExitOk) << out;
+        EXPECT_EQ(ReadText(file), scene(c.fixed));
+        EXPECT_EQ(Check(file, true, false, out), kExitOk) << out;
+        EXPECT_EQ(out, file + ": nothing to fix\n");
+        EXPECT_EQ(Check(file, false, false, out), kExitOk) << out;
+        EXPECT_EQ(out, file + ": ok\n" + ProjectLine());
+    }
+    EXPECT_EQ(ReadText(dir / "prefabs/speaker.prefab.json"), speaker);
+    EXPECT_EQ(ReadText(dir / "prefabs/mover.prefab.json"), mover);
+}
+
 // Objects whose path is shared are named by id; the fix gives them the id it writes.
 TEST_F(FixCommandTest, ObjectsOfASharedPathGetTheIdTheirReferencesUse) {
     const std::string file = Write("twins.scene.json", R"({"objects": [
