@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "editor/EditSession.h"
-#include "engine/EditTimeSteps.h"
 #include "engine/Engine.h"
 #include "engine/FieldCodec.h"
 #include "engine/Scene.h"
