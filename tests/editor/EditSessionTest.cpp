@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/CopyReferences.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
@@ -539,6 +540,27 @@ TEST_F(EditSessionTest, TheQueriesShowTheSceneAsTheTextBuildsIt) {
     ASSERT_TRUE(session->Undo());
     ASSERT_TRUE(session->Redo());
     EXPECT_EQ(session->ChangeCount(), start + 4);
+}
+
+// Which reference texts a copy of "Room/Chest" re-points, and to what.
+TEST(CopyReferences, OnlyReferencesIntoTheCopiedTreeArePointedAtTheCopy) {
+    const scenetext::CopyNames names{"Room/Chest", "Room/Chest (2)", {{"chest", "chest-2"}}};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Room/Chest", "Room/Chest (2)"},
+        {"Room/Chest/Drawer/Handle", "Room/Chest (2)/Drawer/Handle"},
+        {"Room/Chest:LockableObject", "Room/Chest (2):LockableObject"},
+        {"#chest", "#chest-2"},
+        {"#chest:LockableObject", "#chest-2:LockableObject"},
+        {"Room/Chest (3)/Drawer", "Room/Chest (3)/Drawer"},  // a sibling whose name starts alike
+        {"Room/Chests", "Room/Chests"},
+        {"Room", "Room"},
+        {"#chest-2", "#chest-2"},
+        {"#drawer", "#drawer"},
+        {"Chest", "Chest"},
+        {"", ""},
+    };
+    for (const auto& [reference, expected] : cases)
+        EXPECT_EQ(scenetext::Repointed(reference, names), expected) << reference;
 }
 
 }  // namespace
