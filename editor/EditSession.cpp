@@ -777,6 +777,39 @@ EditResult EditSession::SetActive(const std::string& object, bool active) {
 
 // ---- removing listeners -----------------------------------------------------------------
 
+std::vector<ListenerSummary> EditSession::Listeners(const std::string& object, const ComponentRef& component,
+                                                    const std::string& event, std::string* error) {
+    FieldTarget t;
+    std::string why = FindField(object, component, event, t);
+    if (why.empty() && t.field->kind != FieldKind::Event)
+        why = std::string(t.component->TypeName()) + "'s " + Quoted(event) + " is not a scene event";
+    if (!why.empty()) {
+        if (error)
+            *error = why;
+        return {};
+    }
+    const Entry* e = static_cast<const Entry*>(t.entry);
+    const JsonNode* list = FieldHolder(e->node->Find("components")->items[t.index], event)->Find(event);
+    std::vector<ListenerSummary> out;
+    if (!list || !list->IsArray())
+        return out;
+    for (const JsonNode& l : list->items) {
+        ListenerSummary s;
+        auto text = [&l](const char* key) {
+            const JsonNode* n = l.Find(key);
+            return n && n->IsString() ? n->text : std::string();
+        };
+        s.target = text("target");
+        s.operation = text("operation");
+        if (const JsonNode* argument = l.Find("argument"))
+            s.argument = std::string(st::ValueText(text_, *argument));
+        const JsonNode* dynamic = l.Find("dynamic");
+        s.dynamic = dynamic && dynamic->IsBool() && dynamic->boolean;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 EditResult EditSession::RemoveListener(const std::string& object, const ComponentRef& component,
                                        const std::string& event, size_t index) {
     FieldTarget t;

@@ -69,6 +69,16 @@ struct ComponentSummary {
     std::vector<FieldValue> fields;
 };
 
+/// A persistent listener of a scene event, in the file's own words.
+struct ListenerSummary {
+    std::string target;
+    std::string operation;
+    /// The fixed argument's text as written (`true`, `3`, `"Chest/Key"`); empty for none.
+    std::string argument;
+    /// Passes the event's own argument.
+    bool dynamic = false;
+};
+
 /// An object of the scene as a hierarchy lists it.
 struct ObjectSummary {
     std::string name;
@@ -171,6 +181,10 @@ public:
     /// The object's components in order, with their fields' values; empty with the reason in
     /// `error` when there is no such object.
     std::vector<ComponentSummary> Components(const std::string& object, std::string* error = nullptr);
+    /// The listeners of a scene event in order (the index RemoveListener takes); empty with
+    /// the reason in `error` when there is no such event.
+    std::vector<ListenerSummary> Listeners(const std::string& object, const ComponentRef& component,
+                                           const std::string& event, std::string* error = nullptr);
     /// The component types AddComponent takes, in the registry's order.
     std::vector<std::string> AddableTypes() const;
     /// Whether RemoveComponent(object, component) would be done, else why not.

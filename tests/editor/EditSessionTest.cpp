@@ -415,6 +415,11 @@ TEST_F(EditSessionTest, ListenersAreRemovedByIndexOrByTargetAndOperation) {
     ASSERT_TRUE(session->WireEvent("Switch", "OnSceneLoad", "OnLoad", "Lamp", "SetActive", false).ok);
     ASSERT_TRUE(session->WireEvent("Switch", "OnSceneLoad", "OnLoad", "Lamp:Light", "SetIntensity", 5).ok);
     const std::string wired = session->Text();
+    std::vector<std::string> listed;
+    for (const ListenerSummary& l : session->Listeners("Switch", "OnSceneLoad", "OnLoad"))
+        listed.push_back(l.target + " " + l.operation + " " + l.argument);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Lamp:Light SetIntensity 3", "Lamp SetActive false",
+                                                "Lamp:Light SetIntensity 5"}));
     EditResult twice = session->RemoveListener("Switch", "OnSceneLoad", "OnLoad", "Lamp", "SetIntensity");
     EXPECT_EQ(twice.error,
               "OnSceneLoad's 'OnLoad' on 'Switch' has 2 listeners that call 'SetIntensity' on 'Lamp' (0, 2): "
