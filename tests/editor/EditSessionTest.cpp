@@ -1,6 +1,7 @@
 #include "editor/EditSession.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,9 +53,10 @@ constexpr const char* kRoom = R"(// A lamp, a switch and a shelf.
 class EditSessionTest : public ::testing::Test {
 protected:
     EditSessionTest() : runtime(MakeRuntime({.registry = &Registry()})) {
-        folder =
-            std::filesystem::temp_directory_path() /
-            ("keyhole_edit_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // The process id too: other checkouts on the machine may run these tests at the same time.
+        folder = std::filesystem::temp_directory_path() /
+                 ("keyhole_edit_" + std::to_string(::getpid()) + "_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         file = folder / "edit_room.scene.json";
@@ -443,7 +445,8 @@ TEST_F(EditSessionTest, ListenersAreRemovedByIndexOrByTargetAndOperation) {
 }
 
 // A copy of a tree with ids: the ids are new, and references inside it (by id or by path,
-// in fields, listener targets and object arguments) name the copy; one from outside does not.
+// in fields, listener targets and object arguments) name the copy; one from outside does not,
+// nor does a text argument that reads like a path.
 TEST_F(EditSessionTest, ADuplicateOfATreeWithIdsStandsOnItsOwn) {
     session.reset();
     Write(R"({"name": "edit_room", "objects": [
@@ -451,7 +454,8 @@ TEST_F(EditSessionTest, ADuplicateOfATreeWithIdsStandsOnItsOwn) {
     {"type": "LockableObject", "handleGrab": "Chest/Drawer/Handle"},
     {"type": "OnSceneLoad", "OnLoad": [
       {"target": "#chest:LockableObject", "operation": "Unlock", "argument": "Chest/Key"},
-      {"target": "Outside", "operation": "SetActive", "argument": true}
+      {"target": "Outside", "operation": "SetActive", "argument": true},
+      {"target": "Chest/Drawer", "operation": "Unlock", "argument": "Chest/Key"}
     ]}
   ], "children": [
     {"name": "Drawer", "id": "drawer", "components": [{"type": "VRLockableDrawer", "handleGrab": "#handle"}],
@@ -473,8 +477,11 @@ TEST_F(EditSessionTest, ADuplicateOfATreeWithIdsStandsOnItsOwn) {
     for (const char* expected :
          {R"("id": "chest-3")", R"("handleGrab": "Chest (2)/Drawer/Handle")",
           R"("target": "#chest-3:LockableObject", "operation": "Unlock", "argument": "Chest (2)/Key")",
-          R"("target": "Outside")", R"("id": "drawer-2")", R"("handleGrab": "#handle-2")",
-          R"("id": "handle-2")", R"("drawer": "#drawer-2", "socket": "Chest (2)/Socket")"})
+          R"("target": "Outside")",
+          // the drawer's Unlock takes a key's identifier: a text, not a reference
+          R"("target": "Chest (2)/Drawer", "operation": "Unlock", "argument": "Chest/Key")",
+          R"("id": "drawer-2")", R"("handleGrab": "#handle-2")", R"("id": "handle-2")",
+          R"("drawer": "#drawer-2", "socket": "Chest (2)/Socket")"})
         EXPECT_NE(copy.find(expected), std::string::npos) << expected << " in\n" << copy;
     // The copy's references lead into the copy; the outside one still to the original.
     auto referenced = [&](const std::string& object, const char* type, const char* field) {
