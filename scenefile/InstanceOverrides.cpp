@@ -194,7 +194,7 @@ struct InstanceBases::Impl {
                 entry["object"] = instance.object;
             base->build = SceneBuild{};
             base->text = ojson{{"objects", ojson::array({entry})}}.dump();
-            scenebuild::Builder builder(engine, *registry, base->text, data.file, false);
+            scenebuild::Builder builder(engine, *registry, base->text, data.file, SceneBuildOptions{}, false);
             builder.UseAssets(data);
             base->build = builder.Run();
             base->root = nullptr;
