@@ -65,6 +65,7 @@
 #include "game/keys/LockableObject.h"
 #include "game/keys/VRKey.h"
 #include "game/keys/VRLockableDrawer.h"
+#include "game/player/ComfortMenu.h"
 #include "game/player/GameStartManager.h"
 #include "game/player/HideControllerModelOnGrab.h"
 #include "game/player/HoldButtonEnableRay.h"
@@ -117,6 +118,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
 
     // Player set-up.
     registry.Register<GameStartManager>();
+    registry.Register<ComfortMenu>();
     registry.Register<RayModeManager>();
     registry.Register<RayToggle>();
     registry.Register<SimulatorRayToggle>();

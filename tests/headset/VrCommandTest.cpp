@@ -129,3 +129,44 @@ TEST(VrCommand, ASessionIsRecordedAsPoseStepsThatPlayReplays) {
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+// The start menu's comfort choices and the comfort steps, in a headset: the session carries
+// them out. The runtime's LOCAL space starts at the seated head, 1.1 m above its floor; the
+// room's rig stands at [0, 0, -1.5] with a standing camera height of 1.6.
+TEST(VrCommand, TheComfortMenuAndStepsActOnTheSession) {
+    const fs::path dir = Folder();
+    std::ofstream(dir / "runtime.json") << R"({"frameRate": 72, "runtime": {"localHeight": 1.1}, "steps": [
+        {"do": "pose", "head": {"position": [0, 1.1, 0], "rotation": [0, 0, 0, 1]}, "frames": 6},
+        {"do": "pose", "head": {"position": [0.5, 1.1, 0.4], "rotation": [0, 0.70710678, 0, 0.70710678]}, "frames": 300}]})";
+    std::ofstream(dir / "comfort.json") << R"({"scene": "escape_room", "frameRate": 72, "steps": [
+        {"do": "wait", "frames": 2},
+        {"expect": "near", "object": "XR Origin/Camera Offset/Main Camera", "to": [0, 1.1, -1.5], "tolerance": 0.0001},
+        {"do": "call", "object": "Start Menu/Comfort", "component": "ComfortMenu", "operation": "ToggleSeated"},
+        {"do": "wait", "frames": 1},
+        {"expect": "near", "object": "XR Origin/Camera Offset/Main Camera", "to": [0, 1.6, -1.5], "tolerance": 0.0001},
+        {"expect": "trace", "kind": "ui", "object": "Play Button", "contains": "text \"Play: seated\"", "within": 0},
+        {"do": "wait", "frames": 6},
+        {"expect": "near", "object": "XR Origin/Camera Offset/Main Camera", "to": [0.5, 1.6, -1.1], "tolerance": 0.0001},
+        {"do": "call", "object": "Start Menu/Comfort", "component": "ComfortMenu", "operation": "Recentre"},
+        {"do": "wait", "frames": 1},
+        {"expect": "near", "object": "XR Origin/Camera Offset/Main Camera", "to": [0, 1.6, -1.5], "tolerance": 0.0001},
+        {"expect": "rotation", "object": "XR Origin/Camera Offset/Main Camera", "equals": [0, 0, 0], "tolerance": 0.01},
+        {"do": "seated", "seated": false},
+        {"do": "wait", "frames": 1},
+        {"expect": "near", "object": "XR Origin/Camera Offset/Main Camera", "to": [0.5, 1.1, -1.1], "tolerance": 0.0001},
+        {"expect": "trace", "kind": "ui", "object": "Play Button", "contains": "text \"Play: standing\"", "within": 0},
+        {"do": "recenter"},
+        {"do": "wait", "frames": 1},
+        {"expect": "near", "object": "XR Origin/Camera Offset/Main Camera", "to": [0, 1.1, -1.5], "tolerance": 0.0001}]})";
+    const testing::CommandRun vr =
+        Stdout(Env(dir / "runtime.json") + "'" + KEYHOLE_EXE + "' vr --headless --playthrough '" +
+               (dir / "comfort.json").string() + "'");
+    EXPECT_EQ(vr.exitCode, 0) << vr.output;
+    EXPECT_NE(vr.output.find("PASSED comfort.json"), std::string::npos) << vr.output;
+}
+
+}  // namespace
+}  // namespace keyhole

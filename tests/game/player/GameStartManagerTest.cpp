@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Button.h"
 #include "engine/Engine.h"
+#include "engine/TextLabel.h"
+#include "game/player/ComfortMenu.h"
 #include "game/player/GameStartManager.h"
+#include "runtime/Runtime.h"
+#include "xr/InputSystem.h"
 #include "xr/RigOrigin.h"
 
 namespace keyhole {
@@ -180,6 +185,116 @@ TEST_F(GameStartManagerTest, EmptyReferencesSkipOnlyTheirOwnStepsSilently) {
     engine.Step(kFrame);
     EXPECT_FALSE(bare->RayDesiredState());
     EXPECT_TRUE(sink.lines.empty());
+}
+
+}  // namespace
+}  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+// The start menu's comfort panel against a control that records what reaches it, installed
+// as a headset backend installs its own.
+class RecordedComfort final : public ComfortControl {
+public:
+    const ComfortSettings& Settings() const override { return settings; }
+    void SetTurn(ComfortSettings::Turn turn) override { settings.turn = turn; }
+    void SetSeated(bool seated) override { settings.seated = seated; }
+    void Recentre() override { ++recentres; }
+    ComfortSettings settings;
+    int recentres = 0;
+};
+
+struct ComfortPanel {
+    std::unique_ptr<Engine> engine = MakeRuntime();
+    RecordedComfort comfort;
+    SceneObject* panel = nullptr;
+    ComfortMenu* menu = nullptr;
+    Button* turn = nullptr;
+    Button* seated = nullptr;
+    Button* recentre = nullptr;
+    TextLabel* turnLabel = nullptr;
+    TextLabel* seatedLabel = nullptr;
+
+    explicit ComfortPanel(const ComfortSettings& start) {
+        comfort.settings = start;
+        InputSystem::Of(*engine).SetComfortControl(&comfort);
+        Scene& scene = engine->GetScene();
+        scene.BeginBatch();  // enabled once its references are set, as a loaded scene is
+        panel = &scene.CreateObject("Comfort");
+        const auto button = [&](const char* name, TextLabel** label) {
+            SceneObject& o = scene.CreateObject(name, &panel->GetTransform());
+            if (label)
+                *label = o.AddComponent<TextLabel>();
+            return o.AddComponent<Button>();
+        };
+        turn = button("Turn Button", &turnLabel);
+        seated = button("Play Button", &seatedLabel);
+        recentre = button("Recentre Button", nullptr);
+        menu = panel->AddComponent<ComfortMenu>();
+        menu->turnButton = turn;
+        menu->turnLabel = turnLabel;
+        menu->seatedButton = seated;
+        menu->seatedLabel = seatedLabel;
+        menu->recentreButton = recentre;
+        scene.EndBatch();
+        engine->Step(kFrame);
+    }
+    ~ComfortPanel() { InputSystem::Of(*engine).SetComfortControl(nullptr); }
+};
+
+TEST(ComfortMenu, EachButtonChangesTheChoiceItShowsAndTheLabelSaysSo) {
+    using Turn = ComfortSettings::Turn;
+    struct Case {
+        Turn turnBefore;
+        bool seatedBefore;
+        const char* click;  // "turn" or "seated"
+        Turn turnAfter;
+        bool seatedAfter;
+        const char* turnText;
+        const char* seatedText;
+    };
+    const Case cases[] = {
+        {Turn::Snap, false, "turn", Turn::Smooth, false, "Turn: smooth", "Play: standing"},
+        {Turn::Smooth, false, "turn", Turn::Snap, false, "Turn: snap", "Play: standing"},
+        {Turn::Off, true, "turn", Turn::Snap, true, "Turn: snap", "Play: seated"},
+        {Turn::Snap, false, "seated", Turn::Snap, true, "Turn: snap", "Play: seated"},
+        {Turn::Smooth, true, "seated", Turn::Smooth, false, "Turn: smooth", "Play: standing"},
+    };
+    for (const Case& c : cases) {
+        ComfortSettings start;
+        start.turn = c.turnBefore;
+        start.seated = c.seatedBefore;
+        ComfortPanel p(start);
+        SCOPED_TRACE(std::string(TurnName(c.turnBefore)) + (c.seatedBefore ? " seated, " : " standing, ") +
+                     c.click);
+        (std::string(c.click) == "turn" ? p.turn : p.seated)->Click();
+        EXPECT_EQ(p.comfort.settings.turn, c.turnAfter);
+        EXPECT_EQ(p.comfort.settings.seated, c.seatedAfter);
+        EXPECT_EQ(p.turnLabel->Text(), c.turnText);
+        EXPECT_EQ(p.seatedLabel->Text(), c.seatedText);
+        EXPECT_EQ(p.comfort.recentres, 0);
+    }
+}
+
+TEST(ComfortMenu, RecentresOnItsButtonFollowsChoicesMadeElsewhereAndIgnoresClicksWhileHidden) {
+    ComfortPanel p({});
+    p.recentre->Click();
+    EXPECT_EQ(p.comfort.recentres, 1);
+    // A playthrough step or the headset changed a choice: the label follows at the next frame.
+    p.comfort.settings.seated = true;
+    EXPECT_EQ(p.seatedLabel->Text(), "Play: standing");
+    p.engine->Step(kFrame);
+    EXPECT_EQ(p.seatedLabel->Text(), "Play: seated");
+    // Hidden with the menu, its listeners are gone: the buttons' events reach nothing.
+    p.panel->SetActive(false);
+    p.turn->onClick.Invoke();
+    p.recentre->onClick.Invoke();
+    EXPECT_EQ(p.comfort.settings.turn, ComfortSettings::Turn::Snap);
+    EXPECT_EQ(p.comfort.recentres, 1);
+    p.panel->SetActive(true);  // shown again: connected again, once
+    p.recentre->Click();
+    EXPECT_EQ(p.comfort.recentres, 2);
 }
 
 }  // namespace
