@@ -200,8 +200,9 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
     Scene& scene = engine.GetScene();
     std::vector<std::pair<UnitMesh, Mat4>> shapes;
 
+    const SceneObject* owner = nullptr;  // whose shapes are being added, for Pick
     auto add = [&](UnitMesh mesh, const Mat4& model, const Color& color, const Vec3& emission) {
-        Shape s{mesh, model, color, emission, 0.0f};
+        Shape s{mesh, model, color, emission, 0.0f, owner};
         const Vec3 at(model[3]);
         s.depth = glm::length(at - camera.position);
         (color.a < 0.999f ? transparent_ : opaque_).push_back(s);
@@ -223,6 +224,7 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
         if (!r->IsVisible() || UnderHiddenCanvas(r->Owner()))
             continue;
         shapes.clear();
+        owner = &r->Owner();
         RendererShapes(*r, shapes);
         const Vec3 glow = highlight(r->Owner());
         const float alpha = GroupAlpha(r->Owner());
@@ -250,6 +252,7 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
             ColliderShapes(o, shapes, &trigger);
             if (trigger)
                 continue;
+            owner = &o;
             const bool environment = o.Tag() == "Environment";
             const Color color =
                 environment ? Color{0.78f, 0.75f, 0.70f, 1.0f} : Color{0.62f, 0.66f, 0.74f, 1.0f};
@@ -259,6 +262,7 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
         }
     }
 
+    owner = nullptr;
     if (options.interaction) {
         // Teleport targets: translucent pads, brighter while a ray points at them.
         for (BaseTeleportationInteractable* t : scene.FindComponents<BaseTeleportationInteractable>()) {
@@ -537,6 +541,85 @@ void SceneView::Draw(Engine& engine, const ViewCamera& camera, int width, int he
     glBindVertexArray(0);
     glUseProgram(0);
     stats_.labels = static_cast<int>(labels_.size());
+}
+
+}  // namespace keyhole
+
+namespace keyhole {
+
+namespace {
+
+// Where a ray in a unit mesh's own space first meets it (the parameter along the ray), or
+// a negative number.
+float UnitHit(UnitMesh mesh, const Vec3& o, const Vec3& d) {
+    auto flat = [&](int axis) {
+        if (std::abs(d[axis]) < 1e-9f)
+            return -1.0f;
+        const float t = -o[axis] / d[axis];
+        const Vec3 p = o + d * t;
+        for (int i = 0; i < 3; ++i) {
+            if (i != axis && std::abs(p[i]) > 0.5f)
+                return -1.0f;
+        }
+        return t;
+    };
+    switch (mesh) {
+        case UnitMesh::Plane:
+            return flat(1);
+        case UnitMesh::Quad:
+            return flat(2);
+        case UnitMesh::Sphere: {
+            const float a = glm::dot(d, d), b = glm::dot(o, d), c = glm::dot(o, o) - 0.25f;
+            const float disc = b * b - a * c;
+            if (disc < 0.0f)
+                return -1.0f;
+            const float t = (-b - std::sqrt(disc)) / a;
+            return t >= 0.0f ? t : (-b + std::sqrt(disc)) / a;
+        }
+        default: {
+            float near = -1e30f, far = 1e30f;
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(d[i]) < 1e-9f) {
+                    if (std::abs(o[i]) > 0.5f)
+                        return -1.0f;
+                    continue;
+                }
+                float t0 = (-0.5f - o[i]) / d[i], t1 = (0.5f - o[i]) / d[i];
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                near = std::max(near, t0);
+                far = std::min(far, t1);
+            }
+            if (near > far || far < 0.0f)
+                return -1.0f;
+            return near >= 0.0f ? near : far;
+        }
+    }
+}
+
+}  // namespace
+
+const SceneObject* SceneView::Pick(const Vec3& origin, const Vec3& direction) const {
+    const SceneObject* best = nullptr;
+    float bestDistance = 1e30f;
+    for (const auto* list : {&opaque_, &transparent_}) {
+        for (const Shape& s : *list) {
+            if (!s.owner)
+                continue;
+            const Mat4 inverse = glm::inverse(s.model);
+            const Vec3 o(inverse * Vec4(origin, 1.0f));
+            const Vec3 d(inverse * Vec4(direction, 0.0f));
+            const float t = UnitHit(s.mesh, o, d);
+            if (t < 0.0f)
+                continue;
+            const float distance = glm::length(Vec3(s.model * Vec4(o + d * t, 1.0f)) - origin);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = s.owner;
+            }
+        }
+    }
+    return best;
 }
 
 }  // namespace keyhole

@@ -55,6 +55,9 @@ public:
     /// Text labels of the last Draw, already projected (darkened by the veils).
     const std::vector<ViewLabel>& Labels() const { return labels_; }
     const ViewStats& Stats() const { return stats_; }
+    /// The object whose drawn shape the ray from `origin` along `direction` meets first in
+    /// the last Draw (renderers and collider proxies), or null.
+    const SceneObject* Pick(const Vec3& origin, const Vec3& direction) const;
 
 private:
     struct Shape {
@@ -63,6 +66,7 @@ private:
         Color color;
         Vec3 emission{0.0f};
         float depth = 0.0f;
+        const SceneObject* owner = nullptr;
     };
     void Collect(Engine& engine, const ViewCamera& camera, const ViewOptions& options);
     void Submit(const Shape& s);
