@@ -19,6 +19,9 @@ SimSession::SimSession(const std::filesystem::path& sceneFile, uint64_t seed, do
     engine_ = CreateSimEngine(sceneFile_, seed_, problems_);
 }
 
+SimSession::SimSession(std::unique_ptr<Engine> engine, std::string sceneName, uint64_t seed, double frameRate)
+    : scene_(std::move(sceneName)), seed_(seed), frameRate_(frameRate), engine_(std::move(engine)) {}
+
 SimSession::~SimSession() {
     controls_.reset();
     player_.reset();

@@ -21,6 +21,8 @@ public:
     /// Loads the scene file `sceneFile` (ResolveScene finds it) with `seed`; check Problems()
     /// afterwards.
     SimSession(const std::filesystem::path& sceneFile, uint64_t seed, double frameRate = 60.0);
+    /// Runs an engine whose scene is already installed (the editor's edited room).
+    SimSession(std::unique_ptr<Engine> engine, std::string sceneName, uint64_t seed, double frameRate = 60.0);
     ~SimSession();
     SimSession(const SimSession&) = delete;
     SimSession& operator=(const SimSession&) = delete;
