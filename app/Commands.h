@@ -166,6 +166,8 @@ int ReportPlayOutcome(const char* command, const PlayRequest& request, const Pla
 void RegisterVrCommand(CLI::App& app);
 /// `keyhole sim`, in SimCommand.cpp.
 void RegisterSimCommand(CLI::App& app);
+/// `keyhole edit`, in EditCommand.cpp.
+void RegisterEditCommand(CLI::App& app);
 
 struct TestOptions {
     /// Playthrough files and folders (searched for "playthroughs" folders); empty: the bundled scenes.

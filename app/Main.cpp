@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     // Added by the playthrough layer (PlayCommand.cpp, TestCommand.cpp).
     keyhole::RegisterPlayCommand(app);
     keyhole::RegisterSimCommand(app);
+    keyhole::RegisterEditCommand(app);
     keyhole::RegisterVrCommand(app);
     keyhole::RegisterTestCommand(app);
     keyhole::RegisterMonkeyCommand(app);

@@ -1,0 +1,672 @@
+#include "sim/EditorPanels.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine/LayerMask.h"
+#include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
+#include "playthrough/SceneQuery.h"
+#include "scenefile/SceneFile.h"
+#include "scenefile/SceneWriter.h"
+#include "sim/FieldAdapter.h"
+
+namespace keyhole {
+
+namespace {
+
+constexpr const char* kDragPayload = "keyhole-object";
+const ImVec4 kNoticeColor(1.0f, 0.7f, 0.3f, 1.0f);
+
+void Place(float x, float y, float w, float h) {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(x * d.x, y * d.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(w * d.x, h * d.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+}
+
+int GrowString(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+// A one-line text field over `text`; true when Enter ends the edit.
+bool LineField(const char* label, std::string& text) {
+    return ImGui::InputText(label, text.data(), text.capacity() + 1,
+                            ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackResize,
+                            GrowString, &text);
+}
+
+// A multi-line text field; true when leaving it after an edit.
+bool AreaField(const char* label, std::string& text, int lines) {
+    ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1,
+                              ImVec2(-1.0f, ImGui::GetTextLineHeight() * static_cast<float>(lines + 1)),
+                              ImGuiInputTextFlags_CallbackResize, GrowString, &text);
+    return ImGui::IsItemDeactivatedAfterEdit();
+}
+
+int AreaLines(const FieldInfo& f, const std::string& text) {
+    const int held = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return std::clamp(held, std::max(1, f.textAreaLines.first), std::max(1, f.textAreaLines.second));
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The path of `name` under the object at `parent` ("" for the roots).
+std::string Under(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string Key(const Component& c, const FieldInfo& f) {
+    return EditorDocument::PathOf(c.Owner()) + "\n" + c.TypeName() + "\n" + f.name;
+}
+
+// The value of a field as the scene file writes it.
+nlohmann::ordered_json FileValue(Component& c, const FieldInfo& f) {
+    Engine& engine = c.Owner().GetScene().GetEngine();
+    SceneWriter writer(c.Owner().GetScene(), GetSceneFileState(engine).scene, *engine.Registry());
+    return writer.Field(c, f);
+}
+
+}  // namespace
+
+EditorPanels::EditorPanels(EditorDocument& document, HandleSettings& handles)
+    : doc_(document), handles_(handles) {}
+
+void EditorPanels::RunPending() {
+    std::vector<std::function<void()>> now;
+    now.swap(pending_);
+    for (auto& command : now)
+        command();
+}
+
+bool EditorPanels::TakePlayToggle() {
+    return std::exchange(playToggle_, false);
+}
+
+bool EditorPanels::TakeLeave() {
+    return std::exchange(leave_, false);
+}
+
+void EditorPanels::Picked(const std::string& path) {
+    if (pickWireTarget_) {
+        wireTarget_ = path;
+        pickWireTarget_ = false;
+        return;
+    }
+    if (pickField_.empty()) {
+        doc_.Select(path);
+        return;
+    }
+    const std::string key = std::exchange(pickField_, std::string());
+    const size_t a = key.find('\n'), b = key.find('\n', a + 1);
+    const std::string object = key.substr(0, a), type = key.substr(a + 1, b - a - 1),
+                      field = key.substr(b + 1);
+    Later([this, object, type, field, path] {
+        doc_.Apply(doc_.Session().SetField(object, type, field, path));
+    });
+}
+
+void EditorPanels::Draw() {
+    Toolbar();
+    HierarchyPanel();
+    Inspector();
+    LeaveQuestion();
+}
+
+void EditorPanels::Toolbar() {
+    Place(0.22f, 0.005f, 0.56f, 0.11f);
+    ImGui::Begin("Editor");
+    int mode = static_cast<int>(handles_.mode);
+    ImGui::RadioButton("move (W)", &mode, 0);
+    ImGui::SameLine();
+    ImGui::RadioButton("rotate (E)", &mode, 1);
+    ImGui::SameLine();
+    ImGui::RadioButton("scale (R)", &mode, 2);
+    handles_.mode = static_cast<HandleMode>(mode);
+    ImGui::SameLine();
+    ImGui::Checkbox("local (L)", &handles_.local);
+    ImGui::SameLine();
+    ImGui::Checkbox("snap (X)", &handles_.snap);
+    ImGui::SameLine();
+    if (ImGui::Button(doc_.Playing() ? "stop (F5)" : "play (F5)"))
+        playToggle_ = true;
+    ImGui::PushItemWidth(90.0f);
+    ImGui::DragFloat("grid m", &handles_.grid, 0.01f, 0.001f, 10.0f, "%.3f");
+    ImGui::SameLine();
+    ImGui::DragFloat("angle deg", &handles_.angle, 0.5f, 0.1f, 180.0f, "%.1f");
+    ImGui::SameLine();
+    ImGui::DragFloat("scale step", &handles_.scaleStep, 0.01f, 0.001f, 10.0f, "%.3f");
+    ImGui::PopItemWidth();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(doc_.Playing());
+    if (ImGui::Button("undo"))
+        Later([this] { doc_.Undo(); });
+    ImGui::SameLine();
+    if (ImGui::Button("redo"))
+        Later([this] { doc_.Redo(); });
+    ImGui::SameLine();
+    if (ImGui::Button("save"))
+        Later([this] { doc_.Save(); });
+    ImGui::EndDisabled();
+    if (Picking())
+        ImGui::TextColored(kNoticeColor, "click an object in the view or the hierarchy (Esc: cancel)");
+    else if (!doc_.Notice().empty())
+        ImGui::TextColored(kNoticeColor, "%s", doc_.Notice().c_str());
+    else if (doc_.Playing())
+        ImGui::TextDisabled("playing: nothing the play does is saved; F5 or Esc stops");
+    ImGui::End();
+}
+
+void EditorPanels::HierarchyPanel() {
+    Place(0.005f, 0.01f, 0.21f, 0.45f);
+    ImGui::Begin("Hierarchy");
+    for (SceneObject* root : doc_.View().GetScene().RootObjects())
+        Hierarchy(*root);
+    ImGui::BeginDisabled(doc_.Playing());
+    if (ImGui::SmallButton("add object"))
+        Later([this] {
+            const std::string parent = doc_.Selected();
+            if (doc_.Apply(doc_.Session().AddObject(parent, "Object")))
+                doc_.Select(Under(parent, "Object"));
+        });
+    ImGui::EndDisabled();
+    // Dropped here, an object becomes a root.
+    ImGui::Dummy(ImVec2(-1.0f, std::max(20.0f, ImGui::GetContentRegionAvail().y)));
+    if (ImGui::BeginDragDropTarget()) {
+        if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload(kDragPayload)) {
+            const std::string moved(static_cast<const char*>(p->Data), static_cast<size_t>(p->DataSize));
+            Later([this, moved] {
+                if (doc_.Apply(doc_.Session().Reparent(moved, "")))
+                    doc_.Select(moved.substr(moved.rfind('/') + 1));
+            });
+        }
+        ImGui::EndDragDropTarget();
+    }
+    ImGui::End();
+}
+
+void EditorPanels::Hierarchy(SceneObject& object) {
+    const std::string path = EditorDocument::PathOf(object);
+    const auto& children = object.GetTransform().Children();
+    ImGuiTreeNodeFlags flags =
+        ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_DefaultOpen;
+    if (children.empty())
+        flags |= ImGuiTreeNodeFlags_Leaf;
+    if (doc_.Selected() == path)
+        flags |= ImGuiTreeNodeFlags_Selected;
+    if (!object.ActiveInHierarchy())
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1.0f));
+    const auto& instances = GetSceneFileState(doc_.View()).scene.instances;
+    const auto instance = instances.find(&object);
+    const bool open = instance == instances.end()
+                          ? ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s", object.Name().c_str())
+                          : ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s  [%s]",
+                                              object.Name().c_str(), instance->second.file.c_str());
+    if (!object.ActiveInHierarchy())
+        ImGui::PopStyleColor();
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen())
+        Picked(path);
+    if (!doc_.Playing()) {
+        if (ImGui::BeginDragDropSource()) {
+            ImGui::SetDragDropPayload(kDragPayload, path.data(), path.size());
+            ImGui::Text("move %s", object.Name().c_str());
+            ImGui::EndDragDropSource();
+        }
+        if (ImGui::BeginDragDropTarget()) {
+            if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload(kDragPayload)) {
+                const std::string moved(static_cast<const char*>(p->Data), static_cast<size_t>(p->DataSize));
+                Later([this, moved, path] {
+                    if (doc_.Apply(doc_.Session().Reparent(moved, path)))
+                        doc_.Select(Under(path, moved.substr(moved.rfind('/') + 1)));
+                });
+            }
+            ImGui::EndDragDropTarget();
+        }
+        if (ImGui::BeginPopupContextItem()) {
+            if (ImGui::MenuItem("duplicate"))
+                Later([this, path] { doc_.Apply(doc_.Session().Duplicate(path)); });
+            if (ImGui::MenuItem("delete"))
+                Later([this, path] {
+                    if (doc_.Apply(doc_.Session().Delete(path)) && doc_.Selected() == path)
+                        doc_.Select("");
+                });
+            if (ImGui::MenuItem("add child object"))
+                Later([this, path] {
+                    if (doc_.Apply(doc_.Session().AddObject(path, "Object")))
+                        doc_.Select(Under(path, "Object"));
+                });
+            ImGui::EndPopup();
+        }
+    }
+    if (open) {
+        for (Transform* child : children)
+            Hierarchy(child->Owner());
+        ImGui::TreePop();
+    }
+}
+
+void EditorPanels::Inspector() {
+    Place(0.005f, 0.47f, 0.24f, 0.52f);
+    ImGui::Begin("Inspector");
+    SceneObject* o = doc_.SelectedInView();
+    if (!o) {
+        ImGui::TextDisabled("Select an object in the view or the hierarchy.");
+        ImGui::End();
+        return;
+    }
+    const std::string path = EditorDocument::PathOf(*o);
+    ImGui::BeginDisabled(doc_.Playing());
+    if (renameFor_ != path) {
+        renameFor_ = path;
+        renameText_ = o->Name();
+    }
+    if (LineField("name", renameText_))
+        Later([this, path, name = renameText_] {
+            if (doc_.Apply(doc_.Session().Rename(path, name)))
+                doc_.Select(Under(ParentOf(path), name));
+        });
+    ImGui::TextDisabled("tag %s, layer %d%s", o->Tag().c_str(), o->Layer(),
+                        o->ActiveSelf() ? "" : ", inactive");
+    TransformEditor(*o);
+    for (const auto& c : o->Components())
+        ComponentEditor(*c);
+    ImGui::Separator();
+    if (ImGui::Button("add component"))
+        ImGui::OpenPopup("add component");
+    AddComponentPopup(path);
+    ImGui::EndDisabled();
+    ImGui::End();
+}
+
+void EditorPanels::TransformEditor(SceneObject& object) {
+    Transform& t = object.GetTransform();
+    bool commit = false;
+    Vec3 p = t.LocalPosition();
+    if (ImGui::DragFloat3("position", &p.x, 0.01f))
+        t.SetLocalPosition(p);
+    commit |= ImGui::IsItemDeactivatedAfterEdit();
+    Vec3 e = t.LocalEulerAngles();
+    if (ImGui::DragFloat3("rotation", &e.x, 0.5f))
+        t.SetLocalEulerAngles(e);
+    commit |= ImGui::IsItemDeactivatedAfterEdit();
+    Vec3 s = t.LocalScale();
+    if (ImGui::DragFloat3("scale", &s.x, 0.01f))
+        t.SetLocalScale(s);
+    commit |= ImGui::IsItemDeactivatedAfterEdit();
+    if (commit)
+        Later([this, path = EditorDocument::PathOf(object)] {
+            if (SceneObject* o = FindByPath(doc_.View().GetScene(), path))
+                doc_.CommitTransform(*o);
+        });
+}
+
+void EditorPanels::ComponentEditor(Component& c) {
+    const TypeRegistry* registry = doc_.View().Registry();
+    const TypeInfo* type = registry ? registry->TypeOf(c) : nullptr;
+    ImGui::PushID(&c);
+    if (ImGui::CollapsingHeader(c.TypeName(), ImGuiTreeNodeFlags_DefaultOpen) && type) {
+        const std::string unnamed = EditorDocument::Unnamed(c);
+        if (!unnamed.empty())
+            ImGui::TextDisabled("%s", unnamed.c_str());
+        ImGui::BeginDisabled(!unnamed.empty());
+        std::string group;
+        for (const FieldInfo& f : type->fields) {
+            if (f.group != group) {
+                group = f.group;
+                if (!group.empty()) {
+                    ImGui::Separator();
+                    ImGui::TextDisabled("%s", group.c_str());
+                }
+            }
+            FieldEditor(c, f);
+        }
+        if (ImGui::SmallButton("remove"))
+            Later([this, object = EditorDocument::PathOf(c.Owner()), name = std::string(c.TypeName())] {
+                doc_.Apply(doc_.Session().RemoveComponent(object, name));
+            });
+        ImGui::EndDisabled();
+    }
+    ImGui::PopID();
+}
+
+void EditorPanels::FieldEditor(Component& c, const FieldInfo& f) {
+    ImGui::PushID(f.name.c_str());
+    const char* label = f.name.c_str();
+    Engine& engine = doc_.View();
+    // Values the registry's adapter edits in place; the file is written when the edit ends.
+    FieldValue v = ReadFieldValue(c, f);
+    bool changed = false;
+    bool done = false;
+    bool handled = true;
+    if (f.readOnly) {
+        ImGui::LabelText(label, "%s", FormatField(f, f.address(&c)).c_str());
+        ImGui::PopID();
+        return;
+    }
+    if (f.kind == FieldKind::String && f.holdsTag) {
+        // Tags from the project.
+        std::string& tag = *static_cast<std::string*>(f.address(&c));
+        if (ImGui::BeginCombo(label, tag.empty() ? "(no tag)" : tag.c_str())) {
+            for (const std::string& name : engine.settings.tags) {
+                if (ImGui::Selectable(name.c_str(), name == tag)) {
+                    tag = name;
+                    done = true;
+                }
+            }
+            ImGui::EndCombo();
+        }
+    } else if (f.kind == FieldKind::LayerMask) {
+        auto& mask = *static_cast<LayerMask*>(f.address(&c));
+        const std::string shown = FileValue(c, f).dump();
+        if (ImGui::BeginCombo(label, shown.c_str())) {
+            for (int i = 0; i < 32; ++i) {
+                const std::string& name = engine.settings.layerNames[i];
+                if (name.empty())
+                    continue;
+                bool on = (mask.bits >> i) & 1u;
+                if (ImGui::Checkbox(name.c_str(), &on)) {
+                    mask.bits = on ? (mask.bits | (1u << i)) : (mask.bits & ~(1u << i));
+                    done = true;
+                }
+            }
+            if (ImGui::Selectable("Everything")) {
+                mask.bits = 0xffffffffu;
+                done = true;
+            }
+            if (ImGui::Selectable("Nothing")) {
+                mask.bits = 0;
+                done = true;
+            }
+            ImGui::EndCombo();
+        }
+    } else if (f.kind == FieldKind::Asset) {
+        // Assets of the scene's own list.
+        const nlohmann::ordered_json now = FileValue(c, f);
+        const std::string current = now.is_string() ? now.get<std::string>() : "(none)";
+        if (ImGui::BeginCombo(label, current.c_str())) {
+            if (ImGui::Selectable("(none)", now.is_null()))
+                Later([this, key = Key(c, f)] {
+                    const size_t a = key.find('\n'), b = key.find('\n', a + 1);
+                    doc_.Apply(doc_.Session().SetField(key.substr(0, a), key.substr(a + 1, b - a - 1),
+                                                       key.substr(b + 1), nullptr));
+                });
+            for (const auto& [id, asset] : GetSceneFileState(engine).scene.assets) {
+                if (ImGui::Selectable(id.c_str(), id == current))
+                    Later([this, key = Key(c, f), id = id] {
+                        const size_t a = key.find('\n'), b = key.find('\n', a + 1);
+                        doc_.Apply(doc_.Session().SetField(key.substr(0, a), key.substr(a + 1, b - a - 1),
+                                                           key.substr(b + 1), id));
+                    });
+            }
+            ImGui::EndCombo();
+        }
+    } else if (f.kind == FieldKind::Ref) {
+        JsonEditor(c, f);
+        ImGui::SameLine();
+        if (ImGui::SmallButton("pick")) {
+            pickField_ = Key(c, f);
+            pickWireTarget_ = false;
+        }
+        ImGui::PopID();
+        return;
+    } else if (f.kind == FieldKind::Event) {
+        WireEditor(c, f);
+        ImGui::PopID();
+        return;
+    } else {
+        switch (v.view) {
+            case FieldView::Bool:
+                done = ImGui::Checkbox(label, &v.b);
+                changed = done;
+                break;
+            case FieldView::Number:
+                if (v.integer) {
+                    int i = static_cast<int>(std::clamp(v.number, -2147483648.0, 2147483647.0));
+                    if (const auto& r = f.EditRange())
+                        changed = ImGui::SliderInt(label, &i, static_cast<int>(r->first),
+                                                   static_cast<int>(r->second));
+                    else
+                        changed = ImGui::DragInt(label, &i);
+                    v.number = i;
+                } else {
+                    float x = static_cast<float>(v.number);
+                    if (const auto& r = f.EditRange())
+                        changed = ImGui::SliderFloat(label, &x, static_cast<float>(r->first),
+                                                     static_cast<float>(r->second));
+                    else
+                        changed = ImGui::DragFloat(label, &x, 0.01f);
+                    v.number = x;
+                }
+                done = ImGui::IsItemDeactivatedAfterEdit();
+                break;
+            case FieldView::Enum: {
+                const char* current = v.enumIndex >= 0 && v.enumIndex < static_cast<int>(f.enumNames.size())
+                                          ? f.enumNames[v.enumIndex].c_str()
+                                          : "?";
+                if (ImGui::BeginCombo(label, current)) {
+                    for (int i = 0; i < static_cast<int>(f.enumNames.size()); ++i) {
+                        if (ImGui::Selectable(f.enumNames[i].c_str(), i == v.enumIndex)) {
+                            v.enumIndex = i;
+                            changed = done = true;
+                        }
+                    }
+                    ImGui::EndCombo();
+                }
+                break;
+            }
+            case FieldView::Vec3:
+                changed = ImGui::DragFloat3(label, &v.v.x, 0.01f);
+                done = ImGui::IsItemDeactivatedAfterEdit();
+                break;
+            case FieldView::Color:
+                changed = ImGui::ColorEdit4(label, &v.c.r);
+                done = ImGui::IsItemDeactivatedAfterEdit();
+                break;
+            case FieldView::String:
+                changed = done = LineField(label, v.text);
+                break;
+            case FieldView::TextArea:
+                ImGui::TextUnformatted(label);
+                changed = done = AreaField("##text", v.text, AreaLines(f, v.text));
+                break;
+            case FieldView::TextList: {
+                ImGui::TextUnformatted(label);
+                for (size_t i = 0; i < v.texts.size(); ++i) {
+                    ImGui::PushID(static_cast<int>(i));
+                    changed |= AreaField("##entry", v.texts[i], AreaLines(f, v.texts[i]));
+                    if (ImGui::SmallButton("remove")) {
+                        v.texts.erase(v.texts.begin() + static_cast<std::ptrdiff_t>(i));
+                        changed = true;
+                        ImGui::PopID();
+                        break;
+                    }
+                    ImGui::PopID();
+                }
+                if (ImGui::SmallButton("add")) {
+                    v.texts.emplace_back();
+                    changed = true;
+                }
+                done = changed;
+                break;
+            }
+            case FieldView::Text:
+                handled = false;
+                break;
+        }
+        if (!handled) {
+            JsonEditor(c, f);
+            ImGui::PopID();
+            return;
+        }
+        if (changed)
+            WriteFieldValue(c, f, v);
+    }
+    if (!f.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", f.tooltip.c_str());
+    if (done)
+        Later([this, path = EditorDocument::PathOf(c.Owner()), type = std::string(c.TypeName()), &f] {
+            if (SceneObject* o = FindByPath(doc_.View().GetScene(), path)) {
+                for (const auto& comp : o->Components()) {
+                    if (comp->TypeName() == type) {
+                        doc_.CommitField(*comp, f);
+                        return;
+                    }
+                }
+            }
+        });
+    ImGui::PopID();
+}
+
+void EditorPanels::JsonEditor(Component& c, const FieldInfo& f) {
+    // The text as the file writes it; ImGui keeps the text being typed while the field is active.
+    std::string text = FileValue(c, f).dump();
+    if (LineField(f.name.c_str(), text))
+        Later([this, path = EditorDocument::PathOf(c.Owner()), type = std::string(c.TypeName()), &f, text] {
+            if (SceneObject* o = FindByPath(doc_.View().GetScene(), path)) {
+                for (const auto& comp : o->Components()) {
+                    if (comp->TypeName() == type) {
+                        doc_.CommitFieldText(*comp, f, text);
+                        return;
+                    }
+                }
+            }
+        });
+    if (!f.tooltip.empty() && ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s\n(as the scene file writes it; Enter sets it)", f.tooltip.c_str());
+}
+
+void EditorPanels::WireEditor(Component& c, const FieldInfo& f) {
+    const nlohmann::ordered_json listeners = FileValue(c, f);
+    ImGui::Text("%s: %zu listener%s", f.name.c_str(), listeners.size(), listeners.size() == 1 ? "" : "s");
+    for (const auto& l : listeners)
+        ImGui::BulletText("%s", l.dump().c_str());
+    const std::string key = Key(c, f);
+    if (wireEvent_ != key) {
+        if (ImGui::SmallButton("wire"))
+            wireEvent_ = key, wireTarget_.clear(), wireOperation_.clear(), wireArgument_.clear();
+        return;
+    }
+    LineField("target", wireTarget_);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("pick")) {
+        pickWireTarget_ = true;
+        pickField_.clear();
+    }
+    // The operations of the target's components.
+    std::string objectPath = wireTarget_.substr(0, wireTarget_.find(':'));
+    SceneObject* target = objectPath.empty() ? nullptr : FindByPath(doc_.View().GetScene(), objectPath);
+    if (ImGui::BeginCombo("operation", wireOperation_.c_str())) {
+        if (target) {
+            const TypeRegistry* registry = doc_.View().Registry();
+            for (const auto& comp : target->Components()) {
+                const TypeInfo* type = registry ? registry->TypeOf(*comp) : nullptr;
+                if (!type)
+                    continue;
+                for (const OperationInfo& op : type->operations) {
+                    const std::string shown = std::string(comp->TypeName()) + "." + op.name;
+                    if (ImGui::Selectable(shown.c_str(), op.name == wireOperation_)) {
+                        wireOperation_ = op.name;
+                        wireTarget_ = objectPath + ":" + comp->TypeName();
+                    }
+                }
+            }
+        }
+        ImGui::EndCombo();
+    }
+    LineField("argument", wireArgument_);
+    if (ImGui::SmallButton("add listener")) {
+        const size_t a = key.find('\n'), b = key.find('\n', a + 1);
+        Later([this, object = key.substr(0, a), type = key.substr(a + 1, b - a - 1),
+               field = key.substr(b + 1)] {
+            nlohmann::ordered_json argument = nullptr;
+            if (!wireArgument_.empty()) {
+                argument = nlohmann::ordered_json::parse(wireArgument_, nullptr, false);
+                if (argument.is_discarded()) {
+                    doc_.SetNotice("the argument must be written as the scene file writes it (JSON)");
+                    return;
+                }
+            }
+            if (doc_.Apply(
+                    doc_.Session().WireEvent(object, type, field, wireTarget_, wireOperation_, argument)))
+                wireEvent_.clear();
+        });
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("cancel"))
+        wireEvent_.clear();
+}
+
+void EditorPanels::AddComponentPopup(const std::string& object) {
+    if (!ImGui::BeginPopup("add component"))
+        return;
+    if (ImGui::IsWindowAppearing()) {
+        search_[0] = '\0';
+        ImGui::SetKeyboardFocusHere();
+    }
+    ImGui::InputText("search", search_, sizeof search_);
+    const std::string wanted = Lower(search_);
+    ImGui::BeginChild("types", ImVec2(280.0f, 300.0f));
+    if (const TypeRegistry* registry = doc_.View().Registry()) {
+        for (const TypeInfo* type : registry->Types()) {
+            if (!type->isComponent || !type->create)
+                continue;
+            if (!wanted.empty() && Lower(type->name).find(wanted) == std::string::npos)
+                continue;
+            if (ImGui::Selectable(type->name.c_str())) {
+                Later([this, object, name = type->name] {
+                    doc_.Apply(doc_.Session().AddComponent(object, name));
+                });
+                ImGui::CloseCurrentPopup();
+            }
+            if (!type->purpose.empty() && ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", type->purpose.c_str());
+        }
+    }
+    ImGui::EndChild();
+    ImGui::EndPopup();
+}
+
+void EditorPanels::LeaveQuestion() {
+    if (doc_.Asking() && !ImGui::IsPopupOpen("unsaved changes"))
+        ImGui::OpenPopup("unsaved changes");
+    if (!ImGui::BeginPopupModal("unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    ImGui::Text("%s has unsaved changes.", doc_.Title().c_str());
+    if (ImGui::Button("save")) {
+        leave_ = doc_.Answer(LeaveAnswer::Save);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("discard")) {
+        leave_ = doc_.Answer(LeaveAnswer::Discard);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("cancel")) {
+        doc_.Answer(LeaveAnswer::Cancel);
+        ImGui::CloseCurrentPopup();
+    }
+    if (!doc_.Asking())
+        ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+}  // namespace keyhole

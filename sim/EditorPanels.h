@@ -1,0 +1,77 @@
+#pragma once
+// The editor's Dear ImGui panels: the toolbar (handle mode, local or world, snapping, play,
+// undo, redo, save), the hierarchy (select, drag to re-parent, rename, duplicate, delete, add
+// an object), the inspector (every described field of every component, edited through the
+// editing session; adding a component from the registry's list with a search box, removing
+// one) and the question asked on leaving with unsaved changes. What is edited in a widget is
+// written to the view at once, as a preview; the command that writes the file runs after the
+// frame (RunPending), since it rebuilds the view the panels were drawn from.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/EditorDocument.h"
+#include "sim/EditorHandles.h"
+
+namespace keyhole {
+
+class Component;
+class SceneObject;
+struct FieldInfo;
+
+class EditorPanels {
+public:
+    EditorPanels(EditorDocument& document, HandleSettings& handles);
+
+    /// Draws every panel for this ImGui frame.
+    void Draw();
+    /// Runs the commands asked for while drawing.
+    void RunPending();
+    /// Asks for `command` to run after the frame.
+    void Later(std::function<void()> command) { pending_.push_back(std::move(command)); }
+
+    /// A reference field (or the target of a wiring) waits for an object to be picked in the
+    /// view or the hierarchy.
+    bool Picking() const { return !pickField_.empty() || pickWireTarget_; }
+    /// The object picked (by path): it fills what waits for it, else it is selected.
+    void Picked(const std::string& path);
+
+    /// Play or stop was asked for with the toolbar (consumed by the call).
+    bool TakePlayToggle();
+    /// The editor may close: the question was answered with save or discard (consumed).
+    bool TakeLeave();
+
+private:
+    void Toolbar();
+    void HierarchyPanel();
+    void Hierarchy(SceneObject& object);
+    void Inspector();
+    void TransformEditor(SceneObject& object);
+    void ComponentEditor(Component& component);
+    void FieldEditor(Component& component, const FieldInfo& field);
+    /// Fields shown as the file writes them and edited as that text.
+    void JsonEditor(Component& component, const FieldInfo& field);
+    void WireEditor(Component& component, const FieldInfo& field);
+    void AddComponentPopup(const std::string& object);
+    void LeaveQuestion();
+
+    EditorDocument& doc_;
+    HandleSettings& handles_;
+    std::vector<std::function<void()>> pending_;
+    /// The reference field waiting for a pick: "object\ncomponent type\nfield".
+    std::string pickField_;
+    bool pickWireTarget_ = false;
+    /// The wiring being written: the event ("object\ntype\nfield"), its target, operation
+    /// and argument.
+    std::string wireEvent_;
+    std::string wireTarget_;
+    std::string wireOperation_;
+    std::string wireArgument_;
+    std::string renameText_;
+    std::string renameFor_;
+    char search_[64] = {};
+    bool playToggle_ = false;
+    bool leave_ = false;
+};
+
+}  // namespace keyhole
