@@ -182,14 +182,11 @@ void EditorPanels::HierarchyPanel() {
         Hierarchy(*root);
     ImGui::BeginDisabled(doc_.Playing());
     if (ImGui::SmallButton("add object"))
-        Later([this] {
-            const std::string parent = doc_.Selected();
-            if (doc_.Apply(doc_.Session().AddObject(parent, "Object")))
-                doc_.Select(Under(parent, "Object"));
-        });
+        Later([this] { AddObject(doc_.Selected()); });
     ImGui::EndDisabled();
     // Dropped here, an object becomes a root.
-    ImGui::Dummy(ImVec2(-1.0f, std::max(20.0f, ImGui::GetContentRegionAvail().y)));
+    ImGui::Dummy(ImVec2(std::max(20.0f, ImGui::GetContentRegionAvail().x),
+                        std::max(20.0f, ImGui::GetContentRegionAvail().y)));
     if (ImGui::BeginDragDropTarget()) {
         if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload(kDragPayload)) {
             const std::string moved(static_cast<const char*>(p->Data), static_cast<size_t>(p->DataSize));
@@ -201,6 +198,23 @@ void EditorPanels::HierarchyPanel() {
         ImGui::EndDragDropTarget();
     }
     ImGui::End();
+}
+
+void EditorPanels::AddObject(const std::string& parent) {
+    // A name no sibling has, so that the new object has a path of its own.
+    std::vector<std::string> taken;
+    if (parent.empty()) {
+        for (SceneObject* root : doc_.View().GetScene().RootObjects())
+            taken.push_back(root->Name());
+    } else if (SceneObject* p = FindByPath(doc_.View().GetScene(), parent)) {
+        for (Transform* child : p->GetTransform().Children())
+            taken.push_back(child->Owner().Name());
+    }
+    std::string name = "Object";
+    for (int i = 1; std::find(taken.begin(), taken.end(), name) != taken.end(); ++i)
+        name = "Object " + std::to_string(i);
+    if (doc_.Apply(doc_.Session().AddObject(parent, name)))
+        doc_.Select(Under(parent, name));
 }
 
 void EditorPanels::Hierarchy(SceneObject& object) {
@@ -249,10 +263,7 @@ void EditorPanels::Hierarchy(SceneObject& object) {
                         doc_.Select("");
                 });
             if (ImGui::MenuItem("add child object"))
-                Later([this, path] {
-                    if (doc_.Apply(doc_.Session().AddObject(path, "Object")))
-                        doc_.Select(Under(path, "Object"));
-                });
+                Later([this, path] { AddObject(path); });
             ImGui::EndPopup();
         }
     }

@@ -45,6 +45,8 @@ private:
     void Toolbar();
     void HierarchyPanel();
     void Hierarchy(SceneObject& object);
+    /// Adds an empty object under `parent` ("" for the roots) and selects it.
+    void AddObject(const std::string& parent);
     void Inspector();
     void TransformEditor(SceneObject& object);
     void ComponentEditor(Component& component);

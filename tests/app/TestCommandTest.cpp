@@ -185,10 +185,9 @@ TEST_F(TestCommand, CommandLineConventions) {
     EXPECT_EQ(Keyhole("plya", &out, &err), kExitUsage);
     EXPECT_NE(err.find("unknown command 'plya' — did you mean 'play'?"), std::string::npos) << err;
     EXPECT_EQ(Keyhole("zzzzzzzz", &out, &err), kExitUsage);
-    EXPECT_NE(
-        err.find(
-            "unknown command 'zzzzzzzz'; the commands are check docs graph init monkey play schema sim test"),
-        std::string::npos)
+    EXPECT_NE(err.find("unknown command 'zzzzzzzz'; the commands are check docs edit graph init monkey play "
+                       "schema sim test"),
+              std::string::npos)
         << err;
 
     const std::string huge(300, '9');
