@@ -50,7 +50,7 @@ struct ComponentRef {
 };
 
 /// A described field of a component and its value as the scene now builds it.
-struct FieldValue {
+struct FieldSummary {
     const FieldInfo* info = nullptr;
     /// The value as an inspector shows it (FieldCodec::Inspect).
     nlohmann::json value;
@@ -66,7 +66,7 @@ struct ComponentSummary {
     bool removable = false;
     std::string whyNotRemovable;
     /// Every described field, in the type's order (base fields first).
-    std::vector<FieldValue> fields;
+    std::vector<FieldSummary> fields;
 };
 
 /// A persistent listener of a scene event, in the file's own words.

@@ -486,7 +486,7 @@ TEST_F(EditSessionTest, ADuplicateOfATreeWithIdsStandsOnItsOwn) {
     // The copy's references lead into the copy; the outside one still to the original.
     auto referenced = [&](const std::string& object, const char* type, const char* field) {
         for (const ComponentSummary& c : session->Components(object)) {
-            for (const FieldValue& f : c.fields) {
+            for (const FieldSummary& f : c.fields) {
                 if (c.ref.type == type && f.info->name == field)
                     return f.value.dump();
             }
@@ -539,7 +539,7 @@ TEST_F(EditSessionTest, TheQueriesShowTheSceneAsTheTextBuildsIt) {
     const std::vector<ComponentSummary> lamp = session->Components("Lamp");
     ASSERT_EQ(lamp.size(), 1u);
     bool shown = false;
-    for (const FieldValue& f : lamp[0].fields)
+    for (const FieldSummary& f : lamp[0].fields)
         shown = shown || (f.info->name == "intensity" && f.value == 1.5);
     EXPECT_TRUE(shown);
 
