@@ -125,46 +125,50 @@ SceneObject* EditorDocument::SelectedInView() {
     return FindByPath(View().GetScene(), selected_);
 }
 
+Component* EditorDocument::ViewComponent(const std::string& path, const ComponentRef& ref) {
+    SceneObject* o = FindByPath(View().GetScene(), path);
+    if (!o)
+        return nullptr;
+    for (const auto& c : o->Components()) {
+        if (c->TypeName() == ref.type && RefOf(*c).index == ref.index)
+            return c.get();
+    }
+    return nullptr;
+}
+
 std::string EditorDocument::PathOf(const SceneObject& object) {
     return keyhole::PathOf(object);
 }
 
-std::string EditorDocument::Unnamed(const Component& component) {
+ComponentRef EditorDocument::RefOf(const Component& component) {
+    const TypeRegistry* registry = component.Owner().GetScene().GetEngine().Registry();
+    size_t index = 0;
     for (const auto& c : component.Owner().Components()) {
         if (c.get() == &component)
-            return "";
-        if (std::string_view(c->TypeName()) == component.TypeName())
-            return "only the first " + std::string(component.TypeName()) + " of '" +
-                   EscapeText(component.Owner().Name()) + "' can be edited here";
+            break;
+        if (registry && registry->IsA(c->TypeName(), component.TypeName()))
+            ++index;
     }
-    return "";
+    return ComponentRef(component.TypeName(), index);
 }
 
 bool EditorDocument::CommitField(Component& component, const FieldInfo& field) {
-    if (std::string why = Unnamed(component); !why.empty()) {
-        notice_ = why;
-        RebuildView();
-        return false;
-    }
     Engine& engine = View();
     const TypeRegistry* registry = engine.Registry();
     SceneWriter writer(engine.GetScene(), GetSceneFileState(engine).scene, *registry);
     const nlohmann::ordered_json value = writer.Field(component, field);
-    return Apply(session_->SetField(PathOf(component.Owner()), component.TypeName(), field.name, value));
+    return Apply(session_->SetField(PathOf(component.Owner()), RefOf(component), field.name, value));
 }
 
 bool EditorDocument::CommitFieldText(Component& component, const FieldInfo& field, const std::string& json) {
-    if (std::string why = Unnamed(component); !why.empty()) {
-        notice_ = why;
-        return false;
-    }
     nlohmann::ordered_json value = nlohmann::ordered_json::parse(json, nullptr, false);
     if (value.is_discarded()) {
+        RebuildView();
         notice_ =
             "'" + field.name + "' must be written as the scene file writes it (JSON): " + EscapeText(json);
         return false;
     }
-    return Apply(session_->SetField(PathOf(component.Owner()), component.TypeName(), field.name, value));
+    return Apply(session_->SetField(PathOf(component.Owner()), RefOf(component), field.name, value));
 }
 
 bool EditorDocument::CommitTransform(SceneObject& object) {

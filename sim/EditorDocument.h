@@ -55,11 +55,13 @@ public:
     void Select(const std::string& path) { selected_ = path; }
     /// The selected object in the view, or null.
     SceneObject* SelectedInView();
+    /// The view's component that `ref` names on the object at `path`, or null.
+    Component* ViewComponent(const std::string& path, const ComponentRef& ref);
     /// The path by which the session names a view object.
     static std::string PathOf(const SceneObject& object);
-    /// Whether the session can name `component`: commands name a component by its type, so
-    /// only the first of a type on an object; otherwise the reason.
-    static std::string Unnamed(const Component& component);
+    /// How the session's commands name `component`: its type and its place among the
+    /// object's components of that type.
+    static ComponentRef RefOf(const Component& component);
 
     /// Writes the value the view's `component` now holds in `field` to the file (the view
     /// component was changed in place, as a preview); refused changes are put back.

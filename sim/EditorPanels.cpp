@@ -74,8 +74,8 @@ std::string ParentOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string Key(const Component& c, const FieldInfo& f) {
-    return EditorDocument::PathOf(c.Owner()) + "\n" + c.TypeName() + "\n" + f.name;
+FieldPlace PlaceOf(const Component& c, const FieldInfo& f) {
+    return {EditorDocument::PathOf(c.Owner()), EditorDocument::RefOf(c), f.name};
 }
 
 // The value of a field as the scene file writes it.
@@ -111,16 +111,15 @@ void EditorPanels::Picked(const std::string& path) {
         pickWireTarget_ = false;
         return;
     }
-    if (pickField_.empty()) {
+    if (!pickField_) {
         doc_.Select(path);
         return;
     }
-    const std::string key = std::exchange(pickField_, std::string());
-    const size_t a = key.find('\n'), b = key.find('\n', a + 1);
-    const std::string object = key.substr(0, a), type = key.substr(a + 1, b - a - 1),
-                      field = key.substr(b + 1);
-    Later([this, object, type, field, path] {
-        doc_.Apply(doc_.Session().SetField(object, type, field, path));
+    const FieldPlace place = *std::exchange(pickField_, std::nullopt);
+    if (path.empty())
+        return;
+    Later([this, place, path] {
+        doc_.Apply(doc_.Session().SetField(place.object, place.component, place.field, path));
     });
 }
 
@@ -294,8 +293,7 @@ void EditorPanels::Inspector() {
             if (doc_.Apply(doc_.Session().Rename(path, name)))
                 doc_.Select(Under(ParentOf(path), name));
         });
-    ImGui::TextDisabled("tag %s, layer %d%s", o->Tag().c_str(), o->Layer(),
-                        o->ActiveSelf() ? "" : ", inactive");
+    ObjectSettings(*o);
     TransformEditor(*o);
     for (const auto& c : o->Components())
         ComponentEditor(*c);
@@ -305,6 +303,39 @@ void EditorPanels::Inspector() {
     AddComponentPopup(path);
     ImGui::EndDisabled();
     ImGui::End();
+}
+
+void EditorPanels::ObjectSettings(SceneObject& o) {
+    const std::string path = EditorDocument::PathOf(o);
+    bool active = o.ActiveSelf();
+    if (ImGui::Checkbox("active", &active))
+        Later([this, path, active] { doc_.Apply(doc_.Session().SetActive(path, active)); });
+    const ProjectSettings& settings = doc_.View().settings;
+    ImGui::PushItemWidth(140.0f);
+    ImGui::SameLine();
+    if (ImGui::BeginCombo("tag", o.Tag().c_str())) {
+        for (const std::string& tag : settings.tags) {
+            if (ImGui::Selectable(tag.c_str(), tag == o.Tag()))
+                Later([this, path, tag] { doc_.Apply(doc_.Session().SetTag(path, tag)); });
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    const std::string& layerName = settings.layerNames[std::clamp(o.Layer(), 0, 31)];
+    const std::string shown = layerName.empty() ? std::to_string(o.Layer()) : layerName;
+    if (ImGui::BeginCombo("layer", shown.c_str())) {
+        for (int i = 0; i < 32; ++i) {
+            const std::string& name = settings.layerNames[i];
+            const std::string label = name.empty() ? std::to_string(i) : std::to_string(i) + " " + name;
+            if (ImGui::Selectable(label.c_str(), i == o.Layer()))
+                Later([this, path, i, name] {
+                    doc_.Apply(name.empty() ? doc_.Session().SetLayer(path, i)
+                                            : doc_.Session().SetLayer(path, name));
+                });
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::PopItemWidth();
 }
 
 void EditorPanels::TransformEditor(SceneObject& object) {
@@ -334,10 +365,6 @@ void EditorPanels::ComponentEditor(Component& c) {
     const TypeInfo* type = registry ? registry->TypeOf(c) : nullptr;
     ImGui::PushID(&c);
     if (ImGui::CollapsingHeader(c.TypeName(), ImGuiTreeNodeFlags_DefaultOpen) && type) {
-        const std::string unnamed = EditorDocument::Unnamed(c);
-        if (!unnamed.empty())
-            ImGui::TextDisabled("%s", unnamed.c_str());
-        ImGui::BeginDisabled(!unnamed.empty());
         std::string group;
         for (const FieldInfo& f : type->fields) {
             if (f.group != group) {
@@ -350,10 +377,9 @@ void EditorPanels::ComponentEditor(Component& c) {
             FieldEditor(c, f);
         }
         if (ImGui::SmallButton("remove"))
-            Later([this, object = EditorDocument::PathOf(c.Owner()), name = std::string(c.TypeName())] {
-                doc_.Apply(doc_.Session().RemoveComponent(object, name));
+            Later([this, object = EditorDocument::PathOf(c.Owner()), ref = EditorDocument::RefOf(c)] {
+                doc_.Apply(doc_.Session().RemoveComponent(object, ref));
             });
-        ImGui::EndDisabled();
     }
     ImGui::PopID();
 }
@@ -414,17 +440,13 @@ void EditorPanels::FieldEditor(Component& c, const FieldInfo& f) {
         const std::string current = now.is_string() ? now.get<std::string>() : "(none)";
         if (ImGui::BeginCombo(label, current.c_str())) {
             if (ImGui::Selectable("(none)", now.is_null()))
-                Later([this, key = Key(c, f)] {
-                    const size_t a = key.find('\n'), b = key.find('\n', a + 1);
-                    doc_.Apply(doc_.Session().SetField(key.substr(0, a), key.substr(a + 1, b - a - 1),
-                                                       key.substr(b + 1), nullptr));
+                Later([this, place = PlaceOf(c, f)] {
+                    doc_.Apply(doc_.Session().SetField(place.object, place.component, place.field, nullptr));
                 });
             for (const auto& [id, asset] : GetSceneFileState(engine).scene.assets) {
                 if (ImGui::Selectable(id.c_str(), id == current))
-                    Later([this, key = Key(c, f), id = id] {
-                        const size_t a = key.find('\n'), b = key.find('\n', a + 1);
-                        doc_.Apply(doc_.Session().SetField(key.substr(0, a), key.substr(a + 1, b - a - 1),
-                                                           key.substr(b + 1), id));
+                    Later([this, place = PlaceOf(c, f), id = id] {
+                        doc_.Apply(doc_.Session().SetField(place.object, place.component, place.field, id));
                     });
             }
             ImGui::EndCombo();
@@ -433,7 +455,7 @@ void EditorPanels::FieldEditor(Component& c, const FieldInfo& f) {
         JsonEditor(c, f);
         ImGui::SameLine();
         if (ImGui::SmallButton("pick")) {
-            pickField_ = Key(c, f);
+            pickField_ = PlaceOf(c, f);
             pickWireTarget_ = false;
         }
         ImGui::PopID();
@@ -533,15 +555,9 @@ void EditorPanels::FieldEditor(Component& c, const FieldInfo& f) {
     if (!f.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("%s", f.tooltip.c_str());
     if (done)
-        Later([this, path = EditorDocument::PathOf(c.Owner()), type = std::string(c.TypeName()), &f] {
-            if (SceneObject* o = FindByPath(doc_.View().GetScene(), path)) {
-                for (const auto& comp : o->Components()) {
-                    if (comp->TypeName() == type) {
-                        doc_.CommitField(*comp, f);
-                        return;
-                    }
-                }
-            }
+        Later([this, place = PlaceOf(c, f), &f] {
+            if (Component* now = doc_.ViewComponent(place.object, place.component))
+                doc_.CommitField(*now, f);
         });
     ImGui::PopID();
 }
@@ -550,15 +566,9 @@ void EditorPanels::JsonEditor(Component& c, const FieldInfo& f) {
     // The text as the file writes it; ImGui keeps the text being typed while the field is active.
     std::string text = FileValue(c, f).dump();
     if (LineField(f.name.c_str(), text))
-        Later([this, path = EditorDocument::PathOf(c.Owner()), type = std::string(c.TypeName()), &f, text] {
-            if (SceneObject* o = FindByPath(doc_.View().GetScene(), path)) {
-                for (const auto& comp : o->Components()) {
-                    if (comp->TypeName() == type) {
-                        doc_.CommitFieldText(*comp, f, text);
-                        return;
-                    }
-                }
-            }
+        Later([this, place = PlaceOf(c, f), &f, text] {
+            if (Component* now = doc_.ViewComponent(place.object, place.component))
+                doc_.CommitFieldText(*now, f, text);
         });
     if (!f.tooltip.empty() && ImGui::IsItemHovered())
         ImGui::SetTooltip("%s\n(as the scene file writes it; Enter sets it)", f.tooltip.c_str());
@@ -569,17 +579,21 @@ void EditorPanels::WireEditor(Component& c, const FieldInfo& f) {
     ImGui::Text("%s: %zu listener%s", f.name.c_str(), listeners.size(), listeners.size() == 1 ? "" : "s");
     for (const auto& l : listeners)
         ImGui::BulletText("%s", l.dump().c_str());
-    const std::string key = Key(c, f);
-    if (wireEvent_ != key) {
-        if (ImGui::SmallButton("wire"))
-            wireEvent_ = key, wireTarget_.clear(), wireOperation_.clear(), wireArgument_.clear();
+    const FieldPlace place = PlaceOf(c, f);
+    if (wireEvent_ != place) {
+        if (ImGui::SmallButton("wire")) {
+            wireEvent_ = place;
+            wireTarget_.clear();
+            wireOperation_.clear();
+            wireArgument_.clear();
+        }
         return;
     }
     LineField("target", wireTarget_);
     ImGui::SameLine();
     if (ImGui::SmallButton("pick")) {
         pickWireTarget_ = true;
-        pickField_.clear();
+        pickField_.reset();
     }
     // The operations of the target's components.
     std::string objectPath = wireTarget_.substr(0, wireTarget_.find(':'));
@@ -604,9 +618,7 @@ void EditorPanels::WireEditor(Component& c, const FieldInfo& f) {
     }
     LineField("argument", wireArgument_);
     if (ImGui::SmallButton("add listener")) {
-        const size_t a = key.find('\n'), b = key.find('\n', a + 1);
-        Later([this, object = key.substr(0, a), type = key.substr(a + 1, b - a - 1),
-               field = key.substr(b + 1)] {
+        Later([this, place] {
             nlohmann::ordered_json argument = nullptr;
             if (!wireArgument_.empty()) {
                 argument = nlohmann::ordered_json::parse(wireArgument_, nullptr, false);
@@ -615,14 +627,14 @@ void EditorPanels::WireEditor(Component& c, const FieldInfo& f) {
                     return;
                 }
             }
-            if (doc_.Apply(
-                    doc_.Session().WireEvent(object, type, field, wireTarget_, wireOperation_, argument)))
-                wireEvent_.clear();
+            if (doc_.Apply(doc_.Session().WireEvent(place.object, place.component, place.field, wireTarget_,
+                                                    wireOperation_, argument)))
+                wireEvent_.reset();
         });
     }
     ImGui::SameLine();
     if (ImGui::SmallButton("cancel"))
-        wireEvent_.clear();
+        wireEvent_.reset();
 }
 
 void EditorPanels::AddComponentPopup(const std::string& object) {

@@ -7,6 +7,7 @@
 // written to the view at once, as a preview; the command that writes the file runs after the
 // frame (RunPending), since it rebuilds the view the panels were drawn from.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ namespace keyhole {
 class Component;
 class SceneObject;
 struct FieldInfo;
+
+/// A field of a component of an object, as the session's commands name it.
+struct FieldPlace {
+    std::string object;
+    ComponentRef component{""};
+    std::string field;
+    bool operator==(const FieldPlace& o) const {
+        return object == o.object && component.type == o.component.type &&
+               component.index == o.component.index && field == o.field;
+    }
+};
 
 class EditorPanels {
 public:
@@ -32,7 +44,7 @@ public:
 
     /// A reference field (or the target of a wiring) waits for an object to be picked in the
     /// view or the hierarchy.
-    bool Picking() const { return !pickField_.empty() || pickWireTarget_; }
+    bool Picking() const { return pickField_.has_value() || pickWireTarget_; }
     /// The object picked (by path): it fills what waits for it, else it is selected.
     void Picked(const std::string& path);
 
@@ -48,6 +60,8 @@ private:
     /// Adds an empty object under `parent` ("" for the roots) and selects it.
     void AddObject(const std::string& parent);
     void Inspector();
+    /// The object's active flag, tag (from the project's) and layer.
+    void ObjectSettings(SceneObject& object);
     void TransformEditor(SceneObject& object);
     void ComponentEditor(Component& component);
     void FieldEditor(Component& component, const FieldInfo& field);
@@ -60,12 +74,11 @@ private:
     EditorDocument& doc_;
     HandleSettings& handles_;
     std::vector<std::function<void()>> pending_;
-    /// The reference field waiting for a pick: "object\ncomponent type\nfield".
-    std::string pickField_;
+    /// The reference field waiting for a pick.
+    std::optional<FieldPlace> pickField_;
     bool pickWireTarget_ = false;
-    /// The wiring being written: the event ("object\ntype\nfield"), its target, operation
-    /// and argument.
-    std::string wireEvent_;
+    /// The wiring being written: the event, its target, operation and argument.
+    std::optional<FieldPlace> wireEvent_;
     std::string wireTarget_;
     std::string wireOperation_;
     std::string wireArgument_;

@@ -108,23 +108,29 @@ TEST_F(EditorDocumentTest, AFieldEditedInTheViewIsOneUndoableCommandOnOneLine) {
     EXPECT_EQ(testing::ReadText(file), Room());
 }
 
-TEST_F(EditorDocumentTest, ARefusedEditPutsTheViewBackAndSaysWhy) {
+TEST_F(EditorDocumentTest, TheSecondComponentOfATypeIsEditedAsTheSecond) {
     ASSERT_TRUE(doc);
-    // The second component of a type cannot be named by the session's commands.
     Component& second = ViewComponent("Lamp", "AudioSource", 1);
-    EXPECT_FALSE(EditorDocument::Unnamed(second).empty());
-    EXPECT_TRUE(EditorDocument::Unnamed(ViewComponent("Lamp", "AudioSource", 0)).empty());
+    EXPECT_EQ(EditorDocument::RefOf(second).index, 1u);
     const FieldInfo& volume = Field(second, "volume");
     volume.numberSet(volume.address(&second), 0.25);
-    EXPECT_FALSE(doc->CommitField(second, volume));
-    EXPECT_NE(doc->Notice().find("only the first AudioSource"), std::string::npos) << doc->Notice();
-    Component& again = ViewComponent("Lamp", "AudioSource", 1);
-    EXPECT_DOUBLE_EQ(volume.numberGet(volume.address(&again)), 1.0);
-    // Text the file cannot hold is refused with the loader's reason.
+    ASSERT_TRUE(doc->CommitField(second, volume)) << doc->Notice();
+    EXPECT_NE(
+        doc->Session().Text().find(R"({"type": "AudioSource"}, {"type": "AudioSource", "volume": 0.25})"),
+        std::string::npos)
+        << doc->Session().Text();
+}
+
+TEST_F(EditorDocumentTest, ARefusedEditPutsTheViewBackAndSaysWhy) {
+    ASSERT_TRUE(doc);
     // (Every command rebuilds the view: components are looked up again after each.)
     const FieldInfo& intensity = Field(ViewComponent("Lamp", "Light"), "intensity");
-    EXPECT_FALSE(doc->CommitFieldText(ViewComponent("Lamp", "Light"), intensity, "\"bright\""));
+    Component& light = ViewComponent("Lamp", "Light");
+    intensity.numberSet(intensity.address(&light), 9.0);  // what a widget previewed
+    EXPECT_FALSE(doc->CommitFieldText(light, intensity, "\"bright\""));
     EXPECT_FALSE(doc->Notice().empty());
+    Component& back = ViewComponent("Lamp", "Light");
+    EXPECT_DOUBLE_EQ(intensity.numberGet(intensity.address(&back)), 1.5);
     EXPECT_FALSE(doc->CommitFieldText(ViewComponent("Lamp", "Light"), intensity, "{oops"));
     EXPECT_NE(doc->Notice().find("JSON"), std::string::npos) << doc->Notice();
     EXPECT_FALSE(doc->Session().Dirty());
