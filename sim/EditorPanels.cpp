@@ -14,6 +14,7 @@
 #include "scenefile/SceneFile.h"
 #include "scenefile/SceneWriter.h"
 #include "sim/FieldAdapter.h"
+#include "sim/PanelWidgets.h"
 
 namespace keyhole {
 
@@ -23,39 +24,12 @@ constexpr const char* kDragPayload = "keyhole-object";
 const ImVec4 kNoticeColor(1.0f, 0.7f, 0.3f, 1.0f);
 
 void Place(float x, float y, float w, float h) {
-    const ImVec2 d = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(x * d.x, y * d.y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(w * d.x, h * d.y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowBgAlpha(0.85f);
-}
-
-int GrowString(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
+    PlacePanel(x, y, w, h, 0.85f);
 }
 
 // A one-line text field over `text`; true when Enter ends the edit.
 bool LineField(const char* label, std::string& text) {
-    return ImGui::InputText(label, text.data(), text.capacity() + 1,
-                            ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackResize,
-                            GrowString, &text);
-}
-
-// A multi-line text field; true when leaving it after an edit.
-bool AreaField(const char* label, std::string& text, int lines) {
-    ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1,
-                              ImVec2(-1.0f, ImGui::GetTextLineHeight() * static_cast<float>(lines + 1)),
-                              ImGuiInputTextFlags_CallbackResize, GrowString, &text);
-    return ImGui::IsItemDeactivatedAfterEdit();
-}
-
-int AreaLines(const FieldInfo& f, const std::string& text) {
-    const int held = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-    return std::clamp(held, std::max(1, f.textAreaLines.first), std::max(1, f.textAreaLines.second));
+    return TextField(label, text, 0);
 }
 
 std::string Lower(std::string s) {
@@ -465,84 +439,12 @@ void EditorPanels::FieldEditor(Component& c, const FieldInfo& f) {
         ImGui::PopID();
         return;
     } else {
-        switch (v.view) {
-            case FieldView::Bool:
-                done = ImGui::Checkbox(label, &v.b);
-                changed = done;
-                break;
-            case FieldView::Number:
-                if (v.integer) {
-                    int i = static_cast<int>(std::clamp(v.number, -2147483648.0, 2147483647.0));
-                    if (const auto& r = f.EditRange())
-                        changed = ImGui::SliderInt(label, &i, static_cast<int>(r->first),
-                                                   static_cast<int>(r->second));
-                    else
-                        changed = ImGui::DragInt(label, &i);
-                    v.number = i;
-                } else {
-                    float x = static_cast<float>(v.number);
-                    if (const auto& r = f.EditRange())
-                        changed = ImGui::SliderFloat(label, &x, static_cast<float>(r->first),
-                                                     static_cast<float>(r->second));
-                    else
-                        changed = ImGui::DragFloat(label, &x, 0.01f);
-                    v.number = x;
-                }
-                done = ImGui::IsItemDeactivatedAfterEdit();
-                break;
-            case FieldView::Enum: {
-                const char* current = v.enumIndex >= 0 && v.enumIndex < static_cast<int>(f.enumNames.size())
-                                          ? f.enumNames[v.enumIndex].c_str()
-                                          : "?";
-                if (ImGui::BeginCombo(label, current)) {
-                    for (int i = 0; i < static_cast<int>(f.enumNames.size()); ++i) {
-                        if (ImGui::Selectable(f.enumNames[i].c_str(), i == v.enumIndex)) {
-                            v.enumIndex = i;
-                            changed = done = true;
-                        }
-                    }
-                    ImGui::EndCombo();
-                }
-                break;
-            }
-            case FieldView::Vec3:
-                changed = ImGui::DragFloat3(label, &v.v.x, 0.01f);
-                done = ImGui::IsItemDeactivatedAfterEdit();
-                break;
-            case FieldView::Color:
-                changed = ImGui::ColorEdit4(label, &v.c.r);
-                done = ImGui::IsItemDeactivatedAfterEdit();
-                break;
-            case FieldView::String:
-                changed = done = LineField(label, v.text);
-                break;
-            case FieldView::TextArea:
-                ImGui::TextUnformatted(label);
-                changed = done = AreaField("##text", v.text, AreaLines(f, v.text));
-                break;
-            case FieldView::TextList: {
-                ImGui::TextUnformatted(label);
-                for (size_t i = 0; i < v.texts.size(); ++i) {
-                    ImGui::PushID(static_cast<int>(i));
-                    changed |= AreaField("##entry", v.texts[i], AreaLines(f, v.texts[i]));
-                    if (ImGui::SmallButton("remove")) {
-                        v.texts.erase(v.texts.begin() + static_cast<std::ptrdiff_t>(i));
-                        changed = true;
-                        ImGui::PopID();
-                        break;
-                    }
-                    ImGui::PopID();
-                }
-                if (ImGui::SmallButton("add")) {
-                    v.texts.emplace_back();
-                    changed = true;
-                }
-                done = changed;
-                break;
-            }
-            case FieldView::Text:
-                handled = false;
-                break;
+        if (v.view == FieldView::Text) {
+            handled = false;
+        } else {
+            const WidgetEdit edit = ValueWidget(f, v);
+            changed = edit.changed;
+            done = edit.done;
         }
         if (!handled) {
             JsonEditor(c, f);

@@ -12,6 +12,7 @@
 #include "engine/Reflection.h"
 #include "scenefile/SceneFile.h"
 #include "sim/FieldAdapter.h"
+#include "sim/PanelWidgets.h"
 #include "sim/SimSession.h"
 
 namespace keyhole {
@@ -21,12 +22,8 @@ namespace {
 constexpr size_t kKeptLines = 2000;
 constexpr size_t kFrameHistory = 120;
 
-// Where a panel starts, as fractions of the display (x, y, width, height); the user may move it.
 void Place(float x, float y, float w, float h) {
-    const ImVec2 d = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(x * d.x, y * d.y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(w * d.x, h * d.y), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowBgAlpha(0.82f);
+    PlacePanel(x, y, w, h, 0.82f);
 }
 
 ImVec4 LevelColor(LogLevel level) {
@@ -40,36 +37,6 @@ ImVec4 LevelColor(LogLevel level) {
     }
 }
 
-// ImGui edits a buffer of a fixed size; this grows the string with the text instead, so no
-// text is cut short.
-int GrowString(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
-}
-
-// A text field over `text`, multi-line with `lines` visible lines when lines > 0; true when
-// the edit is done (Enter on one line, leaving the field on several).
-bool TextField(const char* label, std::string& text, int lines) {
-    if (lines <= 0)
-        return ImGui::InputText(label, text.data(), text.capacity() + 1,
-                                ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackResize,
-                                GrowString, &text);
-    ImGui::InputTextMultiline(label, text.data(), text.capacity() + 1,
-                              ImVec2(-1.0f, ImGui::GetTextLineHeight() * static_cast<float>(lines + 1)),
-                              ImGuiInputTextFlags_CallbackResize, GrowString, &text);
-    return ImGui::IsItemDeactivatedAfterEdit();
-}
-
-// Lines a text area shows: as many as the text holds, within the field's bounds.
-int AreaLines(const FieldInfo& f, const std::string& text) {
-    const int held = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-    return std::clamp(held, std::max(1, f.textAreaLines.first), std::max(1, f.textAreaLines.second));
-}
-
 // One field's editor; returns after writing an edit back through the adapter.
 void FieldEditor(Component& c, const FieldInfo& f) {
     FieldValue v = ReadFieldValue(c, f);
@@ -78,76 +45,10 @@ void FieldEditor(Component& c, const FieldInfo& f) {
     bool changed = false;
     if (!v.editable)
         ImGui::BeginDisabled();
-    switch (v.view) {
-        case FieldView::Bool:
-            changed = ImGui::Checkbox(label, &v.b);
-            break;
-        case FieldView::Number:
-            if (v.integer) {
-                int i = static_cast<int>(std::clamp(v.number, -2147483648.0, 2147483647.0));
-                changed = ImGui::DragInt(label, &i);
-                v.number = i;
-            } else {
-                float x = static_cast<float>(v.number);
-                if (const auto& r = f.EditRange())
-                    changed = ImGui::SliderFloat(label, &x, static_cast<float>(r->first),
-                                                 static_cast<float>(r->second));
-                else
-                    changed = ImGui::DragFloat(label, &x, 0.01f);
-                v.number = x;
-            }
-            break;
-        case FieldView::Enum: {
-            const char* current = v.enumIndex >= 0 && v.enumIndex < static_cast<int>(f.enumNames.size())
-                                      ? f.enumNames[v.enumIndex].c_str()
-                                      : "?";
-            if (ImGui::BeginCombo(label, current)) {
-                for (int i = 0; i < static_cast<int>(f.enumNames.size()); ++i) {
-                    if (ImGui::Selectable(f.enumNames[i].c_str(), i == v.enumIndex)) {
-                        v.enumIndex = i;
-                        changed = true;
-                    }
-                }
-                ImGui::EndCombo();
-            }
-            break;
-        }
-        case FieldView::Vec3:
-            changed = ImGui::DragFloat3(label, &v.v.x, 0.01f);
-            break;
-        case FieldView::Color:
-            changed = ImGui::ColorEdit4(label, &v.c.r);
-            break;
-        case FieldView::String:
-            changed = TextField(label, v.text, 0);
-            break;
-        case FieldView::TextArea:
-            ImGui::TextUnformatted(label);
-            changed = TextField("##text", v.text, AreaLines(f, v.text));
-            break;
-        case FieldView::TextList: {
-            ImGui::TextUnformatted(label);
-            for (size_t i = 0; i < v.texts.size(); ++i) {
-                ImGui::PushID(static_cast<int>(i));
-                changed |= TextField("##entry", v.texts[i], AreaLines(f, v.texts[i]));
-                if (ImGui::SmallButton("remove")) {
-                    v.texts.erase(v.texts.begin() + static_cast<std::ptrdiff_t>(i));
-                    changed = true;
-                    ImGui::PopID();
-                    break;
-                }
-                ImGui::PopID();
-            }
-            if (ImGui::SmallButton("add")) {
-                v.texts.emplace_back();
-                changed = true;
-            }
-            break;
-        }
-        case FieldView::Text:
-            ImGui::LabelText(label, "%s", v.text.c_str());
-            break;
-    }
+    if (v.view == FieldView::Text)
+        ImGui::LabelText(label, "%s", v.text.c_str());
+    else
+        changed = ValueWidget(f, v).changed;
     if (!v.editable)
         ImGui::EndDisabled();
     if (!f.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
