@@ -629,6 +629,18 @@ std::string EditSession::FindField(const std::string& object, const ComponentRef
     return "";
 }
 
+std::string EditSession::FindEvent(const std::string& object, const ComponentRef& component,
+                                   const std::string& event, FieldTarget& out, const JsonNode*& list) {
+    if (std::string why = FindField(object, component, event, out); !why.empty())
+        return why;
+    if (out.field->kind != FieldKind::Event)
+        return std::string(out.component->TypeName()) + "'s " + Quoted(event) + " is not a scene event";
+    const Entry* e = static_cast<const Entry*>(out.entry);
+    const JsonNode* found = FieldHolder(e->node->Find("components")->items[out.index], event)->Find(event);
+    list = found && found->IsArray() ? found : nullptr;
+    return "";
+}
+
 EditResult EditSession::SetField(const std::string& object, const ComponentRef& component,
                                  const std::string& field, const ojson& value) {
     FieldTarget t;
@@ -667,11 +679,9 @@ EditResult EditSession::WireEvent(const std::string& object, const ComponentRef&
                                   const std::string& event, const std::string& target,
                                   const std::string& operation, const ojson& argument) {
     FieldTarget t;
-    if (std::string why = FindField(object, component, event, t); !why.empty())
+    const JsonNode* list = nullptr;
+    if (std::string why = FindEvent(object, component, event, t, list); !why.empty())
         return Refused(why);
-    if (t.field->kind != FieldKind::Event)
-        return Refused(std::string(t.component->TypeName()) + "'s " + Quoted(event) +
-                       " is not a scene event");
     const Entry* e = static_cast<const Entry*>(t.entry);
     const size_t index = t.index;
     std::string listener =
@@ -780,18 +790,14 @@ EditResult EditSession::SetActive(const std::string& object, bool active) {
 std::vector<ListenerSummary> EditSession::Listeners(const std::string& object, const ComponentRef& component,
                                                     const std::string& event, std::string* error) {
     FieldTarget t;
-    std::string why = FindField(object, component, event, t);
-    if (why.empty() && t.field->kind != FieldKind::Event)
-        why = std::string(t.component->TypeName()) + "'s " + Quoted(event) + " is not a scene event";
-    if (!why.empty()) {
+    const JsonNode* list = nullptr;
+    if (std::string why = FindEvent(object, component, event, t, list); !why.empty()) {
         if (error)
             *error = why;
         return {};
     }
-    const Entry* e = static_cast<const Entry*>(t.entry);
-    const JsonNode* list = FieldHolder(e->node->Find("components")->items[t.index], event)->Find(event);
     std::vector<ListenerSummary> out;
-    if (!list || !list->IsArray())
+    if (!list)
         return out;
     for (const JsonNode& l : list->items) {
         ListenerSummary s;
@@ -813,15 +819,10 @@ std::vector<ListenerSummary> EditSession::Listeners(const std::string& object, c
 EditResult EditSession::RemoveListener(const std::string& object, const ComponentRef& component,
                                        const std::string& event, size_t index) {
     FieldTarget t;
-    if (std::string why = FindField(object, component, event, t); !why.empty())
+    const JsonNode* list = nullptr;
+    if (std::string why = FindEvent(object, component, event, t, list); !why.empty())
         return Refused(why);
-    if (t.field->kind != FieldKind::Event)
-        return Refused(std::string(t.component->TypeName()) + "'s " + Quoted(event) +
-                       " is not a scene event");
-    const Entry* e = static_cast<const Entry*>(t.entry);
-    const JsonNode& node = e->node->Find("components")->items[t.index];
-    const JsonNode* list = FieldHolder(node, event)->Find(event);
-    const size_t count = list && list->IsArray() ? list->items.size() : 0;
+    const size_t count = list ? list->items.size() : 0;
     if (index >= count) {
         return Refused(
             std::string(t.component->TypeName()) + "'s " + Quoted(event) + " on " + Quoted(object) + " has " +
@@ -838,11 +839,9 @@ EditResult EditSession::RemoveListener(const std::string& object, const Componen
                                        const std::string& event, const std::string& target,
                                        const std::string& operation) {
     FieldTarget t;
-    if (std::string why = FindField(object, component, event, t); !why.empty())
+    const JsonNode* list = nullptr;
+    if (std::string why = FindEvent(object, component, event, t, list); !why.empty())
         return Refused(why);
-    if (t.field->kind != FieldKind::Event)
-        return Refused(std::string(t.component->TypeName()) + "'s " + Quoted(event) +
-                       " is not a scene event");
     // The target as WireEvent names it: an object path, with ":Type" for a component.
     const size_t colon = target.rfind(':');
     const std::string targetPath = colon == std::string::npos ? target : target.substr(0, colon);

@@ -218,6 +218,10 @@ private:
     /// Finds it, or says why there is none.
     std::string FindField(const std::string& object, const ComponentRef& component, const std::string& field,
                           FieldTarget& out);
+    /// FindField for a scene event, with its list of listeners in the text (null when the
+    /// file writes none).
+    std::string FindEvent(const std::string& object, const ComponentRef& component, const std::string& event,
+                          FieldTarget& out, const JsonNode*& list);
     /// Why the object at `path` cannot be changed (its components too when `components`), or
     /// empty when it can.
     std::string WhyNotEditable(const std::string& path, bool components);
