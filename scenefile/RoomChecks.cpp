@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -323,7 +324,11 @@ void RoomCheckContext::Warn(const Component& c, std::string_view field, std::str
         else if (!field.empty())
             place.pointer += "/" + std::string(field);
     }
-    warnings.push_back({data.file, place.line, place.column, place.pointer, std::move(message)});
+    // A place in a prefab file names the instance, as a problem found while loading does.
+    if (!place.instance.empty())
+        message += " (" + place.instance + ")";
+    warnings.push_back({place.file.empty() ? data.file : place.file, place.line, place.column, place.pointer,
+                        std::move(message)});
 }
 
 void RoomCheckContext::WarnAsset(std::string_view assetId, std::string_view member, std::string message) {
@@ -363,13 +368,16 @@ std::vector<SceneProblem> CheckRoom(const Scene& scene, const LoadedScene& data,
     for (SceneCheck check : SceneChecks())
         check(cx);
     std::vector<SceneProblem> out = std::move(cx.warnings);
-    std::stable_sort(out.begin(), out.end(), [](const SceneProblem& a, const SceneProblem& b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
+    // The scene file's warnings first, then those in each prefab file; each in file order.
+    const auto key = [&](const SceneProblem& p) {
+        return std::tuple(p.file != data.file, std::string_view(p.file), p.line, p.column);
+    };
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const SceneProblem& a, const SceneProblem& b) { return key(a) < key(b); });
     // One warning per place and text (a project name looked up by many components of one object).
     out.erase(std::unique(out.begin(), out.end(),
-                          [](const SceneProblem& a, const SceneProblem& b) {
-                              return a.line == b.line && a.column == b.column && a.message == b.message;
+                          [&](const SceneProblem& a, const SceneProblem& b) {
+                              return key(a) == key(b) && a.message == b.message;
                           }),
               out.end());
     return out;

@@ -185,7 +185,10 @@ void Builder::AddAt(size_t offset, const std::string& pointer, std::string messa
 }
 
 FilePlace Builder::Place(const JsonNode& n, const std::string& pointer) const {
-    return SceneFilePlace(n.offset, pointer);
+    if (SourceOf(n.offset) == 0)
+        return SceneFilePlace(n.offset, pointer);
+    Located at = Locate(n.offset, pointer);
+    return {std::move(at.pointer), at.line, at.column, std::move(at.file), std::move(at.instance)};
 }
 
 void Builder::Add(const JsonNode& n, const std::string& pointer, std::string message) {

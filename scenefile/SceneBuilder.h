@@ -84,7 +84,8 @@ private:
 
     void AddAt(size_t offset, const std::string& pointer, std::string message);
     void Add(const JsonNode& n, const std::string& pointer, std::string message);
-    // The place of a node, for the checks that run on a built scene.
+    // The place of a node, for the checks that run on a built scene: in the prefab file
+    // (naming the instance) for a node copied out of one.
     FilePlace Place(const JsonNode& n, const std::string& pointer) const;
 
     // Reports members not in `allowed`; `what` names them ("member", "field").

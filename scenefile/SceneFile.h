@@ -59,11 +59,16 @@ struct InputActionData {
     std::vector<std::string> bindings;
 };
 
-/// Where something is written in a scene file.
+/// Where something is written in a scene file, or in a prefab file the scene instances.
 struct FilePlace {
     std::string pointer;
     size_t line = 0;  ///< 1-based; 0 when unknown
     size_t column = 0;
+    /// The prefab file the place is in, as problems name it; empty for the scene file itself.
+    std::string file;
+    /// For a place in a prefab file, which instance it belongs to: "in the instance at
+    /// room.scene.json:14:7" (an instance inside another names both, the inner one first).
+    std::string instance;
 };
 
 /// Where a component is written, and each field the file sets on it (by field name).
@@ -81,7 +86,7 @@ struct InstanceData {
     std::string file;
     /// The instanced object's path in that file.
     std::string object;
-    /// Where the instance is written in the scene file.
+    /// Where the instance is written (in a prefab file for an instance inside another).
     FilePlace at;
     /// Whether the instance is written in the scene file itself (false for one written in a
     /// file that the scene instances, which is part of what that file gives).
@@ -101,8 +106,9 @@ struct LoadedScene {
     std::map<const SceneObject*, std::string> objectIds;
     /// Template roots in file order.
     std::vector<const SceneObject*> templates;
-    /// Where each component of the file is written (for checks that report a place); only
-    /// a build asked to keep them fills it (SceneBuildOptions::keepPlaces).
+    /// Where each component of the file is written, and each field it sets: in the prefab
+    /// file for the parts of an instance that the prefab gives (for checks that report a
+    /// place); only a build asked to keep them fills it (SceneBuildOptions::keepPlaces).
     std::map<const Component*, ComponentPlace> componentPlaces;
     /// The objects that instance a prefab (or an object of another file), each with what it
     /// instances.

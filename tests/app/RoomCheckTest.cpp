@@ -287,6 +287,64 @@ TEST_F(RoomCheckTest, CheckPrintsWarningsAndFailsOnThemOnlyWhenStrict) {
     std::filesystem::remove_all(dir, ec);
 }
 
+// A warning about a part of an instance that the prefab gives is at the prefab file's line and
+// column, naming the instance (each one, when instances nest), not at the instance as a whole;
+// one about a field the instance sets is where the instance sets it.
+TEST_F(RoomCheckTest, WarningsInsideAnInstanceAreLocatedInThePrefabFile) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keyhole-roomcheck-prefab-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "prefabs");
+    std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir / "prefabs/lock.prefab.json", std::ios::binary)
+        << "{\"object\": {\"name\": \"Cabinet\", \"components\": [\n"
+           "  {\"type\": \"LockableObject\", \"requiredKeyID\": \"CAB-1\"}],\n"
+           "  \"children\": [{\"name\": \"Socket\", \"components\": [{\"type\": \"SocketInteractor\"},\n"
+           "    {\"type\": \"KeySocketUnlocker\", \"socket\": \"Cabinet/Socket\"}]}]}}\n";
+    std::ofstream(dir / "prefabs/pair.prefab.json", std::ios::binary)
+        << "{\"object\": {\"name\": \"Pair\", \"children\": [\n"
+           "  {\"instance\": \"prefabs/lock.prefab.json\"}]}}\n";
+    const std::string room = (dir / "room.scene.json").string();
+    const std::string lock = (dir / "prefabs/lock.prefab.json").string();
+    const std::string pair = (dir / "prefabs/pair.prefab.json").string();
+    const std::string key = R"({"name": "Key", "components": [{"type": "VRKey", "keyID": "cab-1"}]})";
+    struct Case {
+        std::string instance;  // the room's second line
+        std::vector<std::string> warnings;
+    };
+    const std::string needsKey = "warning: LockableObject on 'Cabinet' needs the key \"CAB-1\"";
+    const std::string needsLock = "warning: KeySocketUnlocker on 'Cabinet/Socket' needs \"lockable\"";
+    const Case cases[] = {
+        {R"({"instance": "prefabs/lock.prefab.json"})",
+         {lock + ":2:47: " + needsKey,
+          "(in the instance at " + room + ":3:1) (at /object/components/0/requiredKeyID)",
+          lock + ":4:5: " + needsLock,
+          "(in the instance at " + room + ":3:1) (at /object/children/0/components/1/lockable)"}},
+        // Set where it is instanced: at the instance's own value, in the scene file.
+        {R"({"instance": "prefabs/lock.prefab.json", "components": [{"type": "LockableObject", "requiredKeyID": "X"}]})",
+         {room + ":3:101: warning: LockableObject on 'Cabinet' needs the key \"X\"",
+          "(at /objects/1/components/0/requiredKeyID)", lock + ":4:5: " + needsLock}},
+        {R"({"instance": "prefabs/pair.prefab.json"})",
+         {lock + ":2:47: warning: LockableObject on 'Pair/Cabinet' needs the key \"CAB-1\"",
+          "(in the instance at " + pair + ":2:3, in the instance at " + room + ":3:1)"}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(room, std::ios::binary) << "{\"objects\": [\n"
+                                              << key << ",\n"
+                                              << c.instance << "\n]}\n";
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCheck({{room}, "", false}, out, err), kExitOk) << out.str() << err.str();
+        for (const std::string& w : c.warnings)
+            EXPECT_NE(out.str().find(w), std::string::npos) << c.instance << "\nwanted: " << w << "\n"
+                                                            << out.str();
+        EXPECT_EQ(out.str().find(room + ":3:1: warning"), std::string::npos)
+            << "not at the instance as a whole\n"
+            << out.str();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 TEST_F(RoomCheckTest, ANameThatMatchesNoSceneSaysWhereItLooked) {
     std::ostringstream out, err;
     CheckOptions options{{"no_such_room"}, "", false};
