@@ -330,6 +330,24 @@ private:
         }
     }
 
+    // A reference the component finds on its own object when it is created (run-time state, so
+    // empty in a scene that was only built): the one component of the field's type beside it.
+    const Component* FoundOnOwnObject(const Component& c, const FieldInfo& f, void* slot) const {
+        // A reference to any component (who claimed a sound) is not one looked up by its type.
+        if (!f.readOnly || f.kind != FieldKind::Ref || f.targetType == "Component" ||
+            static_cast<const RefBase*>(slot)->TryGetBase())
+            return nullptr;
+        const Component* found = nullptr;
+        for (const auto& other : c.Owner().Components()) {
+            if (other.get() == &c || !registry_.IsA(other->TypeName(), f.targetType))
+                continue;
+            if (found)
+                return nullptr;  // two of that type: which one it takes is not known here
+            found = other.get();
+        }
+        return found;
+    }
+
     void Visit(const Component& c) {
         const TypeInfo* type = registry_.TypeOf(c);
         if (!type)
@@ -358,6 +376,8 @@ private:
                         AddEdge(&c, o.get(), "tag \"" + tag + "\"",
                                 ", style=dotted, color=\"#1565c0\", fontcolor=\"#1565c0\"");
                 }
+            } else if (const Component* found = FoundOnOwnObject(c, f, slot)) {
+                AddEdge(&c, found, f.name, ", style=dotted, color=\"#616161\", fontcolor=\"#616161\"");
             } else {
                 CodecOf(f).VisitReferences(f, slot, f.name,
                                            [&](const RefBase& ref, const std::string& label) {

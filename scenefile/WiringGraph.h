@@ -25,7 +25,9 @@ struct WiringGraphOptions {
 /// callbacks it offers) or object that takes part in wiring, inside clusters nested like the
 /// objects (titled with the object's name; templates in grey); a solid edge from a component
 /// to the target of each scene-event listener ("onClick → UnlockDoor"), a dashed edge for
-/// each set reference field ("lock"), and a dashed green edge from each key to each lock it
+/// each set reference field ("lock"), a dotted grey edge for each reference a component finds
+/// on its own object when it is created (a DoorUnlockListener's "door": the one DoorLock beside
+/// it), and a dashed green edge from each key to each lock it
 /// fits and from each plug to each socket it fits (`key "CAB-1"`). Edge labels are laid out
 /// with the graph, so they keep off nodes and cluster titles.
 std::string WriteWiringGraph(const Scene& scene, const TypeRegistry& registry);

@@ -7,11 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
 #include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
 #include "scenefile/WiringGraph.h"
@@ -133,6 +138,111 @@ TEST_F(GraphCommandTest, ATagAComponentAsksForIsDrawnToTheObjectsThatCarryIt) {
      {"type": "OnTrigger", "requiredTag": "Player"}]}]})");
     EXPECT_NE(dot.find("[label=\"tag \\\"Player\\\"\", style=dotted"), std::string::npos) << dot;
     EXPECT_EQ(dot.find("Other"), std::string::npos) << "only the objects that carry the tag\n" << dot;
+}
+
+// Each puzzle piece of the bundled room is one box until it is opened, and edges into it stay.
+TEST_F(GraphCommandTest, ThePuzzlePiecesOfTheRoomAreBoxesThatOpen) {
+    SceneBuild build = BuildSceneFile(*engine, kSource / "scenes/escape_room.scene.json");
+    ASSERT_TRUE(build.Ok());
+    WiringGraphOptions options;
+    for (const auto& [object, instance] : build.data.instances)
+        options.instances[object] = instance.file;
+    struct Case {
+        const char* object;
+        const char* prefab;
+        const char* inside;  // a node only the opened instance shows
+    };
+    const Case cases[] = {
+        {"Fuse Box", "fuse_box", "label=\"FuseBoxManager\""},
+        {"Electric Panel", "electric_panel", "label=\"ElectricPanelManager\""},
+        {"Cabinet", "key_lock", "label=\"KeySocketUnlocker\""},
+        {"Drawer Chest", "drawer_lock", "label=\"DrawerKeySocket\""},
+        {"Cabinet Key", "key", "label=\"VRKey\""},
+    };
+    const std::string closed = WriteWiringGraph(*build.scene, registry, options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        const std::string box = std::string("instance of prefabs/") + c.prefab + ".prefab.json\\n(--open '" +
+                                c.object + "' draws its inside)";
+        EXPECT_NE(closed.find(box), std::string::npos) << closed;
+        options.open = {c.object};
+        const std::string open = WriteWiringGraph(*build.scene, registry, options);
+        EXPECT_EQ(open.find(box), std::string::npos);
+        EXPECT_NE(open.find(c.inside), std::string::npos) << open;
+    }
+    EXPECT_EQ(closed.find("label=\"FuseBoxManager\""), std::string::npos);
+}
+
+// "Object path: FromType -field-> ToType" for each dotted grey edge of a graph: a reference a
+// component finds on its own object.
+std::set<std::string> FoundEdges(const std::string& dot) {
+    std::map<std::string, std::string> nodes;  // id -> "path: Type"
+    std::vector<std::string> clusters;
+    std::istringstream lines(dot);
+    const std::regex node(R"re(^\s*(n[0-9]+) \[label="([^"\\]*))re");
+    const std::regex title(R"re(^\s*label="(.*)";$)re");
+    const std::regex edge(R"re((n[0-9]+) -> (n[0-9]+) \[label="([^"]*)", style=dotted, color="#616161")re");
+    std::set<std::string> out;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (line.find("subgraph cluster_") != std::string::npos) {
+            clusters.emplace_back();
+        } else if (std::regex_search(line, m, title) && !clusters.empty()) {
+            clusters.back() = (clusters.size() > 1 ? clusters[clusters.size() - 2] + "/" : "") + m[1].str();
+        } else if (std::regex_search(line, m, node)) {
+            nodes[m[1]] = (clusters.empty() ? "" : clusters.back()) + ": " + m[2].str();
+        } else if (line == "  }" || line.ends_with("  }")) {
+            if (!clusters.empty())
+                clusters.pop_back();
+        } else if (std::regex_search(line, m, edge)) {
+            const std::string to = nodes[m[2]];
+            out.insert(nodes[m[1]] + " -" + m[3].str() + "-> " + to.substr(to.find(": ") + 2));
+        }
+    }
+    return out;
+}
+
+// The references components find beside them are drawn from the built scene, before anything
+// runs: in every bundled scene, exactly those that the components hold once the scene has
+// started (to components the file gives; not to ones they add themselves).
+TEST_F(GraphCommandTest, TheReferencesComponentsFindOnTheirOwnObjectAreDrawn) {
+    size_t drawn = 0;
+    for (const auto& e : std::filesystem::directory_iterator(kSource / "scenes")) {
+        if (!e.path().string().ends_with(".scene.json"))
+            continue;
+        SCOPED_TRACE(e.path().filename().string());
+        SceneBuild build = BuildSceneFile(*engine, e.path());
+        ASSERT_TRUE(build.Ok());
+        const std::set<std::string> graph =
+            FoundEdges(WriteWiringGraph(*build.scene, registry, {.open = {"*"}}));
+        std::set<const Component*> written;
+        for (const auto& o : build.scene->Objects())
+            for (const auto& c : o ? o->Components() : decltype(o->Components()){})
+                written.insert(c.get());
+        Scene& scene = InstallScene(*engine, build);
+        engine->Step(1.0f / 60.0f);
+        std::set<std::string> found;
+        for (const Component* c : written) {
+            const TypeInfo* type = registry.TypeOf(*c);
+            for (const FieldInfo& f : type ? type->fields : std::vector<FieldInfo>{}) {
+                if (!f.readOnly || f.kind != FieldKind::Ref)
+                    continue;
+                const auto* target = dynamic_cast<const Component*>(
+                    static_cast<const RefBase*>(f.address(const_cast<Component*>(c)))->TryGetBase());
+                if (target && written.count(target) && &target->Owner() == &c->Owner()) {
+                    std::string path = c->Owner().Name();
+                    for (const SceneObject* a = c->Owner().Parent(); a; a = a->Parent())
+                        path = a->Name() + "/" + path;
+                    found.insert(path + ": " + std::string(c->TypeName()) + " -" + f.name + "-> " +
+                                 std::string(target->TypeName()));
+                }
+            }
+        }
+        EXPECT_EQ(graph, found);
+        drawn += graph.size();
+        (void)scene;
+    }
+    EXPECT_GT(drawn, 0u);
 }
 
 }  // namespace
