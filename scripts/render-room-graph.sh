@@ -4,5 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 keyhole="${KEYHOLE:-build/app/keyhole}"
-"$keyhole" graph escape_room --scenes scenes | dot -Tsvg -o docs/room-graph.svg
+# The puzzle pieces drawn open, so that the chain from the fuses to the door shows; the keys
+# and the player rig stay boxes.
+"$keyhole" graph escape_room --scenes scenes --open "Fuse Box" --open "Electric Panel" --open Cabinet \
+    --open "Drawer Chest" | dot -Tsvg -o docs/room-graph.svg
 echo "wrote docs/room-graph.svg"
