@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/ChangeCount.h"
+#include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "engine/Transform.h"
+#include "xr/SocketInteractor.h"
 #include "xr/TouchIndex.h"
 
 namespace keyhole {
@@ -21,6 +25,9 @@ void EraseOne(std::vector<T*>& list, T* entry) {
 }  // namespace
 
 namespace {
+
+// How many records ahead of the resolution the idle test's reads are asked for.
+constexpr size_t kLookAhead = 8;
 
 template <class T>
 bool Contains(const std::vector<T*>& v, const T* x) {
@@ -53,6 +60,7 @@ InteractionManager::~InteractionManager() {
             continue;
         i->manager_ = nullptr;
         i->registryIndex_ = -1;
+        i->recordIndex_ = -1;
         i->selected_.clear();
         i->hovered_.clear();
     }
@@ -169,6 +177,12 @@ void InteractionManager::RegisterInteractor(Interactor& i) {
         i.manager_->UnregisterInteractor(i);
     i.registryIndex_ = static_cast<int32_t>(interactors_.size());
     interactors_.push_back(&i);
+    i.recordIndex_ = static_cast<int32_t>(records_.size());
+    InteractorRecord& record = records_.emplace_back();
+    record.ref.Reset(&i);
+    record.flags = i.IsExactly<SocketInteractor>() ? InteractorRecord::kSocket : 0;
+    if ((record.flags & InteractorRecord::kSocket) == 0)
+        phased_.push_back(&i);
     i.manager_ = this;
 }
 
@@ -251,6 +265,7 @@ bool InteractionManager::SelectEnter(Interactor& interactor, Interactable& inter
         if (interactor.IsSelecting(interactable) || !interactable.selectingInteractors_.empty())
             return interactor.IsSelecting(interactable);
     }
+    WakeRecord(interactor);
     interactor.selected_.push_back(&interactable);
     interactable.selectingInteractors_.push_back(&interactor);
     const SelectEnterEventArgs args{&interactor, &interactable};
@@ -282,6 +297,7 @@ void InteractionManager::HoverEnter(Interactor& interactor, Interactable& intera
     if (interactor.IsHovering(interactable))
         return;
     const Lock lock(*this);
+    WakeRecord(interactor);
     interactor.hovered_.push_back(&interactable);
     interactable.hoveringInteractors_.push_back(&interactor);
     const HoverEnterEventArgs args{&interactor, &interactable};
@@ -368,6 +384,106 @@ void InteractionManager::RemoveInteractorEntry(Interactor& i) {
         ++interactorHoles_;
     }
     i.registryIndex_ = -1;
+    if (i.recordIndex_ >= 0 && static_cast<size_t>(i.recordIndex_) < records_.size()) {
+        InteractorRecord& record = records_[static_cast<size_t>(i.recordIndex_)];
+        if ((record.flags & InteractorRecord::kSocket) == 0)
+            EraseOne(phased_, &i);
+        record = InteractorRecord{};
+        ++recordHoles_;
+    }
+    i.recordIndex_ = -1;
+}
+
+void InteractionManager::CompactRecords() {
+    if (recordHoles_ == 0)
+        return;
+    size_t w = 0;
+    for (InteractorRecord& r : records_) {
+        Interactor* i = r.ref.TryGet();
+        if (!i)
+            continue;
+        i->recordIndex_ = static_cast<int32_t>(w);
+        records_[w++] = r;
+    }
+    records_.resize(w);
+    recordHoles_ = 0;
+}
+
+void InteractionManager::WakeRecord(const Interactor& i) {
+    if (i.recordIndex_ >= 0 && static_cast<size_t>(i.recordIndex_) < records_.size())
+        records_[static_cast<size_t>(i.recordIndex_)].flags &= ~InteractorRecord::kIdle;
+}
+
+void InteractionManager::PrefetchRecord(const InteractorRecord& r) {
+    // The idle test reads two lines of the socket and one of its attach point; asking for
+    // them a few records ahead overlaps their loads instead of waiting on each in turn.
+    if ((r.flags & InteractorRecord::kIdle) == 0)
+        return;
+    if (const auto* socket = static_cast<const SocketInteractor*>(r.ref.TryGet())) {
+        __builtin_prefetch(&socket->socketRadius);
+        __builtin_prefetch(&socket->attachTransform);
+        if (r.changeCount != ChangeCount::Now()) {
+            // Its identity and its version, in the transform's first two lines.
+            __builtin_prefetch(r.attach);
+            __builtin_prefetch(reinterpret_cast<const char*>(r.attach) + 64);
+        }
+    }
+}
+
+bool InteractionManager::StillIdle(size_t k) {
+    InteractorRecord& r = records_[k];
+    if (r.componentSet != engine_.GetScene().ComponentSetVersion() ||
+        r.placements != touchIndex_->Placements(interactables_))
+        return false;
+    const auto* socket = static_cast<const SocketInteractor*>(r.ref.TryGet());
+    if (!socket || socket->socketRadius != r.reach)
+        return false;
+    const Transform* attach = socket->attachTransform.TryGet();
+    if ((r.flags & InteractorRecord::kOwnPoint) != 0 ? attach != nullptr : attach != r.attach)
+        return false;
+    const uint64_t now = ChangeCount::Now();
+    if (r.changeCount != now) {
+        // A destroyed attach point's memory may hold another transform by now.
+        if ((r.flags & InteractorRecord::kOwnPoint) == 0 &&
+            (r.attach->SlotIndex() != r.attachSlot || r.attach->Generation() != r.attachGeneration))
+            return false;
+        if (r.attach->Version() != r.poseVersion) {
+            if (r.attach->Position() != r.position)
+                return false;
+            r.poseVersion = r.attach->Version();
+        }
+        r.changeCount = now;
+    }
+    return true;
+}
+
+void InteractionManager::NoteResolved(size_t k, Interactor& i, uint64_t queriesBefore, bool emptyTargets) {
+    InteractorRecord& r = records_[k];
+    r.flags &= ~InteractorRecord::kIdle;
+    // Idle only when the socket's one touch query found no candidate at all, and its volume
+    // is the sphere around its attach point (no collider of its own that could be a trigger).
+    const uint64_t componentSet = engine_.GetScene().ComponentSetVersion();
+    if ((r.flags & InteractorRecord::kSocket) == 0 || !emptyTargets || i.HasSelection() || i.HasHover() ||
+        touchIndex_->Queries() != queriesBefore + 1 || !touchIndex_->Result().empty() ||
+        i.ownCollidersVersion_ != componentSet || !i.ownColliders_.empty())
+        return;
+    const auto& socket = static_cast<const SocketInteractor&>(i);
+    const Transform* attach = socket.attachTransform.TryGet();
+    r.flags = static_cast<uint8_t>(r.flags & ~InteractorRecord::kOwnPoint);
+    if (!attach) {
+        attach = &socket.GetTransform();
+        r.flags |= InteractorRecord::kOwnPoint;
+    }
+    r.attach = attach;
+    r.attachSlot = attach->SlotIndex();
+    r.attachGeneration = attach->Generation();
+    r.poseVersion = attach->Version();
+    r.position = attach->Position();
+    r.reach = socket.socketRadius;
+    r.changeCount = ChangeCount::Now();
+    r.placements = touchIndex_->Placements(interactables_);
+    r.componentSet = componentSet;
+    r.flags |= InteractorRecord::kIdle;
 }
 
 void InteractionManager::CompactInteractors() const {
@@ -398,7 +514,8 @@ void InteractionManager::ProcessPhase(UpdatePhase phase) {
         ~Depth() { --d; }
     } depth{processing_};
     {
-        snapshot.assign(interactors_.begin(), interactors_.end());
+        // A socket's phases do nothing: only the other interactors are called.
+        snapshot.assign(phased_.begin(), phased_.end());
         for (const Ref<Interactor>& r : snapshot) {
             Interactor* i = r.TryGet();
             if (!i || i->manager_ != this)
@@ -438,18 +555,35 @@ void InteractionManager::ResolveInteractions() {
         InteractionManager& m_;
     } resolving(*this);
     CompactInteractors();
-    std::vector<Ref<Interactor>>& snapshot = buffers.interactors;
-    snapshot.assign(interactors_.begin(), interactors_.end());
+    // Registrations wait until the resolution ends, so the records keep their places; only
+    // the outermost resolution closes their holes.
+    if (resolveDepth_ == 1)
+        CompactRecords();
     std::vector<Interactable*>& targets = buffers.targets;
-    for (const Ref<Interactor>& r : snapshot) {
+    const size_t count = records_.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kLookAhead < count)
+            PrefetchRecord(records_[k + kLookAhead]);
+        if ((records_[k].flags & InteractorRecord::kIdle) != 0 && StillIdle(k)) {
+            ++work_.skipped;
+            continue;
+        }
         // One switched off earlier in this resolution takes no part; it leaves at the end.
-        Interactor* ip = r.TryGet();
+        Interactor* ip = records_[k].ref.TryGet();
         if (!ip || !ip->IsActiveAndEnabled())
             continue;
         Interactor& i = *ip;
+        const bool fresh =
+            (records_[k].flags & InteractorRecord::kSocket) != 0 && !i.HasSelection() && !i.HasHover();
+        const uint64_t queries = touchIndex_->Queries();
+        ++work_.resolved;
         targets.clear();
         CallInto(&i, "GetValidTargets", [&] { i.GetValidTargets(targets); });
         std::erase_if(targets, [this](Interactable* t) { return t->manager_ != this; });
+        if (fresh)
+            NoteResolved(k, i, queries, targets.empty());
+        else
+            records_[k].flags &= ~InteractorRecord::kIdle;
 
         // End selections and hovers that are no longer wanted.
         std::vector<Interactable*>& selected = buffers.selected;

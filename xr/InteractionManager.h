@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
 #include "xr/Interactable.h"
 #include "xr/Interactor.h"
 
 namespace keyhole {
 
 class TouchIndex;
+class Transform;
 
 /// Registers interactors and interactables, resolves hover and select once per frame in its
 /// dynamic phase, and runs every registered one through the four update phases:
@@ -74,6 +77,13 @@ public:
     /// The broad phase of the touch tests while hover and select are being resolved, else
     /// nullptr (a touch test made outside the resolution tests every interactable).
     TouchIndex* ResolvingTouchIndex() const { return resolving_ ? touchIndex_.get() : nullptr; }
+    /// What the resolutions did so far, for tests: interactors resolved in full, and idle
+    /// sockets passed over because nothing they depend on changed.
+    struct Work {
+        uint64_t resolved = 0;
+        uint64_t skipped = 0;
+    };
+    const Work& DoneSoFar() const { return work_; }
     /// The manager of an engine built by MakeRuntime; throws std::logic_error when the engine
     /// has none (components use Engine::FindSystemFor, which logs instead).
     static InteractionManager& Of(Engine& engine);
@@ -105,9 +115,44 @@ private:
     void RemoveInteractorEntry(Interactor& i);
     /// Closes the holes unregistered interactors left, keeping the order of the others.
     void CompactInteractors() const;
+
+    /// What a resolution needs of a registered interactor without reading the interactor
+    /// itself, one per interactor in registration order. A socket (exactly SocketInteractor,
+    /// whose phases do nothing) that holds and hovers nothing and found no candidate in the
+    /// touch index is idle: while its attach point, radius, the scene's components and the
+    /// index's grid stay as they were, its resolution would find nothing again and is skipped.
+    struct InteractorRecord {
+        enum Flags : uint8_t {
+            kSocket = 1,    ///< exactly a SocketInteractor
+            kIdle = 2,      ///< the fields below describe an empty resolution
+            kOwnPoint = 4,  ///< no attach transform: the socket's own transform
+        };
+        Ref<Interactor> ref;  ///< empty: a hole
+        const Transform* attach = nullptr;
+        uint32_t attachSlot = 0, attachGeneration = 0;  ///< attach's identity
+        uint64_t poseVersion = 0;                       ///< attach's Version() when last seen
+        uint64_t changeCount = 0;                       ///< ChangeCount when last seen
+        uint64_t placements = 0;                        ///< the touch index's placements then
+        uint64_t componentSet = 0;                      ///< the scene's ComponentSetVersion then
+        Vec3 position{0.0f};                            ///< the attach point in world space
+        float reach = 0.0f;                             ///< socketRadius
+        uint8_t flags = 0;
+    };
+    /// Whether the idle record `k` still describes its socket; brings it up to date when
+    /// only versions moved.
+    bool StillIdle(size_t k);
+    void PrefetchRecord(const InteractorRecord& r);
+    /// After a full resolution of record `k`'s interactor: notes whether it is now idle.
+    void NoteResolved(size_t k, Interactor& i, uint64_t queriesBefore, bool emptyTargets);
+    void WakeRecord(const Interactor& i);
+    void CompactRecords();
+
     Engine& engine_;
     mutable std::vector<Interactor*> interactors_;  ///< registration order; null: a hole
     mutable size_t interactorHoles_ = 0;
+    std::vector<InteractorRecord> records_;  ///< registration order; an empty ref: a hole
+    size_t recordHoles_ = 0;
+    std::vector<Interactor*> phased_;  ///< registered interactors other than sockets, in order
     std::vector<Interactable*> interactables_;
     const Scene* unloading_ = nullptr;
     int locked_ = 0;
@@ -120,11 +165,11 @@ private:
     /// A resolution's lists, reused from frame to frame (a resolution started from inside
     /// another one uses lists of its own).
     struct ResolveBuffers {
-        std::vector<Ref<Interactor>> interactors;
         std::vector<Interactable*> targets, selected, hovered;
     };
     ResolveBuffers resolveBuffers_;
     int resolveDepth_ = 0;  // ResolveInteractions calls under way
+    Work work_;
 };
 
 }  // namespace keyhole

@@ -88,6 +88,7 @@ private:
     std::vector<Interactable*> selected_;
     std::vector<Interactable*> hovered_;
     int32_t registryIndex_ = -1;  // position in the manager's list
+    int32_t recordIndex_ = -1;    // position in the manager's records
     mutable std::vector<Ref<Collider>> ownColliders_;
     mutable uint64_t ownCollidersVersion_ = ~uint64_t{0};
 };

@@ -168,6 +168,7 @@ void TouchIndex::Place(uint32_t k, const Cells& cells) {
     Entry& e = entries_[k];
     e.cells = cells;
     e.placed = true;
+    ++placements_;
     if (cells.always) {
         always_.push_back(k);
         return;
@@ -187,6 +188,7 @@ void TouchIndex::Unplace(uint32_t k) {
     if (!e.placed)
         return;
     e.placed = false;
+    ++placements_;
     const Cells& cells = e.cells;
     if (cells.always) {
         always_.erase(std::find(always_.begin(), always_.end(), k));
@@ -207,6 +209,7 @@ void TouchIndex::Unplace(uint32_t k) {
 
 void TouchIndex::RebuildGrid() {
     ++work_.gridBuilds;
+    ++placements_;
     table_.clear();
     buckets_.clear();
     always_.clear();
@@ -293,11 +296,21 @@ void TouchIndex::AddCandidate(uint32_t k) {
     result_.push_back(k);
 }
 
-void TouchIndex::Query(const std::vector<Interactable*>& list, const Vec3& qlo, const Vec3& qhi) {
+void TouchIndex::Sync(const std::vector<Interactable*>& list) {
     if (stale_ || data_ != list.data() || size_ != list.size())
         Refresh(list);
     else if (changeCount_ != ChangeCount::Now())
         Follow(list);
+}
+
+uint64_t TouchIndex::Placements(const std::vector<Interactable*>& list) {
+    Sync(list);
+    return placements_;
+}
+
+void TouchIndex::Query(const std::vector<Interactable*>& list, const Vec3& qlo, const Vec3& qhi) {
+    Sync(list);
+    ++queries_;
     result_.clear();
     if (++stamp_ == 0) {
         std::fill(stamps_.begin(), stamps_.end(), 0u);

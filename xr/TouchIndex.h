@@ -35,6 +35,12 @@ public:
     /// (kept ascending and free of repeats); nothing when `i` is not in the list.
     void AddToResult(const Interactable& i);
     const std::vector<uint32_t>& Result() const { return result_; }
+    /// Brings the index up to date with `list` as the next query would, and returns how many
+    /// times an entry was placed in or taken out of the grid so far: while that count holds,
+    /// every query of the same box gives the same positions.
+    uint64_t Placements(const std::vector<Interactable*>& list);
+    /// Queries made so far.
+    uint64_t Queries() const { return queries_; }
 
     /// What the index did so far, for tests: reaches computed, grids built from nothing.
     struct Work {
@@ -83,6 +89,8 @@ private:
         bool used = false;
     };
 
+    /// Refreshes or follows the list as a query starts.
+    void Sync(const std::vector<Interactable*>& list);
     void Refresh(const std::vector<Interactable*>& list);
     void Follow(const std::vector<Interactable*>& list);
     /// Same poses, switches and colliders as when the reach was computed; with `shapes`
@@ -112,6 +120,8 @@ private:
     std::vector<uint32_t> stamps_;
     uint32_t stamp_ = 0;
     std::vector<uint32_t> result_;
+    uint64_t placements_ = 0;
+    uint64_t queries_ = 0;
     Work work_;
 };
 

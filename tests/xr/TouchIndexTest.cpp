@@ -13,7 +13,9 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/support/XrWorld.h"
+#include "xr/InteractionManager.h"
 #include "xr/InteractorTouch.h"
+#include "xr/SocketInteractor.h"
 #include "xr/TouchIndex.h"
 
 namespace keyhole::test {
@@ -309,6 +311,79 @@ TEST(TouchIndexRebuildTest, TheInteractorsOwnTriggerFollowsItsObjectsColliders) 
     world.Step();
     world.Step();
     EXPECT_EQ(hand->InteractablesHovered(), none);
+}
+
+// An empty socket that found nothing is passed over in later resolutions, and takes part
+// again as soon as anything its touch test depends on changes: what it finds is what a
+// full resolution would find.
+TEST(IdleSocketTest, AnIdleSocketIsPassedOverUntilWhatItsTouchTestReadsChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(XrWorld&, SocketInteractor&, SceneObject& box)> change;
+    };
+    const Case cases[] = {
+        {"the object moved into its reach",
+         [](XrWorld&, SocketInteractor&, SceneObject& box) {
+             box.GetTransform().SetPosition({0.05f, 1.0f, 0.0f});
+         }},
+        {"the socket moved onto the object",
+         [](XrWorld&, SocketInteractor& socket, SceneObject&) {
+             socket.GetTransform().SetPosition({1.0f, 1.0f, 0.0f});
+         }},
+        {"the socket's parent moved",
+         [](XrWorld&, SocketInteractor& socket, SceneObject&) {
+             socket.GetTransform().Parent()->Translate({1.0f, 0.0f, 0.0f}, true);
+         }},
+        {"its radius was written from code",
+         [](XrWorld&, SocketInteractor& socket, SceneObject&) { socket.socketRadius = 1.5f; }},
+        {"its attach point was set from code",
+         [](XrWorld& world, SocketInteractor& socket, SceneObject&) {
+             SceneObject& point = world.GetScene().CreateObject("Point");
+             point.GetTransform().SetPosition({1.0f, 1.0f, 0.0f});
+             socket.attachTransform = &point.GetTransform();
+         }},
+        {"a trigger collider was added to it",
+         [](XrWorld&, SocketInteractor& socket, SceneObject&) {
+             auto* trigger = socket.Owner().AddComponent<SphereCollider>();
+             trigger->isTrigger = true;
+             trigger->radius = 1.5f;
+         }},
+        {"a new object appeared in its reach",
+         [](XrWorld& world, SocketInteractor&, SceneObject&) {
+             Scene& s = world.GetScene();
+             SceneObject& o = s.CreateObject("New Box");
+             o.GetTransform().SetPosition({0.0f, 1.02f, 0.0f});
+             s.BeginBatch();
+             o.AddComponent<BoxCollider>()->size = Vec3(0.1f);
+             o.AddComponent<GrabInteractable>();
+             s.EndBatch();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XrWorld world;
+        Scene& s = world.GetScene();
+        SceneObject& base = s.CreateObject("Base");
+        base.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+        SceneObject& socketObject = s.CreateObject("Socket", &base.GetTransform());
+        auto* socket = socketObject.AddComponent<SocketInteractor>();
+        socket->socketRadius = 0.1f;
+        SceneObject& box = s.CreateObject("Box");
+        box.GetTransform().SetPosition({1.0f, 1.0f, 0.0f});
+        s.BeginBatch();
+        box.AddComponent<BoxCollider>()->size = Vec3(0.1f);
+        box.AddComponent<GrabInteractable>();
+        s.EndBatch();
+        world.Step(2);
+        const InteractionManager::Work before = world.manager->DoneSoFar();
+        world.Step(3);
+        ASSERT_FALSE(socket->HasSelection());
+        EXPECT_EQ(world.manager->DoneSoFar().resolved, before.resolved);
+        EXPECT_EQ(world.manager->DoneSoFar().skipped, before.skipped + 3);
+        c.change(world, *socket, box);
+        world.Step();
+        EXPECT_TRUE(socket->HasSelection());
+    }
 }
 
 }  // namespace
