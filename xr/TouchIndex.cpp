@@ -220,18 +220,61 @@ void TouchIndex::RebuildGrid() {
     }
 }
 
+bool TouchIndex::SameColliders(const Entry& e) const {
+    const Interactable& t = *e.target;
+    if (t.colliders.size() != e.depCount)
+        return false;
+    for (uint32_t i = 0; i < e.depCount; ++i) {
+        const Collider* c = t.colliders[i].TryGet();
+        const Dependency& d = deps_[e.depBegin + i];
+        if (c != d.collider)
+            return false;
+        if (c && d.active && !(ShapeOf(*c) == d.shape))
+            return false;
+    }
+    return true;
+}
+
+void TouchIndex::Prefetch(const Interactable* target, const Entry& e, bool quiet) const {
+    // The tests below read the target's collider list and each collider's header and
+    // fields; asking for them some entries ahead overlaps their loads.
+    __builtin_prefetch(&target->colliders);
+    if (!quiet)
+        __builtin_prefetch(target);
+    if (e.depBegin + e.depCount > deps_.size())
+        return;
+    for (uint32_t i = 0; i < e.depCount; ++i) {
+        const Dependency& d = deps_[e.depBegin + i];
+        if (!d.collider)
+            continue;
+        __builtin_prefetch(d.collider);
+        __builtin_prefetch(&d.collider->center);
+        if (d.shape.kind == 1)
+            __builtin_prefetch(&static_cast<const BoxCollider*>(d.collider)->size);
+    }
+}
+
 void TouchIndex::Refresh(const std::vector<Interactable*>& list) {
+    // Nothing moved, switched or went since the last look (ChangeCount): of every entry only
+    // the collider list and the colliders' fields, which code may write unseen, can differ.
+    const bool quiet = changeCount_ == ChangeCount::Now() && data_ != nullptr;
     bool sameTargets = list.size() == entries_.size();
     for (uint32_t k = static_cast<uint32_t>(list.size()); k < entries_.size(); ++k)
         Unplace(k);
     entries_.resize(list.size());
     freshDeps_.clear();
+    constexpr uint32_t kLookAhead = 8;
     for (uint32_t k = 0; k < list.size(); ++k) {
+        if (k + kLookAhead < list.size() && k + kLookAhead < entries_.size())
+            Prefetch(list[k + kLookAhead], entries_[k + kLookAhead], quiet);
         Entry& e = entries_[k];
         const Interactable& target = *list[k];
         const uint32_t begin = static_cast<uint32_t>(freshDeps_.size());
-        if (e.target == &target && e.slot == target.SlotIndex() && e.generation == target.Generation() &&
-            e.placed && Unchanged(e, true)) {
+        const bool kept = e.target == &target && e.placed &&
+                          (quiet ? SameColliders(e)
+                                 : e.slot == target.SlotIndex() && e.generation == target.Generation() &&
+                                       Unchanged(e, true));
+        if (kept) {
             freshDeps_.insert(freshDeps_.end(), deps_.begin() + e.depBegin,
                               deps_.begin() + e.depBegin + e.depCount);
             e.depBegin = begin;

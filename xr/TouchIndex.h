@@ -96,6 +96,9 @@ private:
     /// Same poses, switches and colliders as when the reach was computed; with `shapes`
     /// also the same collider fields.
     bool Unchanged(const Entry& e, bool shapes) const;
+    /// Same collider list and collider fields as when the reach was computed.
+    bool SameColliders(const Entry& e) const;
+    void Prefetch(const Interactable* target, const Entry& e, bool quiet) const;
     static Shape ShapeOf(const Collider& c);
     /// Computes the reach of `target` and records what it depends on at the end of `deps`.
     Cells Reach(const Interactable& target, std::vector<Dependency>& deps, uint32_t& count);
