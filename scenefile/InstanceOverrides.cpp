@@ -286,6 +286,20 @@ std::vector<OverrideLevel> InstanceBases::LevelsOf(const Component& component) {
     return levels;
 }
 
+std::vector<const JsonNode*> AddedChildren(const JsonNode& children, const SceneObject& base) {
+    std::map<std::string, size_t> own, seen;
+    for (const Transform* child : base.GetTransform().Children())
+        ++own[child->Owner().Name()];
+    std::vector<const JsonNode*> added;
+    for (const JsonNode& e : children.items) {
+        const std::string name = StringMember(e, "name");
+        if (e.IsObject() && !e.Find("instance") && !name.empty() && seen[name]++ < own[name])
+            continue;
+        added.push_back(&e);
+    }
+    return added;
+}
+
 const JsonNode* NodeAtPointer(const JsonNode& root, std::string_view pointer) {
     const JsonNode* n = &root;
     while (n && !pointer.empty()) {

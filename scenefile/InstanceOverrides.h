@@ -68,6 +68,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// The elements of `children` (the "children" of an object's override) that add a child
+/// rather than change one that `base` (the object's base) gives, in order: the k-th of them
+/// is the object's k-th child after those of its base.
+std::vector<const JsonNode*> AddedChildren(const JsonNode& children, const SceneObject& base);
+
 /// The node at a JSON pointer ("/objects/1/children/0"), or null.
 const JsonNode* NodeAtPointer(const JsonNode& root, std::string_view pointer);
 

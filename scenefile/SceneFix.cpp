@@ -74,22 +74,15 @@ bool MapInstance(SceneObject& o, const JsonNode& instance, const std::string& po
     const JsonNode* list = written ? written->Find("children") : nullptr;
     if (!list || !list->IsArray())
         return false;
-    std::map<std::string, size_t> seen, copies;
-    for (size_t i = 0; i < own.ChildCount(); ++i)
-        ++copies[own.Child(i)->Owner().Name()];
-    size_t next = own.ChildCount();
-    for (size_t e = 0; e < list->items.size(); ++e) {
-        const JsonNode& child = list->items[e];
-        const JsonNode* name = child.IsObject() ? child.Find("name") : nullptr;
-        if (!child.Find("instance") && name && name->IsString() && seen[name->text]++ < copies[name->text])
-            continue;  // changes a copied child
-        if (next >= kids.size())
-            return false;
-        const std::string childPointer = pointer + PointerWithin(instance, child);
-        if (!MapObject(kids[next++]->Owner(), child, childPointer, bases, out))
+    const std::vector<const JsonNode*> added = AddedChildren(*list, *base);
+    if (own.ChildCount() + added.size() != kids.size())
+        return false;
+    for (size_t k = 0; k < added.size(); ++k) {
+        if (!MapObject(kids[own.ChildCount() + k]->Owner(), *added[k],
+                       pointer + PointerWithin(instance, *added[k]), bases, out))
             return false;
     }
-    return next == kids.size();
+    return true;
 }
 
 bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, InstanceBases& bases,
