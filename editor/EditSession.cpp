@@ -14,8 +14,10 @@
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/TextEscape.h"
+#include "scenefile/InstanceOverrides.h"
 #include "scenefile/SceneBuilder.h"
 #include "scenefile/SceneFix.h"
+#include "scenefile/SceneWriter.h"
 
 namespace keyhole {
 
@@ -35,37 +37,66 @@ struct Entry {
     bool instance = false;                // the object instances another file
     const SceneObject* inside = nullptr;  // the instance it was built from, if any
     std::string instanceFile;
+    // The entry of the instance whose overrides change the object (the instance itself, or one
+    // it was built from), when it lines up with the file it instances.
+    const JsonNode* overrides = nullptr;
 };
 
 struct Document {
     SceneBuild build;
     JsonNode root;
     std::vector<Entry> entries;
+    std::unique_ptr<InstanceBases> bases;
 };
 
-void MapInstance(SceneObject& o, const SceneObject& instance, const std::string& file,
-                 std::vector<Entry>& out) {
-    for (Transform* child : o.GetTransform().Children()) {
+bool MapObject(SceneObject& o, const JsonNode& n, const JsonNode& holder, const std::string& key,
+               size_t index, InstanceBases& bases, std::vector<Entry>& out);
+
+// The objects an instance copies, which its overrides change, and those the file adds
+// inside it, which are written there like any object.
+bool MapInstance(SceneObject& o, const SceneObject& instance, const JsonNode& node, const std::string& file,
+                 InstanceBases& bases, std::vector<Entry>& out) {
+    const SceneObject* base = bases.BaseOf(o);
+    const auto& kids = o.GetTransform().Children();
+    const size_t own = base ? base->GetTransform().ChildCount() : kids.size();
+    for (size_t i = 0; i < own; ++i) {
         Entry e;
-        e.object = &child->Owner();
+        e.object = &kids[i]->Owner();
         e.inside = &instance;
         e.instanceFile = file;
+        e.overrides = base ? &node : nullptr;
         out.push_back(e);
-        MapInstance(child->Owner(), instance, file, out);
+        if (!MapInstance(kids[i]->Owner(), instance, node, file, bases, out))
+            return false;
     }
+    if (own == kids.size())
+        return true;
+    const JsonNode* written = FindOverride(node, bases.LevelsOf(o));
+    const JsonNode* list = written ? written->Find("children") : nullptr;
+    if (!list || !list->IsArray())
+        return false;
+    const std::vector<const JsonNode*> added = AddedChildren(*list, *base);
+    if (own + added.size() != kids.size())
+        return false;
+    for (size_t k = 0; k < added.size(); ++k) {
+        const size_t index = static_cast<size_t>(added[k] - list->items.data());
+        if (!MapObject(kids[own + k]->Owner(), *added[k], *written, "children", index, bases, out))
+            return false;
+    }
+    return true;
 }
 
 bool MapObject(SceneObject& o, const JsonNode& n, const JsonNode& holder, const std::string& key,
-               size_t index, std::vector<Entry>& out) {
+               size_t index, InstanceBases& bases, std::vector<Entry>& out) {
     if (!n.IsObject())
         return false;
     Entry e{&o, &n, &holder, key, index};
     if (const JsonNode* instance = n.Find("instance")) {
         e.instance = true;
         e.instanceFile = instance->IsString() ? instance->text : std::string();
+        e.overrides = bases.BaseOf(o) ? &n : nullptr;
         out.push_back(e);
-        MapInstance(o, o, e.instanceFile, out);
-        return true;
+        return MapInstance(o, o, n, e.instanceFile, bases, out);
     }
     out.push_back(e);
     const JsonNode* comps = n.Find("components");
@@ -77,7 +108,7 @@ bool MapObject(SceneObject& o, const JsonNode& n, const JsonNode& holder, const 
     if (kids.size() != count)
         return false;
     for (size_t i = 0; i < count; ++i) {
-        if (!MapObject(kids[i]->Owner(), children->items[i], n, "children", i, out))
+        if (!MapObject(kids[i]->Owner(), children->items[i], n, "children", i, bases, out))
             return false;
     }
     return true;
@@ -95,7 +126,7 @@ bool MapDocument(Document& d) {
         Entry e{roots[0][0], one, nullptr, "object", 0};
         // The one object of a prefab file: mapped like any other, but it has no list.
         std::vector<Entry> mapped;
-        if (!MapObject(*roots[0][0], *one, d.root, "object", 0, mapped))
+        if (!MapObject(*roots[0][0], *one, d.root, "object", 0, *d.bases, mapped))
             return false;
         mapped[0].holder = nullptr;
         d.entries.insert(d.entries.end(), mapped.begin(), mapped.end());
@@ -108,7 +139,7 @@ bool MapDocument(Document& d) {
         if (roots[k].size() != count)
             return false;
         for (size_t i = 0; i < count; ++i) {
-            if (!MapObject(*roots[k][i], list->items[i], d.root, lists[k], i, d.entries))
+            if (!MapObject(*roots[k][i], list->items[i], d.root, lists[k], i, *d.bases, d.entries))
                 return false;
         }
     }
@@ -121,6 +152,7 @@ std::unique_ptr<Document> BuildDocument(Engine& engine, const std::string& text,
     if (!d->build.problems.empty() || !d->build.scene)
         return d;
     std::vector<JsonProblem> problems;
+    d->bases = std::make_unique<InstanceBases>(engine, d->build.data);
     if (!ParseJson(text, scenebuild::kSceneLimits, d->root, problems) || !MapDocument(*d)) {
         d->build.problems.push_back(
             {file, 0, 0, "", "the scene's objects could not be matched with the file"});
@@ -329,8 +361,13 @@ const Entry* Editable(EditSession& s, const std::vector<Entry>& entries, const s
         if (e.object != o)
             continue;
         if (!e.node) {
-            error = Quoted(path) + " is part of an instance of " + Quoted(e.instanceFile) +
-                    "; edits inside instances are not supported yet: edit " + Quoted(e.instanceFile);
+            error =
+                Quoted(path) + " is part of an instance of " + Quoted(e.instanceFile) +
+                (e.overrides ? ": an instance changes and adds to what it copies, it cannot move, copy or "
+                               "delete it; do that in " +
+                                   Quoted(e.instanceFile)
+                             : ", which no longer has what this instance copies from it; edit " +
+                                   Quoted(e.instanceFile));
             return nullptr;
         }
         if (e.instance && !instanceRootOk) {
@@ -348,17 +385,74 @@ EditResult Refused(std::string why) {
     return {false, std::move(why), {}};
 }
 
+// ---- objects an instance copies, changed by overrides at the instance ------------------
+
+// Whether the entry's object is changed by an override at an instance: an object an
+// instance copies, or the instance itself for what its file gives (components, children).
+bool ByOverride(const Entry& e) {
+    return e.overrides && (!e.node || e.instance);
+}
+
+// The entry of an object whose values and components a command may change: one written in
+// this file, or one changed by an override; null with the reason.
+const Entry* Overridable(EditSession& s, const std::vector<Entry>& entries, const std::string& path,
+                         std::string& error) {
+    SceneObject* o = s.Find(path, &error);
+    for (const Entry& e : entries) {
+        if (o && e.object == o && ByOverride(e))
+            return &e;
+    }
+    return o ? Editable(s, entries, path, error, false) : nullptr;
+}
+
+std::string PathOf(const SceneObject& o) {
+    std::string path = o.Name();
+    for (const SceneObject* p = o.Parent(); p; p = p->Parent())
+        path = p->Name() + "/" + path;
+    return path;
+}
+
+// The component's own level below its object: the n-th of its type there.
+OverrideLevel ComponentLevel(const Component& c) {
+    size_t nth = 0;
+    for (const auto& each : c.Owner().Components()) {
+        if (each.get() == &c)
+            break;
+        nth += std::string_view(each->TypeName()) == c.TypeName() ? 1 : 0;
+    }
+    return {OverrideLevel::Kind::Component, c.TypeName(), nth};
+}
+
+// A scene event's listeners as the file writes them.
+ojson ListenersOf(const Document& d, const Component& c, const FieldInfo& f) {
+    return SceneWriter(*d.build.scene, d.build.data, *c.GetEngine().Registry()).Field(c, f);
+}
+
+// Sets member `key` of the override at `below` under the entry's object in `text`.
+bool OverrideText(const Document& d, const Entry& e, const std::vector<OverrideLevel>& below,
+                  const std::string& key, const ojson& value, std::string& text, std::string& error) {
+    std::vector<OverrideLevel> levels = d.bases->LevelsOf(*e.object);
+    levels.insert(levels.end(), below.begin(), below.end());
+    return SetOverride(text, PointerWithin(d.root, *e.overrides), levels, key, value, error);
+}
+
 }  // namespace
 
 namespace {
 
-EditResult SetTransformMember(EditSession& s, const std::vector<Entry>& entries, const std::string& path,
+EditResult SetTransformMember(EditSession& s, const Document& d, const std::string& path,
                               const std::string& key, const ojson& value,
                               const std::function<EditResult(std::string)>& commit) {
     std::string error;
-    const Entry* e = Editable(s, entries, path, error, true);
+    const Entry* e = Overridable(s, d.entries, path, error);
     if (!e)
         return Refused(error);
+    if (!e->node) {
+        std::string text = s.Text();
+        if (!OverrideText(d, *e, {{OverrideLevel::Kind::Member, "transform", 0}}, key, value, text, error))
+            return Refused(error);
+        return commit(std::move(text));
+    }
     const std::string& t = s.Text();
     const JsonNode* transform = e->node->Find("transform");
     st::Patch edit = transform && transform->IsObject()
@@ -371,27 +465,34 @@ EditResult SetTransformMember(EditSession& s, const std::vector<Entry>& entries,
 }  // namespace
 
 EditResult EditSession::SetPosition(const std::string& object, const Vec3& position) {
-    return SetTransformMember(*this, impl_->doc->entries, object, "position", Vector(position),
+    return SetTransformMember(*this, *impl_->doc, object, "position", Vector(position),
                               [this](std::string t) { return Commit(std::move(t)); });
 }
 
 EditResult EditSession::SetRotation(const std::string& object, const Vec3& eulerDegrees) {
-    return SetTransformMember(*this, impl_->doc->entries, object, "rotation", Vector(eulerDegrees),
+    return SetTransformMember(*this, *impl_->doc, object, "rotation", Vector(eulerDegrees),
                               [this](std::string t) { return Commit(std::move(t)); });
 }
 
 EditResult EditSession::SetScale(const std::string& object, const Vec3& scale) {
-    return SetTransformMember(*this, impl_->doc->entries, object, "scale", Vector(scale),
+    return SetTransformMember(*this, *impl_->doc, object, "scale", Vector(scale),
                               [this](std::string t) { return Commit(std::move(t)); });
 }
 
 EditResult EditSession::Rename(const std::string& object, const std::string& name) {
     std::string error;
-    const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
+    const Entry* e = Overridable(*this, impl_->doc->entries, object, error);
     if (!e)
         return Refused(error);
     if (name.empty() || name.find('/') != std::string::npos)
         return Refused("a name must not be empty or hold '/'");
+    if (!e->node) {
+        // A child an instance copies keeps the name its file gives it in the override.
+        std::string text = text_;
+        if (!OverrideText(*impl_->doc, *e, {}, "rename", name, text, error))
+            return Refused(error);
+        return Commit(std::move(text));
+    }
     return Commit(st::Apply(text_, {st::SetMember(text_, *e->node, "name", name)}));
 }
 
@@ -468,9 +569,24 @@ EditResult EditSession::AddObject(const std::string& parent, const std::string& 
     std::string key = "objects";
     if (!parent.empty()) {
         std::string error;
-        const Entry* p = Editable(*this, impl_->doc->entries, parent, error, false);
+        const Entry* p = Overridable(*this, impl_->doc->entries, parent, error);
         if (!p)
             return Refused(error);
+        if (ByOverride(*p)) {
+            // A child the instance adds: the entry after as many of that name as the object
+            // has (those its instanced file gives by the name the file gives them).
+            const Transform& own = impl_->doc->bases->BaseOf(*p->object)->GetTransform();
+            const auto& kids = p->object->GetTransform().Children();
+            size_t nth = 0;
+            for (size_t i = 0; i < kids.size(); ++i)
+                nth +=
+                    (i < own.ChildCount() ? own.Child(i)->Owner().Name() : kids[i]->Owner().Name()) == name;
+            std::string text = text_;
+            if (!OverrideText(*impl_->doc, *p, {{OverrideLevel::Kind::Child, name, nth}}, "", nullptr, text,
+                              error))
+                return Refused(error);
+            return Commit(std::move(text));
+        }
         holder = p->node;
         key = "children";
     } else if (impl_->doc->root.Find("object")) {
@@ -523,7 +639,7 @@ Component* FindComponent(const SceneObject& o, const std::string& path, const Ty
 
 EditResult EditSession::AddComponent(const std::string& object, const std::string& type) {
     std::string error;
-    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    const Entry* e = Overridable(*this, impl_->doc->entries, object, error);
     if (!e)
         return Refused(error);
     const TypeRegistry& registry = *impl_->engine.Registry();
@@ -536,6 +652,34 @@ EditResult EditSession::AddComponent(const std::string& object, const std::strin
     }
     if (!info->create)
         return Refused(type + " cannot be added: it is a base of other types, not a component of its own");
+    if (ByOverride(*e)) {
+        // An entry after as many of the type as the object has, then one for each component
+        // it needs and the object lacks, as the object built with the first has them.
+        size_t nth = 0;
+        for (const auto& c : e->object->Components())
+            nth += std::string_view(c->TypeName()) == type ? 1 : 0;
+        std::string text = text_;
+        if (!OverrideText(*impl_->doc, *e, {{OverrideLevel::Kind::Component, type, nth}}, "", nullptr, text,
+                          error))
+            return Refused(error);
+        std::unique_ptr<Document> trial = BuildDocument(impl_->engine, text, path_.string());
+        std::vector<OverrideLevel> needed;
+        if (trial->build.Ok()) {
+            for (const Entry& te : trial->entries) {
+                if (te.object->Components().empty() || PathOf(*te.object) != PathOf(*e->object))
+                    continue;
+                for (Component* added : AddRequiredComponents(*te.object->Components().back()))
+                    needed.push_back(ComponentLevel(*added));
+                break;
+            }
+        }
+        trial.reset();
+        for (const OverrideLevel& level : needed) {
+            if (!OverrideText(*impl_->doc, *e, {level}, "", nullptr, text, error))
+                return Refused(error);
+        }
+        return Commit(std::move(text));
+    }
     // The type, then what it needs and the object lacks (as check --fix adds them).
     auto element = [](std::string_view name) {
         return "{\"type\": " + ojson(std::string(name)).dump() + "}";
@@ -556,13 +700,40 @@ EditResult EditSession::AddComponent(const std::string& object, const std::strin
     return Commit(st::Apply(text_, {st::AppendElementText(text_, *e->node, "components", elements)}));
 }
 
+namespace {
+
+// The entry of an instance's override that adds `c`, in the list that holds it; null with
+// the reason when the instanced file gives the component (an override cannot take it away).
+const JsonNode* AddedEntry(const Document& d, const Entry& e, const Component& c, const JsonNode*& list,
+                           std::string& error) {
+    const OverrideLevel level = ComponentLevel(c);
+    size_t own = 0;
+    for (const auto& each : d.bases->BaseOf(*e.object)->Components())
+        own += std::string_view(each->TypeName()) == c.TypeName() ? 1 : 0;
+    const JsonNode* holder = FindOverride(*e.overrides, d.bases->LevelsOf(*e.object));
+    const JsonNode* entry = holder ? FindOverride(*holder, {level}) : nullptr;
+    list = holder ? holder->Find("components") : nullptr;
+    if (level.nth < own || !entry || !list) {
+        error = "cannot remove " + std::string(c.TypeName()) + " from " + Quoted(PathOf(*e.object)) +
+                ": it comes from " + Quoted(e.instanceFile) +
+                ", and an instance changes and adds to what it copies; disable it, or remove it there";
+        return nullptr;
+    }
+    return entry;
+}
+
+}  // namespace
+
 bool EditSession::CanRemoveComponent(const std::string& object, const ComponentRef& component,
                                      std::string* why) {
     std::string error;
-    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    const Entry* e = Overridable(*this, impl_->doc->entries, object, error);
     Component* c =
         e ? FindComponent(*e->object, object, *impl_->engine.Registry(), component, nullptr, &error)
           : nullptr;
+    const JsonNode* list = nullptr;
+    if (c && ByOverride(*e) && !AddedEntry(*impl_->doc, *e, *c, list, error))
+        c = nullptr;
     if (c && CanRemove(*c, &error))
         return true;
     if (why)
@@ -577,7 +748,7 @@ std::string EditSession::InstanceFileOf(const SceneObject* o) const {
 
 EditResult EditSession::RemoveComponent(const std::string& object, const ComponentRef& component) {
     std::string error;
-    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    const Entry* e = Overridable(*this, impl_->doc->entries, object, error);
     if (!e)
         return Refused(error);
     size_t index = 0;
@@ -587,6 +758,15 @@ EditResult EditSession::RemoveComponent(const std::string& object, const Compone
     std::string why;
     if (!CanRemove(*c, &why))
         return Refused(why);
+    if (ByOverride(*e)) {
+        // Only a component the instance adds goes, with its entry.
+        const JsonNode* list = nullptr;
+        const JsonNode* entry = AddedEntry(*impl_->doc, *e, *c, list, error);
+        if (!entry)
+            return Refused(error);
+        return Commit(st::Apply(
+            text_, {st::RemoveElement(text_, *list, static_cast<size_t>(entry - list->items.data()))}));
+    }
     return Commit(st::Apply(text_, {st::RemoveElement(text_, *e->node->Find("components"), index)}));
 }
 
@@ -606,7 +786,7 @@ const JsonNode* FieldHolder(const JsonNode& component, const std::string& name) 
 std::string EditSession::FindField(const std::string& object, const ComponentRef& component,
                                    const std::string& field, FieldTarget& out) {
     std::string error;
-    const Entry* e = Editable(*this, impl_->doc->entries, object, error, false);
+    const Entry* e = Overridable(*this, impl_->doc->entries, object, error);
     if (!e)
         return error;
     const TypeRegistry& registry = *impl_->engine.Registry();
@@ -636,6 +816,9 @@ std::string EditSession::FindEvent(const std::string& object, const ComponentRef
     if (out.field->kind != FieldKind::Event)
         return std::string(out.component->TypeName()) + "'s " + Quoted(event) + " is not a scene event";
     const Entry* e = static_cast<const Entry*>(out.entry);
+    list = nullptr;
+    if (ByOverride(*e))
+        return "";  // the listeners of a copied component: ListenersOf
     const JsonNode* found = FieldHolder(e->node->Find("components")->items[out.index], event)->Find(event);
     list = found && found->IsArray() ? found : nullptr;
     return "";
@@ -667,9 +850,16 @@ EditResult EditSession::SetField(const std::string& object, const ComponentRef& 
                       ": set to " + RangeNumber(kept) + ", not " + RangeNumber(v);
         }
     }
-    const JsonNode& node = e->node->Find("components")->items[index];
-    EditResult result =
-        Commit(st::Apply(text_, {st::SetMember(text_, *FieldHolder(node, field), field, written)}));
+    std::string text = text_;
+    if (ByOverride(*e)) {
+        std::string error;
+        if (!OverrideText(*impl_->doc, *e, {ComponentLevel(*c)}, field, written, text, error))
+            return Refused(error);
+    } else {
+        const JsonNode& node = e->node->Find("components")->items[index];
+        text = st::Apply(text_, {st::SetMember(text_, *FieldHolder(node, field), field, written)});
+    }
+    EditResult result = Commit(std::move(text));
     if (result && !warning.empty())
         result.warnings.insert(result.warnings.begin(), warning);
     return result;
@@ -684,6 +874,19 @@ EditResult EditSession::WireEvent(const std::string& object, const ComponentRef&
         return Refused(why);
     const Entry* e = static_cast<const Entry*>(t.entry);
     const size_t index = t.index;
+    if (ByOverride(*e)) {
+        // An override of a scene event is its whole list: the listeners it has, then this one.
+        ojson listeners = ListenersOf(*impl_->doc, *t.component, *t.field);
+        ojson added{{"target", target}, {"operation", operation}};
+        if (!argument.is_null())
+            added["argument"] = argument;
+        listeners.push_back(std::move(added));
+        std::string text = text_;
+        std::string error;
+        if (!OverrideText(*impl_->doc, *e, {ComponentLevel(*t.component)}, event, listeners, text, error))
+            return Refused(error);
+        return Commit(std::move(text));
+    }
     std::string listener =
         "{\"target\": " + ojson(target).dump() + ", \"operation\": " + ojson(operation).dump();
     if (!argument.is_null())
@@ -730,15 +933,24 @@ std::string EditSession::Save(const SceneFileReplacer& replace) {
 
 std::string EditSession::WhyNotEditable(const std::string& path, bool components) {
     std::string error;
+    // An object an instance copies takes the commands an override can write.
+    if (const Entry* e = Overridable(*this, impl_->doc->entries, path, error); e && ByOverride(*e))
+        return "";
     return Editable(*this, impl_->doc->entries, path, error, !components) ? std::string() : error;
 }
 
 EditResult EditSession::SetObjectMember(const std::string& object, const std::string& key, const ojson& value,
                                         const ojson& standard) {
     std::string error;
-    const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
+    const Entry* e = Overridable(*this, impl_->doc->entries, object, error);
     if (!e)
         return Refused(error);
+    if (!e->node) {
+        std::string text = text_;
+        if (!OverrideText(*impl_->doc, *e, {}, key, value, text, error))
+            return Refused(error);
+        return Commit(std::move(text));
+    }
     // Absent means the standard value: nothing to write.
     if (!e->node->Find(key) && value == standard)
         return Commit(text_);
@@ -797,6 +1009,19 @@ std::vector<ListenerSummary> EditSession::Listeners(const std::string& object, c
         return {};
     }
     std::vector<ListenerSummary> out;
+    if (ByOverride(*static_cast<const Entry*>(t.entry))) {
+        // An instance's component: its listeners as the file would write them.
+        for (const ojson& l : ListenersOf(*impl_->doc, *t.component, *t.field)) {
+            ListenerSummary s;
+            s.target = l.value("target", "");
+            s.operation = l.value("operation", "");
+            if (l.contains("argument"))
+                s.argument = l["argument"].dump();
+            s.dynamic = l.value("dynamic", false);
+            out.push_back(std::move(s));
+        }
+        return out;
+    }
     if (!list)
         return out;
     for (const JsonNode& l : list->items) {
@@ -822,7 +1047,11 @@ EditResult EditSession::RemoveListener(const std::string& object, const Componen
     const JsonNode* list = nullptr;
     if (std::string why = FindEvent(object, component, event, t, list); !why.empty())
         return Refused(why);
-    const size_t count = list ? list->items.size() : 0;
+    const Entry* e = static_cast<const Entry*>(t.entry);
+    ojson listeners;
+    if (ByOverride(*e))
+        listeners = ListenersOf(*impl_->doc, *t.component, *t.field);
+    const size_t count = ByOverride(*e) ? listeners.size() : list ? list->items.size() : 0;
     if (index >= count) {
         return Refused(
             std::string(t.component->TypeName()) + "'s " + Quoted(event) + " on " + Quoted(object) + " has " +
@@ -831,6 +1060,14 @@ EditResult EditSession::RemoveListener(const std::string& object, const Componen
                  ? std::string("1 listener (index 0)")
                  : std::to_string(count) + " listeners (index 0 to " + std::to_string(count - 1) + ")") +
             ": there is no listener " + std::to_string(index));
+    }
+    if (ByOverride(*e)) {
+        listeners.erase(listeners.begin() + static_cast<std::ptrdiff_t>(index));
+        std::string text = text_;
+        std::string error;
+        if (!OverrideText(*impl_->doc, *e, {ComponentLevel(*t.component)}, event, listeners, text, error))
+            return Refused(error);
+        return Commit(std::move(text));
     }
     return Commit(st::Apply(text_, {st::RemoveElement(text_, *list, index)}));
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "editor/CopyReferences.h"
 #include "engine/Engine.h"
@@ -71,8 +72,10 @@ protected:
     }
     void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     // What `keyhole check` (with the authoring steps) says of a text.
-    void ExpectClean(const std::string& text) {
+    void ExpectClean(const std::string& text, const ProjectFile* project = nullptr) {
         auto engine = MakeRuntime({.registry = &Registry()});
+        if (project)
+            ApplyProjectFile(*engine, *project);
         AuthoringReport report = RunAuthoringSteps(*engine, text, file.string());
         EXPECT_TRUE(report.loaded);
         for (const SceneProblem& p : report.errors)
@@ -311,24 +314,160 @@ TEST_F(EditSessionTest, AFileWithWindowsLineEndingsKeepsThem) {
         << text;
 }
 
-TEST_F(EditSessionTest, EditsInsideAnInstanceAreRefused) {
+// Edits inside an instance are overrides at the instance: the prefab file stays as it is.
+TEST_F(EditSessionTest, EditsInsideAnInstanceAreWrittenAsOverrides) {
     session.reset();
     std::filesystem::create_directories(folder / "prefabs");
-    std::ofstream(folder / "prefabs" / "lamp.prefab.json")
-        << R"({"object": {"name": "Lamp", "children": [{"name": "Bulb", "components": [{"type": "Light"}]}]}})";
-    Write(R"({"name": "edit_room", "objects": [{"instance": "prefabs/lamp.prefab.json"}]})");
+    const std::string prefab = R"({"object": {"name": "Lamp", "components": [{"type": "Light"}], "children": [
+  {"name": "Bulb", "components": [{"type": "Light"}]},
+  {"name": "Switch", "components": [{"type": "OnSceneLoad", "OnLoad": [{"target": "Lamp", "operation": "SetActive", "argument": true}]}]}]}}
+)";
+    std::ofstream(folder / "prefabs" / "lamp.prefab.json") << prefab;
+    const auto scene = [](const std::string& instance) {
+        return "{\n  \"name\": \"edit_room\",\n  \"objects\": [\n    " + instance + "\n  ]\n}\n";
+    };
+    const std::string plain = R"({"instance": "prefabs/lamp.prefab.json"})";
+    struct Case {
+        std::function<EditResult(EditSession&)> edit;
+        std::string instance;  // the instance's entry after it
+    };
+    const Case cases[] = {
+        {[](EditSession& s) {
+             return s.SetPosition("Lamp/Bulb", {0, 1, 0.5f});
+         },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "transform": {"position": [0, 1, 0.5]}}]})"},
+        {[](EditSession& s) { return s.Rename("Lamp/Bulb", "Glow"); },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "rename": "Glow"}]})"},
+        {[](EditSession& s) { return s.SetActive("Lamp/Switch", false); },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Switch", "active": false}]})"},
+        {[](EditSession& s) { return s.SetField("Lamp/Bulb", "Light", "intensity", 2); },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "components": [{"type": "Light", "intensity": 2}]}]})"},
+        {[](EditSession& s) { return s.SetField("Lamp", "Light", "range", 4); },
+         R"({"instance": "prefabs/lamp.prefab.json", "components": [{"type": "Light", "range": 4}]})"},
+        // A second component of a type the object has: after an empty entry for the first.
+        {[](EditSession& s) { return s.AddComponent("Lamp/Bulb", "Light"); },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "components": [{"type": "Light"}, {"type": "Light"}]}]})"},
+        // What the added component needs is added with it.
+        {[](EditSession& s) { return s.AddComponent("Lamp", "ToggleRay"); },
+         R"({"instance": "prefabs/lamp.prefab.json", "components": [{"type": "ToggleRay"}, {"type": "RayInteractor"}]})"},
+        {[](EditSession& s) { return s.AddObject("Lamp/Bulb", "Filament"); },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "children": [{"name": "Filament"}]}]})"},
+        // A new child with the name of one the prefab gives comes after an entry for that one.
+        {[](EditSession& s) { return s.AddObject("Lamp", "Bulb"); },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb"}, {"name": "Bulb"}]})"},
+        // A scene event's override is its whole list.
+        {[](EditSession& s) {
+             return s.WireEvent("Lamp/Switch", "OnSceneLoad", "OnLoad", "Lamp/Bulb", "SetActive", false);
+         },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Switch", "components": [{"type": "OnSceneLoad", "OnLoad": [{"target": "Lamp", "operation": "SetActive", "argument": true}, {"target": "Lamp/Bulb", "operation": "SetActive", "argument": false}]}]}]})"},
+        {[](EditSession& s) { return s.RemoveListener("Lamp/Switch", "OnSceneLoad", "OnLoad", 0); },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Switch", "components": [{"type": "OnSceneLoad", "OnLoad": []}]}]})"},
+        // What the instance adds is written in this file and edited there.
+        {[](EditSession& s) {
+             EditResult added = s.AddObject("Lamp/Bulb", "Filament");
+             return added ? s.SetPosition("Lamp/Bulb/Filament", {0, 0, 1}) : added;
+         },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "children": [{"name": "Filament", "transform": {"position": [0, 0, 1]}}]}]})"},
+        {[](EditSession& s) {
+             EditResult added = s.AddComponent("Lamp/Bulb", "AudioSource");
+             return added ? s.SetField("Lamp/Bulb", "AudioSource", "volume", 0.5) : added;
+         },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "components": [{"type": "AudioSource", "volume": 0.5}]}]})"},
+        {[](EditSession& s) {
+             EditResult added = s.AddComponent("Lamp/Bulb", "AudioSource");
+             return added ? s.RemoveComponent("Lamp/Bulb", "AudioSource") : added;
+         },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "components": []}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        Write(scene(plain));
+        std::vector<SceneProblem> problems;
+        session = EditSession::Open(*runtime, file, problems);
+        ASSERT_TRUE(session) << (problems.empty() ? "" : FormatProblem(problems[0]));
+        const EditResult result = c.edit(*session);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(session->Text(), scene(c.instance));
+        ExpectClean(session->Text());
+    }
+    EXPECT_EQ(testing::ReadText(folder / "prefabs" / "lamp.prefab.json"), prefab);
+
+    // What an override cannot say is refused, with the reason.
+    Write(scene(plain));
     std::vector<SceneProblem> problems;
     session = EditSession::Open(*runtime, file, problems);
+    ASSERT_TRUE(session);
+    const std::string why =
+        "'Lamp/Bulb' is part of an instance of 'prefabs/lamp.prefab.json': an instance changes "
+        "and adds to what it copies, it cannot move, copy or delete it; do that in "
+        "'prefabs/lamp.prefab.json'";
+    EXPECT_EQ(session->Delete("Lamp/Bulb").error, why);
+    EXPECT_EQ(session->Duplicate("Lamp/Bulb").error, why);
+    EXPECT_EQ(session->Reparent("Lamp/Bulb", "").error, why);
+    EXPECT_EQ(
+        session->RemoveComponent("Lamp/Bulb", "Light").error,
+        "cannot remove Light from 'Lamp/Bulb': it comes from 'prefabs/lamp.prefab.json', and an instance "
+        "changes and adds to what it copies; disable it, or remove it there");
+    EXPECT_FALSE(session->CanUndo());
+    EXPECT_EQ(session->Text(), scene(plain));
+}
+
+// The starter room's rig: a hand's interactor moved and widened is one override in the saved
+// file, which checks clean and opens again as edited.
+TEST_F(EditSessionTest, AnEditOfTheStarterRigSavesOneOverride) {
+    session.reset();
+    const std::filesystem::path scenes = std::filesystem::path(KEYHOLE_SOURCE_DIR) / "scenes";
+    std::filesystem::copy(scenes / "prefabs", folder / "prefabs", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(scenes / "starter.scene.json", file,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(scenes / "project.json", folder / "project.json");
+    const std::string before = testing::ReadText(file);
+    std::vector<SceneProblem> problems;
+    ProjectFile project;
+    ASSERT_TRUE(LoadProjectFile(folder / "project.json", project, problems));
+    ApplyProjectFile(*runtime, project);
+    session = EditSession::Open(*runtime, file, problems);
     ASSERT_TRUE(session) << (problems.empty() ? "" : FormatProblem(problems[0]));
-    EditResult inside = session->SetField("Lamp/Bulb", "Light", "intensity", 2);
-    EXPECT_FALSE(inside.ok);
-    EXPECT_EQ(inside.error,
-              "'Lamp/Bulb' is part of an instance of 'prefabs/lamp.prefab.json'; edits inside "
-              "instances are not supported yet: edit 'prefabs/lamp.prefab.json'");
-    EXPECT_FALSE(session->AddComponent("Lamp", "Light").ok);
-    // The instance itself is placed in this file.
-    EditResult moved = session->SetPosition("Lamp", {1, 0, 0});
-    EXPECT_TRUE(moved.ok) << moved.error;
+    const std::string hand = "XR Origin/Camera Offset/Right Controller/Right Direct Interactor";
+    ASSERT_TRUE(session->SetPosition(hand, {0, 0, 0.05f}).ok);
+    ASSERT_TRUE(session->SetField(hand, "DirectInteractor", "touchRadius", 0.08).ok);
+    ASSERT_EQ(session->Save(), "");
+    const std::string saved = testing::ReadText(file);
+    EXPECT_EQ(
+        LineDiff(before, saved, "a", "b"),
+        "--- a\n+++ b\n@@ -20,7 +20,7 @@\n"
+        "       \"instance\": \"prefabs/player_rig.prefab.json\",\n"
+        "       \"transform\": {\"position\": [0, 0, -1]},\n"
+        "       \"children\": [\n"
+        "-        {\"name\": \"Camera Offset\", \"children\": [{\"name\": \"Left Controller\", \"active\": "
+        "false}]}\n"
+        "+        {\"name\": \"Camera Offset\", \"children\": [{\"name\": \"Left Controller\", \"active\": "
+        "false}, "
+        "{\"name\": \"Right Controller\", \"children\": [{\"name\": \"Right Direct Interactor\", "
+        "\"transform\": "
+        "{\"position\": [0, 0, 0.05]}, \"components\": [{\"type\": \"DirectInteractor\", \"touchRadius\": "
+        "0.08}]}]}]}\n"
+        "       ]\n"
+        "     },\n"
+        "     {\n");
+    ExpectClean(saved, &project);
+    // Undo walks back to the file as it was; opened again, the file is as edited.
+    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(session->Undo());
+    EXPECT_EQ(session->Text(), before);
+    session = EditSession::Open(*runtime, file, problems);
+    ASSERT_TRUE(session);
+    SceneObject* interactor = session->Find(hand);
+    ASSERT_NE(interactor, nullptr);
+    EXPECT_EQ(interactor->GetTransform().LocalPosition(), Vec3(0, 0, 0.05f));
+    const auto components = session->Components(hand);
+    ASSERT_EQ(components.size(), 1u);
+    EXPECT_EQ(components[0].fields.size() > 0, true);
+    // The window shows it as editable, components too.
+    const auto children = session->Children("XR Origin/Camera Offset/Right Controller");
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_TRUE(children[0].editable && children[0].componentsEditable) << children[0].whyNotEditable;
+    EXPECT_EQ(children[0].instanceFile, "prefabs/player_rig.prefab.json");
 }
 
 // Tag, layer and active go where objects usually write them (after the name), a value that
