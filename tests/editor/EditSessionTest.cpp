@@ -410,6 +410,12 @@ TEST_F(EditSessionTest, EditsInsideAnInstanceAreWrittenAsOverrides) {
         "changes and adds to what it copies; disable it, or remove it there");
     EXPECT_FALSE(session->CanUndo());
     EXPECT_EQ(session->Text(), scene(plain));
+    // The listeners of a copied component are shown as the prefab gives them.
+    const auto listeners = session->Listeners("Lamp/Switch", "OnSceneLoad", "OnLoad");
+    ASSERT_EQ(listeners.size(), 1u);
+    EXPECT_EQ(listeners[0].target, "Lamp");
+    EXPECT_EQ(listeners[0].operation, "SetActive");
+    EXPECT_EQ(listeners[0].argument, "true");
 }
 
 // The starter room's rig: a hand's interactor moved and widened is one override in the saved
