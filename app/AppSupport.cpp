@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <ostream>
+#include <sstream>
 
 #include "app/Commands.h"
 #include "engine/ClosestName.h"
@@ -132,6 +133,17 @@ std::string SceneArgument(const std::string& given, const std::string& scenesDir
     std::string problem;
     const std::filesystem::path found = ResolveSceneArgument(given, DefaultScenesFolder(scenesDir), problem);
     return found.empty() ? given : found.string();
+}
+
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char x = 0;
+    std::istringstream in(text);
+    if (!(in >> w >> x >> h) || x != 'x' || w < 16 || h < 16 || w > 8192 || h > 8192)
+        return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 std::string SceneNotFound(const std::string& given, const std::string& scenesDir) {

@@ -54,6 +54,9 @@ int EmitText(const std::string& text, const std::string& output, const char* wha
 CLI::Option* AddWholeNumberOption(CLI::App& command, const std::string& name, int& value, int minimum,
                                   int maximum, const std::string& help);
 
+/// A window size "WIDTHxHEIGHT", each 16 to 8192 pixels; false (the sizes untouched) otherwise.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
 /// The subcommand names of `app`, and the nearest one to a misspelt name (empty if none is near).
 std::vector<std::string> CommandNames(const CLI::App& app);
 std::string NearestCommand(const CLI::App& app, const std::string& given);

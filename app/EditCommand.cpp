@@ -2,7 +2,6 @@
 // simulator, the subcommand says so and fails.
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -35,10 +34,7 @@ int RunEditCommand(const EditArgs& a) {
     }
     o.scene = a.scene;
     o.select = a.select;
-    char x = 0;
-    std::istringstream size(a.size);
-    if (!(size >> o.width >> x >> o.height) || x != 'x' || o.width < 16 || o.height < 16 || o.width > 8192 ||
-        o.height > 8192) {
+    if (!ParseWindowSize(a.size, o.width, o.height)) {
         std::cerr << "keyhole edit: --size must be WIDTHxHEIGHT, each 16 to 8192 pixels (got '" << a.size
                   << "')\n";
         return kExitUsage;

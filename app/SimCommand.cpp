@@ -74,10 +74,7 @@ int RunSimCommand(const SimArgs& a) {
                "after N frames\n";
     o.interaction = !a.noInteraction;
     o.select = a.select;
-    char x = 0;
-    std::istringstream size(a.size);
-    if (!(size >> o.width >> x >> o.height) || x != 'x' || o.width < 16 || o.height < 16 || o.width > 8192 ||
-        o.height > 8192) {
+    if (!ParseWindowSize(a.size, o.width, o.height)) {
         std::cerr << "keyhole sim: --size must be WIDTHxHEIGHT, each 16 to 8192 pixels (got '" << a.size
                   << "')\n";
         return kExitUsage;

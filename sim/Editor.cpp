@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +20,7 @@
 #include "sim/SimSession.h"
 #include "sim/ViewLabels.h"
 #include "sim/Window.h"
+#include "sim/WindowUi.h"
 #include "xr/RigOrigin.h"
 
 namespace keyhole {
@@ -53,7 +52,7 @@ struct Editor::Impl {
     SceneView view;
     HandleSettings handles;
     std::unique_ptr<EditorPanels> panels;
-    ImGuiContext* imgui = nullptr;
+    WindowUi ui;
     std::string title;
     bool closing = false;
 
@@ -76,12 +75,7 @@ struct Editor::Impl {
     bool takeLeft = false, takeRight = false, gripToggle = false;
     Clock::time_point last = Clock::now();
 
-    void Activate() const {
-        if (window.IsOpen())
-            SDL_GL_MakeCurrent(window.Handle(), window.Context());
-        if (imgui)
-            ImGui::SetCurrentContext(imgui);
-    }
+    void Activate() const { ui.Activate(); }
 
     void TargetSize(int& w, int& h) const {
         if (options.hidden) {
@@ -303,8 +297,7 @@ struct Editor::Impl {
         Activate();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (imgui)
-                ImGui_ImplSDL2_ProcessEvent(&e);
+            ui.Process(e);
             const ImGuiIO& io = ImGui::GetIO();
             switch (e.type) {
                 case SDL_QUIT:
@@ -447,21 +440,13 @@ struct Editor::Impl {
         vo.selected = doc->Playing() ? nullptr : doc->SelectedInView();
         view.Draw(doc->View(), Camera(), w, h, vo);
 
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGuiIO& io = ImGui::GetIO();
-        if (options.hidden) {
-            io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
-            io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
-        }
-        ImGui::NewFrame();
+        ui.NewFrame(options.hidden, w, h);
+        const ImGuiIO& io = ImGui::GetIO();
         ImDrawList& background = *ImGui::GetBackgroundDrawList();
         AddViewLabels(background, view.Labels(), io.DisplaySize.x / static_cast<float>(std::max(w, 1)));
         DrawHandles(background);
         panels->Draw();
-        ImGui::Render();
-        window.BindTarget(w, h);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        ui.Render(w, h);
     }
 
     void UpdateTitle() {
@@ -478,11 +463,7 @@ Editor::Editor(EditorOptions options) : impl_(std::make_unique<Impl>(std::move(o
 Editor::~Editor() {
     impl_->Activate();
     impl_->panels.reset();
-    if (impl_->imgui) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(impl_->imgui);
-    }
+    impl_->ui.Destroy();
     if (impl_->window.IsOpen())
         impl_->view.Destroy();
     impl_->doc.reset();
@@ -524,13 +505,7 @@ int Editor::Open(std::ostream& err) {
         err << error << '\n';
         return 3;
     }
-    IMGUI_CHECKVERSION();
-    impl_->imgui = ImGui::CreateContext();
-    ImGui::SetCurrentContext(impl_->imgui);
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(impl_->window.Handle(), impl_->window.Context());
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    impl_->ui.Create(impl_->window);
     impl_->panels = std::make_unique<EditorPanels>(*impl_->doc, impl_->handles);
     impl_->PlaceCamera();
     return 0;

@@ -193,22 +193,8 @@ void EditorPanels::AddObject(const std::string& parent) {
 void EditorPanels::Hierarchy(SceneObject& object) {
     const std::string path = EditorDocument::PathOf(object);
     const auto& children = object.GetTransform().Children();
-    ImGuiTreeNodeFlags flags =
-        ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_DefaultOpen;
-    if (children.empty())
-        flags |= ImGuiTreeNodeFlags_Leaf;
-    if (doc_.Selected() == path)
-        flags |= ImGuiTreeNodeFlags_Selected;
-    if (!object.ActiveInHierarchy())
-        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1.0f));
-    const auto& instances = GetSceneFileState(doc_.View()).scene.instances;
-    const auto instance = instances.find(&object);
-    const bool open = instance == instances.end()
-                          ? ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s", object.Name().c_str())
-                          : ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s  [%s]",
-                                              object.Name().c_str(), instance->second.file.c_str());
-    if (!object.ActiveInHierarchy())
-        ImGui::PopStyleColor();
+    const bool open =
+        ObjectTreeNode(doc_.View(), object, doc_.Selected() == path, ImGuiTreeNodeFlags_DefaultOpen);
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen())
         Picked(path);
     if (!doc_.Playing()) {

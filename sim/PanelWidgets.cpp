@@ -6,6 +6,8 @@
 #include <cstddef>
 
 #include "engine/Reflection.h"
+#include "engine/SceneObject.h"
+#include "scenefile/SceneFile.h"
 
 namespace keyhole {
 
@@ -22,6 +24,31 @@ int GrowString(ImGuiInputTextCallbackData* data) {
 }
 
 }  // namespace
+
+bool ObjectTreeNode(Engine& engine, SceneObject& object, bool selected, int extraFlags) {
+    ImGuiTreeNodeFlags flags =
+        ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth | extraFlags;
+    if (object.GetTransform().Children().empty())
+        flags |= ImGuiTreeNodeFlags_Leaf;
+    if (selected)
+        flags |= ImGuiTreeNodeFlags_Selected;
+    if (!object.ActiveInHierarchy())
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1.0f));
+    // An instance of a prefab shows what it instances beside its name.
+    const auto& instances = GetSceneFileState(engine).scene.instances;
+    const auto instance = instances.find(&object);
+    const bool open = instance == instances.end()
+                          ? ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s", object.Name().c_str())
+                          : ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s  [%s]",
+                                              object.Name().c_str(), instance->second.file.c_str());
+    if (!object.ActiveInHierarchy())
+        ImGui::PopStyleColor();
+    if (instance != instances.end() && ImGui::IsItemHovered())
+        ImGui::SetTooltip(
+            "An instance of '%s' (object '%s'); change it where it is instanced in the scene file",
+            instance->second.file.c_str(), instance->second.object.c_str());
+    return open;
+}
 
 void PlacePanel(float x, float y, float w, float h, float alpha) {
     const ImVec2 d = ImGui::GetIO().DisplaySize;

@@ -7,7 +7,15 @@
 
 namespace keyhole {
 
+class Engine;
+class SceneObject;
 struct FieldInfo;
+
+/// The hierarchy's node of `object` (greyed when inactive; an instance shows the file it
+/// instances, and says where it is changed when hovered), with `extraFlags`; true when open
+/// (then TreePop follows its children). The item is the node: IsItemClicked and drag and drop
+/// apply to it.
+bool ObjectTreeNode(Engine& engine, SceneObject& object, bool selected, int extraFlags = 0);
 
 /// Where the next panel starts, as fractions of the display (x, y, width, height); the user
 /// may move it.

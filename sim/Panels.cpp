@@ -83,26 +83,7 @@ bool SimPanels::TakeStepRequest() {
 
 void SimPanels::Hierarchy(SceneObject& object) {
     const auto& children = object.GetTransform().Children();
-    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-    if (children.empty())
-        flags |= ImGuiTreeNodeFlags_Leaf;
-    if (selected_.TryGet() == &object)
-        flags |= ImGuiTreeNodeFlags_Selected;
-    if (!object.ActiveInHierarchy())
-        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.55f, 0.55f, 0.55f, 1.0f));
-    // An instance of a prefab shows what it instances beside its name.
-    const auto& instances = GetSceneFileState(engine_).scene.instances;
-    const auto instance = instances.find(&object);
-    const bool open = instance == instances.end()
-                          ? ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s", object.Name().c_str())
-                          : ImGui::TreeNodeEx(static_cast<void*>(&object), flags, "%s  [%s]",
-                                              object.Name().c_str(), instance->second.file.c_str());
-    if (!object.ActiveInHierarchy())
-        ImGui::PopStyleColor();
-    if (instance != instances.end() && ImGui::IsItemHovered())
-        ImGui::SetTooltip(
-            "An instance of '%s' (object '%s'); change it where it is instanced in the scene file",
-            instance->second.file.c_str(), instance->second.object.c_str());
+    const bool open = ObjectTreeNode(engine_, object, selected_.TryGet() == &object);
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen())
         selected_ = Ref<SceneObject>(&object);
     if (open) {

@@ -3,8 +3,6 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
 
 #include <chrono>
 #include <ostream>
@@ -20,6 +18,7 @@
 #include "sim/SimSession.h"
 #include "sim/ViewLabels.h"
 #include "sim/Window.h"
+#include "sim/WindowUi.h"
 
 namespace keyhole {
 
@@ -55,7 +54,7 @@ struct Simulator::Impl {
     SimWindow window;
     SceneView view;
     std::unique_ptr<SimPanels> panels;
-    ImGuiContext* imgui = nullptr;
+    WindowUi ui;
     bool quit = false;
     FrameTimes times;
 
@@ -68,12 +67,7 @@ struct Simulator::Impl {
     bool Hidden() const { return options.hidden; }
 
     // Several simulators may live in one process (tests): each has its own GL and ImGui context.
-    void Activate() const {
-        if (window.IsOpen())
-            SDL_GL_MakeCurrent(window.Handle(), window.Context());
-        if (imgui)
-            ImGui::SetCurrentContext(imgui);
-    }
+    void Activate() const { ui.Activate(); }
 
     void TargetSize(int& w, int& h) const {
         if (Hidden()) {
@@ -101,8 +95,7 @@ struct Simulator::Impl {
         Activate();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (imgui)
-                ImGui_ImplSDL2_ProcessEvent(&e);
+            ui.Process(e);
             const ImGuiIO& io = ImGui::GetIO();
             switch (e.type) {
                 case SDL_QUIT:
@@ -217,21 +210,13 @@ struct Simulator::Impl {
         vo.selected = panels ? panels->Selected() : nullptr;
         view.Draw(session->GetEngine(), Camera(), w, h, vo);
 
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGuiIO& io = ImGui::GetIO();
-        if (Hidden()) {
-            io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
-            io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
-        }
-        ImGui::NewFrame();
+        ui.NewFrame(Hidden(), w, h);
+        const ImGuiIO& io = ImGui::GetIO();
         AddViewLabels(*ImGui::GetBackgroundDrawList(), view.Labels(),
                       io.DisplaySize.x / static_cast<float>(std::max(w, 1)));
         if (withPanels && panels)
             panels->Draw(times, view.Stats(), session->Controls() ? kControlsHelp : "");
-        ImGui::Render();
-        window.BindTarget(w, h);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        ui.Render(w, h);
         times.drawMs = Ms(Clock::now() - start);
         return view.Stats();
     }
@@ -334,11 +319,7 @@ Simulator::Simulator(SimOptions options) : impl_(std::make_unique<Impl>(std::mov
 Simulator::~Simulator() {
     impl_->Activate();
     impl_->panels.reset();
-    if (impl_->imgui) {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext(impl_->imgui);
-    }
+    impl_->ui.Destroy();
     if (impl_->window.IsOpen())
         impl_->view.Destroy();
     impl_->session.reset();
@@ -394,13 +375,7 @@ int Simulator::Open(std::ostream& err) {
         err << error << '\n';
         return 3;
     }
-    IMGUI_CHECKVERSION();
-    impl_->imgui = ImGui::CreateContext();
-    ImGui::SetCurrentContext(impl_->imgui);
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(impl_->window.Handle(), impl_->window.Context());
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    impl_->ui.Create(impl_->window);
     impl_->panels = std::make_unique<SimPanels>(impl_->session->GetEngine(), impl_->session.get());
     // Sound only for a window someone watches; headless runs stay silent and byte-stable.
     if (!o.hidden)

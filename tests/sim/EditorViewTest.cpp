@@ -19,22 +19,14 @@
 #include "sim/Editor.h"
 #include "sim/EditorDocument.h"
 #include "sim/Png.h"
+#include "tests/sim/Display.h"
 #include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
 
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeakCheckedBuild = true;
-#else
-constexpr bool kLeakCheckedBuild = false;
-#endif
+using testing::HasDisplay;
+using testing::kLeakCheckedBuild;
 
 void Motion(const Vec2& at) {
     SDL_Event e{};

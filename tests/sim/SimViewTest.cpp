@@ -14,6 +14,7 @@
 #include "playthrough/Runner.h"
 #include "sim/SimSession.h"
 #include "sim/Simulator.h"
+#include "tests/sim/Display.h"
 #include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
@@ -71,19 +72,8 @@ SimOptions Headless(const std::string& playthrough, int frames) {
     return o;
 }
 
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
-}
-
-// Under AddressSanitizer the system's OpenGL driver and D-Bus libraries report leaks at exit
-// that are not ours (the drawing itself runs clean there).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeakCheckedBuild = true;
-#else
-constexpr bool kLeakCheckedBuild = false;
-#endif
+using testing::HasDisplay;
+using testing::kLeakCheckedBuild;
 
 // Opens and runs a simulator; skips the test when no window can be opened.
 #define RUN_OR_SKIP(sim)                                                 \
