@@ -301,6 +301,9 @@ TEST_F(EditSessionTest, AFileWithWindowsLineEndingsKeepsThem) {
     std::vector<SceneProblem> problems;
     session = EditSession::Open(*runtime, file, problems);
     ASSERT_TRUE(session);
+    // A member placed after the name, and an element after a line's comment.
+    ASSERT_TRUE(session->SetActive("Lamp", false).ok);
+    ASSERT_TRUE(session->AddComponent("Lamp", "Light").ok);
     ASSERT_TRUE(session->Reparent("Lamp", "Shelf").ok);
     ASSERT_TRUE(session->AddComponent("Shelf", "ToggleLight").ok);
     const std::string& text = session->Text();
@@ -309,8 +312,13 @@ TEST_F(EditSessionTest, AFileWithWindowsLineEndingsKeepsThem) {
             ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed at " << i << " of\n" << text;
         }
     }
-    EXPECT_NE(text.find("\"children\": [\r\n      {\r\n        \"name\": \"Lamp\",\r\n        // where"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "\"children\": [\r\n      {\r\n        \"name\": \"Lamp\",\r\n        \"active\": false,\r\n"
+            "        // where"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("{\"type\": \"Light\", \"intensity\": 1.5},  // warm enough\r\n"), std::string::npos)
         << text;
 }
 
