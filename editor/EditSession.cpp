@@ -340,7 +340,16 @@ EditResult EditSession::Commit(std::string text) {
     if (text == text_)
         return result;
     impl_->doc = std::move(doc);
-    undo_.push_back(std::move(text_));
+    // The change is what lies between the part both texts begin with and the part both end with.
+    const size_t shorter = std::min(text_.size(), text.size());
+    size_t head = 0;
+    while (head < shorter && text_[head] == text[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && text_[text_.size() - 1 - tail] == text[text.size() - 1 - tail])
+        ++tail;
+    undo_.push_back(
+        {head, text_.substr(head, text_.size() - head - tail), text.substr(head, text.size() - head - tail)});
     if (undo_.size() > kMaxUndoSteps)
         undo_.erase(undo_.begin());
     redo_.clear();
@@ -900,8 +909,9 @@ EditResult EditSession::WireEvent(const std::string& object, const ComponentRef&
 bool EditSession::Undo() {
     if (undo_.empty())
         return false;
-    redo_.push_back(std::move(text_));
-    text_ = std::move(undo_.back());
+    const TextChange& change = undo_.back();
+    text_.replace(change.offset, change.after.size(), change.before);
+    redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
     impl_->doc = BuildDocument(impl_->engine, text_, path_.string());
     ++changes_;
@@ -911,8 +921,9 @@ bool EditSession::Undo() {
 bool EditSession::Redo() {
     if (redo_.empty())
         return false;
-    undo_.push_back(std::move(text_));
-    text_ = std::move(redo_.back());
+    const TextChange& change = redo_.back();
+    text_.replace(change.offset, change.before.size(), change.after);
+    undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
     impl_->doc = BuildDocument(impl_->engine, text_, path_.string());
     ++changes_;

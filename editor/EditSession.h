@@ -240,8 +240,15 @@ private:
     std::string savedText_;
     /// Whether the edit-time steps had nothing to change in the text as opened.
     bool settled_ = false;
-    std::vector<std::string> undo_;
-    std::vector<std::string> redo_;
+    /// A step of the history: the text at `offset` was `before` and became `after`. Only
+    /// what a command changed is kept, so that a large file's history stays small.
+    struct TextChange {
+        size_t offset = 0;
+        std::string before;
+        std::string after;
+    };
+    std::vector<TextChange> undo_;
+    std::vector<TextChange> redo_;
     uint64_t changes_ = 0;
 };
 

@@ -195,6 +195,26 @@ TEST_F(EditSessionTest, UndoAndRedoWalkTheHistory) {
     EXPECT_FALSE(session->CanRedo());
 }
 
+// The history keeps the last 256 steps; each undo gives back the text before its step.
+TEST_F(EditSessionTest, TheHistoryKeepsTheLast256Steps) {
+    ASSERT_TRUE(session);
+    std::vector<std::string> texts{session->Text()};
+    for (int i = 1; i <= 260; ++i) {
+        ASSERT_TRUE(session->SetPosition(i % 2 ? "Lamp" : "Shelf", {static_cast<float>(i), 0, 0}).ok);
+        texts.push_back(session->Text());
+    }
+    for (size_t i = texts.size() - 1; i > texts.size() - 1 - 256; --i) {
+        ASSERT_EQ(session->Text(), texts[i]);
+        ASSERT_TRUE(session->Undo());
+    }
+    EXPECT_EQ(session->Text(), texts[4]);
+    EXPECT_FALSE(session->Undo());
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(session->Redo());
+    EXPECT_EQ(session->Text(), texts.back());
+    EXPECT_FALSE(session->Redo());
+}
+
 TEST_F(EditSessionTest, RefusedCommandsSayWhyAndChangeNothing) {
     ASSERT_TRUE(session);
     runtime->settings.tags = {"Untagged", "Environment"};
