@@ -1,5 +1,9 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
+#include <iostream>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -28,6 +32,36 @@ void SetExitCode(int code) {
 }
 int ExitCode() {
     return gExitCode;
+}
+
+int RunCommandLine(CLI::App& app, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::RuntimeError& e) {
+        // A subcommand that finished with a non-zero exit code of its own.
+        return e.get_exit_code();
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, std::cout, std::cerr);
+        return code == 0 ? kExitOk : kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "keyhole: out of memory\n";
+        return kExitProblems;
+    } catch (const std::exception& e) {
+        // The commands report bad input as located problems; whatever still escapes them is
+        // reported here rather than aborting the process.
+        std::cerr << "keyhole: " << EscapeText(e.what()) << "\n";
+        return kExitProblems;
+    }
+    return ExitCode();
+}
+
+std::string OwnProgramPath() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = '\0';
+    return buf;
 }
 
 void BuildTypeRegistry(TypeRegistry& registry) {

@@ -29,6 +29,12 @@ inline constexpr int kExitUsage = 2;
 void SetExitCode(int code);
 int ExitCode();
 
+/// Parses the command line into `app`'s subcommands and runs the chosen one; returns the exit
+/// code, with usage errors, escaped exceptions and running out of memory reported on stderr.
+int RunCommandLine(CLI::App& app, int argc, char** argv);
+/// The path of the running program (/proc/self/exe); empty when it cannot be read.
+std::string OwnProgramPath();
+
 /// Fills the registry with every component type the game knows (RegisterAllTypes).
 void BuildTypeRegistry(TypeRegistry& registry);
 /// What SetUpProject used and what it noticed.
@@ -171,6 +177,11 @@ void RegisterVrCommand(CLI::App& app);
 void RegisterSimCommand(CLI::App& app);
 /// `keyhole edit`, in EditCommand.cpp.
 void RegisterEditCommand(CLI::App& app);
+/// The commands that open a window or a headset session. Where the simulator is built, the
+/// keyhole program hands them (with all its arguments) to the program beside it that links
+/// the simulator and the headset backend (app/WindowMain.cpp), so that the other commands
+/// start without loading SDL, OpenGL and OpenXR.
+inline constexpr const char* kWindowCommands[] = {"sim", "edit", "vr"};
 
 struct TestOptions {
     /// Playthrough files and folders (searched for "playthroughs" folders); empty: the bundled scenes.

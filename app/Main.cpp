@@ -2,17 +2,52 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
-#include <new>
+#include <string_view>
 
 #include "app/Commands.h"
 #include "engine/ClosestName.h"
+
+#ifdef KEYHOLE_WINDOW_PROGRAM
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "engine/TextEscape.h"
+#endif
 
 #ifndef KEYHOLE_VERSION
 #define KEYHOLE_VERSION "unknown"
 #endif
 
+namespace {
+
+#ifdef KEYHOLE_WINDOW_PROGRAM
+// The commands that open a window or a headset session run in the program built beside this
+// one (app/WindowMain.cpp), which links SDL, OpenGL and OpenXR, so that every other command
+// starts without loading them. Returns only when the hand-over failed.
+int HandOver(std::string_view command, char** argv) {
+    const std::filesystem::path program =
+        std::filesystem::path(keyhole::OwnProgramPath()).parent_path() / KEYHOLE_WINDOW_PROGRAM;
+    ::execv(program.c_str(), argv);
+    std::cerr << "keyhole " << command << ": cannot run '" << keyhole::EscapeText(program.string()) << "' ("
+              << std::strerror(errno) << "); it is installed beside keyhole\n";
+    return keyhole::kExitUsage;
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
+#ifdef KEYHOLE_WINDOW_PROGRAM
+    if (argc > 1) {
+        for (const std::string_view command : keyhole::kWindowCommands) {
+            if (command == argv[1])
+                return HandOver(command, argv);
+        }
+    }
+#endif
     CLI::App app{"keyhole: the escape room's engine and tools"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("keyhole ") + KEYHOLE_VERSION,
@@ -41,22 +76,5 @@ int main(int argc, char** argv) {
         std::cerr << ". Run with --help for more information.\n";
         return keyhole::kExitUsage;
     }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::RuntimeError& e) {
-        // A subcommand that finished with a non-zero exit code of its own.
-        return e.get_exit_code();
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e, std::cout, std::cerr);
-        return code == 0 ? keyhole::kExitOk : keyhole::kExitUsage;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "keyhole: out of memory\n";
-        return keyhole::kExitProblems;
-    } catch (const std::exception& e) {
-        // The commands report bad input as located problems; whatever still escapes them is
-        // reported here rather than aborting the process.
-        std::cerr << "keyhole: " << keyhole::EscapeText(e.what()) << "\n";
-        return keyhole::kExitProblems;
-    }
-    return keyhole::ExitCode();
+    return keyhole::RunCommandLine(app, argc, argv);
 }

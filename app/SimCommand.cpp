@@ -36,6 +36,7 @@ struct SimArgs {
     bool noInteraction = false;
 };
 
+#if KEYHOLE_HAS_SIM
 // "x,y,z" as a point; false when it is not three numbers.
 bool ParsePoint(const std::string& text, Vec3& out) {
     std::istringstream in(text);
@@ -45,6 +46,7 @@ bool ParsePoint(const std::string& text, Vec3& out) {
     in >> std::ws;
     return in.eof();
 }
+#endif
 
 int RunSimCommand(const SimArgs& a) {
 #if KEYHOLE_HAS_SIM

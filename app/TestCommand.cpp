@@ -53,15 +53,6 @@ struct Worker {
     Clock::time_point started;
 };
 
-std::string OwnBinary() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return {};
-    buf[n] = '\0';
-    return buf;
-}
-
 // What a worker printed, within a bound; the text holds no more memory than it needs, so
 // that the parent stays flat however many playthroughs it runs.
 std::string ReadWorkerOutput(const fs::path& p) {
@@ -307,7 +298,7 @@ int RunTests(const TestOptions& options, std::ostream& out, std::ostream& err) {
                "\"playthroughs\")\n";
         return kExitUsage;
     }
-    const std::string binary = options.binary.empty() ? OwnBinary() : options.binary;
+    const std::string binary = options.binary.empty() ? OwnProgramPath() : options.binary;
     if (binary.empty()) {
         err << "keyhole test: cannot find the keyhole binary to run the playthroughs with\n";
         return kExitUsage;

@@ -33,6 +33,14 @@ for f in bin/keyhole include/keyhole/engine/Engine.h include/keyhole/playthrough
     fi
 done
 step "$prefix/bin/keyhole" --version
+# With the simulator built, keyhole hands its window commands to keyhole-window beside it.
+if [ -e "$build/app/keyhole-window" ]; then
+    if [ ! -e "$prefix/bin/keyhole-window" ]; then
+        echo "check-install: bin/keyhole-window was not installed" >&2
+        exit 1
+    fi
+    step "$prefix/bin/keyhole" sim --help
+fi
 step cmake -S tests/consumer -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix"
 step cmake --build "$consumer" -j "$jobs"
 "$consumer/consumer"

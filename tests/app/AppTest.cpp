@@ -127,6 +127,29 @@ TEST_F(AppTest, ExitCodesOfTheCommand) {
         EXPECT_EQ(Keyhole(c.args), c.code) << "keyhole " << c.args;
 }
 
+// keyhole loads no window system: the window commands are handed to keyhole-window, which
+// alone needs SDL, OpenGL and OpenXR, and which reads the same arguments.
+TEST_F(AppTest, OnlyTheWindowProgramLoadsAWindowSystem) {
+    const auto needs = [this](const std::string& program) {
+        const std::string list = (dir / "ldd.txt").string();
+        EXPECT_EQ(std::system(("ldd " + program + " >" + list).c_str()), 0);
+        const std::string text = ReadText(list);
+        std::vector<std::string> found;
+        for (const char* library : {"libSDL2", "libepoxy", "libGL", "libX11", "libopenxr"}) {
+            if (text.find(library) != std::string::npos)
+                found.push_back(library);
+        }
+        return found;
+    };
+    EXPECT_EQ(needs(KEYHOLE_EXE), std::vector<std::string>{});
+#ifdef KEYHOLE_WINDOW_EXE
+    EXPECT_FALSE(needs(KEYHOLE_WINDOW_EXE).empty());
+    EXPECT_EQ(Keyhole("sim --help"), kExitOk);
+    EXPECT_EQ(Keyhole("vr --bogus"), kExitUsage);
+    EXPECT_NE(ReadText(dir / "stderr.txt").find("--bogus"), std::string::npos);
+#endif
+}
+
 TEST_F(AppTest, BundledScenesLoadCleanAndMatchTheSchema) {
     const auto scenes = BundledScenes();
     ASSERT_FALSE(scenes.empty());
