@@ -34,9 +34,11 @@ float FrameSecondsForPeriod(XrDuration period, float maximumSeconds) {
 }
 
 HeadsetInput::~HeadsetInput() {
-    for (XrSpace s : gripSpaces_) {
-        if (s != XR_NULL_HANDLE)
-            xrDestroySpace(s);
+    for (const auto& spaces : {gripSpaces_, aimSpaces_}) {
+        for (XrSpace s : spaces) {
+            if (s != XR_NULL_HANDLE)
+                xrDestroySpace(s);
+        }
     }
     if (set_ != XR_NULL_HANDLE)
         xrDestroyActionSet(set_);  // its actions go with it
@@ -93,6 +95,9 @@ bool HeadsetInput::Create(XrInstance instance, XrSession session, std::string& e
         info.action = Action(HeadsetAction::GripPose);
         if (!XrOk(xrCreateActionSpace(session, &info, &gripSpaces_[h]), "xrCreateActionSpace", error))
             return false;
+        info.action = Action(HeadsetAction::AimPose);
+        if (!XrOk(xrCreateActionSpace(session, &info, &aimSpaces_[h]), "xrCreateActionSpace", error))
+            return false;
     }
     XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
     attach.countActionSets = 1;
@@ -146,7 +151,9 @@ bool HeadsetInput::Read(XrTime time, XrSpace space, const std::function<void(Vec
         s.primary2DAxis = stick.isActive ? Vec2(stick.currentState.x, stick.currentState.y) : Vec2(0.0f);
 
         XrSpaceLocation where{XR_TYPE_SPACE_LOCATION};
-        if (!XrOk(xrLocateSpace(gripSpaces_[h], space, time, &where), "xrLocateSpace", error))
+        XrSpaceLocation aim{XR_TYPE_SPACE_LOCATION};
+        if (!XrOk(xrLocateSpace(gripSpaces_[h], space, time, &where), "xrLocateSpace", error) ||
+            !XrOk(xrLocateSpace(aimSpaces_[h], space, time, &aim), "xrLocateSpace", error))
             return false;
         const XrSpaceLocationFlags valid =
             XR_SPACE_LOCATION_POSITION_VALID_BIT | XR_SPACE_LOCATION_ORIENTATION_VALID_BIT;
@@ -156,6 +163,15 @@ bool HeadsetInput::Read(XrTime time, XrSpace space, const std::function<void(Vec
             map(position, rotation);
             s.position = position;
             s.rotation = rotation;
+        }
+        // Like the grip, a pointing pose that is not valid now stays where it was.
+        if ((aim.locationFlags & valid) == valid) {
+            Vec3 position = EngineFromXr(aim.pose.position);
+            Quat rotation = EngineFromXr(aim.pose.orientation);
+            map(position, rotation);
+            s.aimPosition = position;
+            s.aimRotation = rotation;
+            s.aimValid = true;
         }
         const XrSpaceLocationFlags tracked =
             XR_SPACE_LOCATION_POSITION_TRACKED_BIT | XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT;

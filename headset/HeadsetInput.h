@@ -33,9 +33,10 @@ public:
 
     /// xrSyncActions for the set (only while the session is focused).
     bool Sync(std::string& error);
-    /// Writes the hands' buttons, axes and grip poses at `time` in `space` into `left` and
-    /// `right`, each pose through `map` (engine axes in, tracking space out). A hand whose
-    /// pose is not tracked (or not bound) reads as not tracked and keeps its last pose.
+    /// Writes the hands' buttons, axes, grip poses and pointing (aim) poses at `time` in
+    /// `space` into `left` and `right`, each pose through `map` (engine axes in, tracking
+    /// space out). A hand whose pose is not tracked (or not bound) reads as not tracked and
+    /// keeps its last poses.
     bool Read(XrTime time, XrSpace space, const std::function<void(Vec3&, Quat&)>& map, XRDeviceState& left,
               XRDeviceState& right, std::string& error);
     /// The profile bound to each hand now (0 left, 1 right), "" for none.
@@ -55,6 +56,7 @@ private:
     std::array<XrAction, kHeadsetActionCount> actions_{};
     std::array<XrPath, 2> hands_{};
     std::array<XrSpace, 2> gripSpaces_{};
+    std::array<XrSpace, 2> aimSpaces_{};
     std::string hapticError_;
 };
 

@@ -306,9 +306,8 @@ void SceneView::Collect(Engine& engine, const ViewCamera& camera, const ViewOpti
         for (RayInteractor* ray : scene.FindComponents<RayInteractor>()) {
             if (!ray->IsActiveAndEnabled())
                 continue;
-            const Transform& a = ray->GetAttachTransform();
-            const Vec3 from = a.Position();
-            const Vec3 dir = glm::normalize(a.Forward());
+            Vec3 from{0.0f}, dir{0.0f};
+            ray->RayPose(from, dir);
             const auto hit = ray->CurrentHit();
             const float length = hit ? hit->distance : std::min(ray->maxRaycastDistance, 10.0f);
             Color c{1.0f, 1.0f, 1.0f, 0.7f};

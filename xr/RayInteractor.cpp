@@ -8,6 +8,7 @@
 #include "engine/SceneObject.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RaycastHit.h"
+#include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
 
@@ -28,15 +29,35 @@ void RayInteractor::Describe(TypeBuilder<RayInteractor>& type) {
     type.Field("enableUIInteraction", &RayInteractor::enableUIInteraction)
         .Group("Raycast")
         .Tooltip("Point at and press interface buttons");
+    type.Field("followAimPose", &RayInteractor::followAimPose)
+        .Group("Raycast")
+        .Tooltip("Cast along the hand's pointing pose where a headset reports one");
+}
+
+void RayInteractor::RayPose(Vec3& origin, Vec3& direction) {
+    if (XRController* c = followAimPose ? controller.TryGet() : nullptr) {
+        const InputSystem* input = GetEngine().GetSystem<InputSystem>();
+        const XRDeviceState* d = input ? &input->Device(c->trackedNode) : nullptr;
+        if (d && d->connected && d->aimValid) {
+            // The pointing pose is in the hand's tracking space: the controller's parent.
+            const Transform* space = c->GetTransform().Parent();
+            origin = space ? space->TransformPoint(d->aimPosition) : d->aimPosition;
+            const Quat rotation = space ? space->Rotation() * d->aimRotation : d->aimRotation;
+            direction = glm::normalize(rotation * kVecForward);
+            return;
+        }
+    }
+    const Transform& a = GetAttachTransform();
+    origin = a.Position();
+    direction = glm::normalize(a.Forward());
 }
 
 void RayInteractor::UpdateRay() {
     hit_.reset();
     hoveredButton_.Reset();
     hitInteractable_.Reset();
-    Transform& a = GetAttachTransform();
-    const Vec3 origin = a.Position();
-    const Vec3 dir = glm::normalize(a.Forward());
+    Vec3 origin{0.0f}, dir{0.0f};
+    RayPose(origin, dir);
     if (auto* physics = GetEngine().GetSystem<PhysicsWorld>()) {
         hit_ = physics->Raycast(origin, dir, maxRaycastDistance, raycastMask.bits, hitTriggers);
     }

@@ -8,9 +8,10 @@
 
 namespace keyhole {
 
-/// Casts a ray from its attach point along its forward axis; hovers the interactable it
-/// hits and interface buttons (their XY face), and clicks a button when the interface-press
-/// input (trigger) or the select input goes down while pointing at it.
+/// Casts a ray from its attach point along its forward axis (or, in a headset, along the
+/// hand's pointing pose: `followAimPose`); hovers the interactable it hits and interface
+/// buttons (their XY face), and clicks a button when the interface-press input (trigger) or
+/// the select input goes down while pointing at it.
 class RayInteractor : public ControllerInteractor {
     KEYHOLE_COMPONENT(RayInteractor)
 public:
@@ -20,6 +21,11 @@ public:
     bool hitTriggers = false;
     /// Whether the ray points at interface buttons.
     bool enableUIInteraction = true;
+    /// Where its controller's device reports a pointing pose (a headset's aim pose), the ray
+    /// starts there and points along it instead of keeping the scene's offset from the hand.
+    bool followAimPose = true;
+    /// Where the ray starts (world) and its unit direction this frame.
+    void RayPose(Vec3& origin, Vec3& direction);
     /// The interface button the ray points at now, or nullptr.
     Button* HoveredButton() const { return hoveredButton_.TryGet(); }
     /// The nearest hit this frame (physics or interface), if any.

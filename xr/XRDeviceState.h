@@ -20,6 +20,12 @@ struct XRDeviceState {
     bool secondaryButton = false;
     bool menuButton = false;
     bool primary2DAxisClick = false;
+    /// A hand's pointing pose (OpenXR's aim pose), in the same tracking space as `position`,
+    /// when the backend reports one (`aimValid`); rays on the hand cast along it
+    /// (RayInteractor::followAimPose). The programmatic player and the pose steps give none.
+    bool aimValid = false;
+    Vec3 aimPosition{0.0f};
+    Quat aimRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace keyhole

@@ -451,3 +451,34 @@ TEST(HeadsetRuntime, ARecentreChosenInGameMovesTheRigAsTheRuntimesRequestDoes) {
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST(HeadsetRuntime, AHandsRayCastsAlongThePointingPoseUnlessItKeepsTheScenesOffset) {
+    // The test runtime's pointing pose is the grip pose; the scene puts the ray 10 cm ahead
+    // of the hand, tilted down by 30 degrees.
+    HeadsetWorld h(
+        R"({"do": "pose", "right": {"position": [0.3, 1.1, 0.45], "rotation": [0, 0.258819, 0, 0.9659258]}, "frames": 3})");
+    ASSERT_TRUE(h.attached) << h.problems.front();
+    Transform& rayPlace = h.rig.right.rayObject->GetTransform();
+    rayPlace.SetLocalPosition({0.0f, 0.0f, 0.1f});
+    rayPlace.SetLocalRotation(EulerToQuat({30.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(h.Frames(2));
+    const Transform& hand = h.rig.right.object->GetTransform();
+    RayInteractor& ray = *h.rig.right.ray;
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow ? "following the pointing pose" : "keeping the scene's offset");
+        ray.followAimPose = follow;
+        Vec3 origin{0.0f}, direction{0.0f};
+        ray.RayPose(origin, direction);
+        const Vec3 wantOrigin = follow ? hand.Position() : rayPlace.Position();
+        const Vec3 wantDirection = follow ? hand.Forward() : rayPlace.Forward();
+        EXPECT_NEAR(glm::length(origin - wantOrigin), 0.0f, 1e-5f);
+        EXPECT_NEAR(glm::length(direction - wantDirection), 0.0f, 1e-5f);
+    }
+    EXPECT_GT(glm::length(rayPlace.Position() - hand.Position()), 0.09f);  // the two differ
+}
+
+}  // namespace
+}  // namespace keyhole
