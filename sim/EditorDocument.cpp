@@ -1,9 +1,10 @@
 #include "sim/EditorDocument.h"
 
-#include "engine/Reflection.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/TextEscape.h"
+#include "engine/Transform.h"
+#include "engine/TypeRegistry.h"
 #include "playthrough/Paths.h"
 #include "playthrough/Runner.h"
 #include "playthrough/SceneQuery.h"

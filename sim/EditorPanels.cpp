@@ -6,10 +6,15 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/FieldCodec.h"
 #include "engine/LayerMask.h"
-#include "engine/Reflection.h"
+#include "engine/OperationInfo.h"
+#include "engine/ProjectSettings.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
+#include "engine/Transform.h"
+#include "engine/TypeInfo.h"
+#include "engine/TypeRegistry.h"
 #include "playthrough/SceneQuery.h"
 #include "scenefile/SceneFile.h"
 #include "scenefile/SceneWriter.h"

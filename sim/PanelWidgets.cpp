@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/Reflection.h"
+#include "engine/FieldInfo.h"
 #include "engine/SceneObject.h"
+#include "engine/Transform.h"
 #include "scenefile/SceneFile.h"
 
 namespace keyhole {

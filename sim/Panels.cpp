@@ -10,7 +10,6 @@
 
 #include "engine/EditTimeSteps.h"
 #include "engine/Reflection.h"
-#include "scenefile/SceneFile.h"
 #include "sim/FieldAdapter.h"
 #include "sim/PanelWidgets.h"
 #include "sim/SimSession.h"
