@@ -547,6 +547,10 @@ EditorDocument& Editor::Document() {
     return *impl_->doc;
 }
 
+EditorPanels& Editor::Panels() {
+    return *impl_->panels;
+}
+
 HandleSettings& Editor::Handles() {
     return impl_->handles;
 }

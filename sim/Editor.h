@@ -18,6 +18,7 @@
 namespace keyhole {
 
 class EditorDocument;
+class EditorPanels;
 
 struct EditorOptions {
     std::filesystem::path scenesFolder;
@@ -52,6 +53,7 @@ public:
 
     EditorDocument& Document();
     HandleSettings& Handles();
+    EditorPanels& Panels();
     /// The camera the view is drawn from.
     ViewCamera Camera() const;
     /// Where a world point lands in the window (pixels from the top left); false behind.

@@ -419,10 +419,8 @@ void EditorPanels::FieldEditor(Component& c, const FieldInfo& f) {
     } else if (f.kind == FieldKind::Ref) {
         JsonEditor(c, f);
         ImGui::SameLine();
-        if (ImGui::SmallButton("pick")) {
-            pickField_ = PlaceOf(c, f);
-            pickWireTarget_ = false;
-        }
+        if (ImGui::SmallButton("pick"))
+            PickFor(PlaceOf(c, f));
         ImGui::PopID();
         return;
     } else if (f.kind == FieldKind::Event) {

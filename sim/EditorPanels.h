@@ -45,6 +45,11 @@ public:
     /// A reference field (or the target of a wiring) waits for an object to be picked in the
     /// view or the hierarchy.
     bool Picking() const { return pickField_.has_value() || pickWireTarget_; }
+    /// The reference field `place` waits for the next object picked.
+    void PickFor(const FieldPlace& place) {
+        pickField_ = place;
+        pickWireTarget_ = false;
+    }
     /// The object picked (by path): it fills what waits for it, else it is selected.
     void Picked(const std::string& path);
 

@@ -18,6 +18,7 @@
 #include "playthrough/SceneQuery.h"
 #include "sim/Editor.h"
 #include "sim/EditorDocument.h"
+#include "sim/EditorPanels.h"
 #include "sim/Png.h"
 #include "tests/sim/Display.h"
 #include "tests/support/Files.h"
@@ -197,6 +198,22 @@ TEST_F(EditorViewTest, ClickingNothingClearsTheSelectionAndEscapeAsksBeforeLeavi
     EXPECT_TRUE(editor->Document().Asking());
     editor->Document().Answer(LeaveAnswer::Discard);
     EXPECT_EQ(testing::ReadText(file), original);
+}
+
+TEST_F(EditorViewTest, AReferenceIsSetByClickingItsObjectInTheView) {
+    ClickAt(At(CrateInView()));
+    ASSERT_EQ(editor->Document().Selected(), "Crate");
+    editor->Panels().PickFor({"Crate", "GrabInteractable", "attachTransform"});
+    EXPECT_TRUE(editor->Panels().Picking());
+    ClickAt(At(Vec3(0.0f, 0.0f, 1.0f)));  // the floor in front of the crate
+    EXPECT_FALSE(editor->Panels().Picking());
+    EXPECT_EQ(editor->Document().Selected(), "Crate");  // picking does not select
+    const std::vector<std::string> changed = ChangedLines(original, editor->Document().Session().Text());
+    ASSERT_EQ(changed.size(), 1u) << editor->Document().Session().Text();
+    EXPECT_NE(changed[0].find(R"({"type": "GrabInteractable", "attachTransform": "Floor"})"),
+              std::string::npos)
+        << changed[0] << "\n"
+        << editor->Document().Notice();
 }
 
 TEST_F(EditorViewTest, PlayThenStopReturnsToTheEditedState) {
