@@ -258,6 +258,12 @@ void EditorPanels::Inspector() {
             if (doc_.Apply(doc_.Session().Rename(path, name)))
                 doc_.Select(Under(ParentOf(path), name));
         });
+    // What the file cannot take for this object (a part of an instance that no override
+    // writes, ...): the commands say it again when refused.
+    for (const ObjectSummary& summary : doc_.Session().Children(ParentOf(path))) {
+        if (summary.path == path && !summary.editable && !summary.whyNotEditable.empty())
+            ImGui::TextColored(kNoticeColor, "%s", summary.whyNotEditable.c_str());
+    }
     ObjectSettings(*o);
     TransformEditor(*o);
     for (const auto& c : o->Components())
@@ -468,9 +474,17 @@ void EditorPanels::JsonEditor(Component& c, const FieldInfo& f) {
 void EditorPanels::WireEditor(Component& c, const FieldInfo& f) {
     const nlohmann::ordered_json listeners = FileValue(c, f);
     ImGui::Text("%s: %zu listener%s", f.name.c_str(), listeners.size(), listeners.size() == 1 ? "" : "s");
-    for (const auto& l : listeners)
-        ImGui::BulletText("%s", l.dump().c_str());
     const FieldPlace place = PlaceOf(c, f);
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        ImGui::BulletText("%s", listeners[i].dump().c_str());
+        ImGui::SameLine();
+        if (ImGui::SmallButton("remove"))
+            Later([this, place, i] {
+                doc_.Apply(doc_.Session().RemoveListener(place.object, place.component, place.field, i));
+            });
+        ImGui::PopID();
+    }
     if (wireEvent_ != place) {
         if (ImGui::SmallButton("wire")) {
             wireEvent_ = place;
