@@ -282,8 +282,6 @@ void EditorPanels::ObjectSettings(SceneObject& o) {
     if (ImGui::Checkbox("active", &active))
         Later([this, path, active] { doc_.Apply(doc_.Session().SetActive(path, active)); });
     const ProjectSettings& settings = doc_.View().settings;
-    ImGui::PushItemWidth(140.0f);
-    ImGui::SameLine();
     if (ImGui::BeginCombo("tag", o.Tag().c_str())) {
         for (const std::string& tag : settings.tags) {
             if (ImGui::Selectable(tag.c_str(), tag == o.Tag()))
@@ -291,7 +289,6 @@ void EditorPanels::ObjectSettings(SceneObject& o) {
         }
         ImGui::EndCombo();
     }
-    ImGui::SameLine();
     const std::string& layerName = settings.layerNames[std::clamp(o.Layer(), 0, 31)];
     const std::string shown = layerName.empty() ? std::to_string(o.Layer()) : layerName;
     if (ImGui::BeginCombo("layer", shown.c_str())) {
@@ -306,7 +303,6 @@ void EditorPanels::ObjectSettings(SceneObject& o) {
         }
         ImGui::EndCombo();
     }
-    ImGui::PopItemWidth();
 }
 
 void EditorPanels::TransformEditor(SceneObject& object) {
