@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <string_view>
 
 #include "xr/InputText.h"
 
@@ -9,7 +10,8 @@ namespace keyhole {
 
 namespace {
 
-constexpr const char* kKeyNames[] = {
+// Views, so that a lookup compares lengths before it reads a name (names are read every frame).
+constexpr std::string_view kKeyNames[] = {
     "None",        "A",
     "B",           "C",
     "D",           "E",
@@ -68,7 +70,7 @@ KeyCode KeyCodeFromExactName(std::string_view name) {
 
 const char* KeyCodeName(KeyCode key) {
     const int i = static_cast<int>(key);
-    return i >= 0 && i < static_cast<int>(KeyCode::Count) ? kKeyNames[i] : "None";
+    return i >= 0 && i < static_cast<int>(KeyCode::Count) ? kKeyNames[i].data() : "None";
 }
 
 }  // namespace keyhole
