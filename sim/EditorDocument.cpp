@@ -1,5 +1,7 @@
 #include "sim/EditorDocument.h"
 
+#include <cmath>
+
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/TextEscape.h"
@@ -18,6 +20,19 @@ namespace {
 
 // The seed of the view and of a play from the editor, as `keyhole sim` starts.
 constexpr uint64_t kSeed = 1;
+
+// Angles as a file is given them: a ten-thousandth of a degree is finer than any placing
+// needs, and it keeps a snapped turn of 45 degrees from being written as 44.999996.
+Vec3 WrittenAngles(const Vec3& degrees) {
+    Vec3 out;
+    for (int i = 0; i < 3; ++i) {
+        float a = std::round(degrees[i] * 1e4f) / 1e4f;
+        if (a >= 360.0f || a == 0.0f)
+            a = 0.0f;  // also turns -0 into 0
+        out[i] = a;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -176,7 +191,7 @@ bool EditorDocument::CommitTransform(SceneObject& object) {
     const std::string path = PathOf(object);
     const Transform& t = object.GetTransform();
     const Vec3 position = t.LocalPosition();
-    const Vec3 euler = t.LocalEulerAngles();
+    const Vec3 euler = WrittenAngles(t.LocalEulerAngles());
     const Vec3 scale = t.LocalScale();
     SceneObject* saved = session_->Find(path);
     if (!saved)

@@ -149,6 +149,28 @@ TEST_F(EditorDocumentTest, ATransformCommitWritesOnlyWhatChanged) {
     EXPECT_FALSE(doc->Session().CanUndo());
 }
 
+TEST_F(EditorDocumentTest, ASnappedTurnIsWrittenInWholeDegrees) {
+    ASSERT_TRUE(doc);
+    HandleSettings turn;
+    turn.mode = HandleMode::Rotate;
+    turn.snap = true;
+    ViewCamera above;
+    above.position = Vec3(0.0f, 5.0f, 2.0f);
+    above.rotation = LookRotation(-kVecUp, kVecForward);
+    Transform& crate = ViewObject("Crate").GetTransform();
+    const HandleFrame frame = FrameOf(crate, above, turn);
+    // From +x round the y ring to 50 degrees, snapped to 45.
+    const Vec3 c = frame.center;
+    auto ray = [&](const Vec3& at) { return glm::normalize(at - above.position); };
+    HandleDrag drag(crate, frame, HandlePart{1, false}, turn, above.position, ray(c + kVecRight));
+    ASSERT_TRUE(drag.Active());
+    const float a = glm::radians(50.0f);
+    drag.To(crate, above.position, ray(c + Vec3(std::cos(a), 0.0f, -std::sin(a))));
+    ASSERT_TRUE(doc->CommitTransform(ViewObject("Crate"))) << doc->Notice();
+    EXPECT_NE(doc->Session().Text().find("\"rotation\": [0, 45, 0]"), std::string::npos)
+        << doc->Session().Text();
+}
+
 TEST_F(EditorDocumentTest, LeavingWithUnsavedChangesAsks) {
     ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->RequestLeave());  // nothing unsaved: no question
