@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up, builds keyhole and its tests from scratch, and runs the whole suite
 # through CTest: by default the Debug build (in build-test; benchmarks left out, they are
-# measured in Release). With --sanitize the build uses AddressSanitizer and
-# UndefinedBehaviorSanitizer (in its own folder, benchmarks left out); with --release it is the
-# optimised build users and the benchmarks use (GCC, benchmarks built, in build-release); with
-# --clang it is built by clang (benchmarks left out, in build-clang). Each configuration has a
-# folder of its own, which this script empties first.
+# measured in Release). With --sanitize the build is made by clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-asan, benchmarks left out), so that one build checks
+# both clang's diagnostics and the sanitizers; with --release it is the optimised build users
+# and the benchmarks use (GCC, benchmarks built, in build-release); with --clang it is a plain
+# clang build (benchmarks left out, in build-clang). Each configuration has a folder of its
+# own, which this script empties first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -21,6 +22,7 @@ case "${1:-}" in
         sanitize=ON
         dir=build-asan
         bench=OFF
+        compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
         ;;
     --release)
         dir=build-release
