@@ -168,14 +168,16 @@ void EditorPanels::HierarchyPanel() {
     if (ImGui::BeginDragDropTarget()) {
         if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload(kDragPayload)) {
             const std::string moved(static_cast<const char*>(p->Data), static_cast<size_t>(p->DataSize));
-            Later([this, moved] {
-                if (doc_.Apply(doc_.Session().Reparent(moved, "")))
-                    doc_.Select(moved.substr(moved.rfind('/') + 1));
-            });
+            Later([this, moved] { Drop(moved, ""); });
         }
         ImGui::EndDragDropTarget();
     }
     ImGui::End();
+}
+
+void EditorPanels::Drop(const std::string& moved, const std::string& parent) {
+    if (doc_.Apply(doc_.Session().Reparent(moved, parent)))
+        doc_.Select(Under(parent, moved.substr(moved.rfind('/') + 1)));
 }
 
 void EditorPanels::AddObject(const std::string& parent) {
@@ -211,10 +213,7 @@ void EditorPanels::Hierarchy(SceneObject& object) {
         if (ImGui::BeginDragDropTarget()) {
             if (const ImGuiPayload* p = ImGui::AcceptDragDropPayload(kDragPayload)) {
                 const std::string moved(static_cast<const char*>(p->Data), static_cast<size_t>(p->DataSize));
-                Later([this, moved, path] {
-                    if (doc_.Apply(doc_.Session().Reparent(moved, path)))
-                        doc_.Select(Under(path, moved.substr(moved.rfind('/') + 1)));
-                });
+                Later([this, moved, path] { Drop(moved, path); });
             }
             ImGui::EndDragDropTarget();
         }

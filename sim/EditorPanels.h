@@ -53,6 +53,13 @@ public:
     /// The object picked (by path): it fills what waits for it, else it is selected.
     void Picked(const std::string& path);
 
+    /// What dropping an object in the hierarchy does: moves the object at `moved` under the
+    /// object at `parent` ("" for the roots), keeping it selected.
+    void Drop(const std::string& moved, const std::string& parent);
+    /// Adds an empty object under `parent` ("" for the roots), named so that no sibling
+    /// shares its path, and selects it.
+    void AddObject(const std::string& parent);
+
     /// Play or stop was asked for with the toolbar (consumed by the call).
     bool TakePlayToggle();
     /// The editor may close: the question was answered with save or discard (consumed).
@@ -62,8 +69,6 @@ private:
     void Toolbar();
     void HierarchyPanel();
     void Hierarchy(SceneObject& object);
-    /// Adds an empty object under `parent` ("" for the roots) and selects it.
-    void AddObject(const std::string& parent);
     void Inspector();
     /// The object's active flag, tag (from the project's) and layer.
     void ObjectSettings(SceneObject& object);

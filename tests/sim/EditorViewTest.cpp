@@ -216,6 +216,25 @@ TEST_F(EditorViewTest, AReferenceIsSetByClickingItsObjectInTheView) {
         << editor->Document().Notice();
 }
 
+TEST_F(EditorViewTest, HierarchyCommandsKeepTheSelectionOnWhatTheyMade) {
+    EditorPanels& panels = editor->Panels();
+    EditorDocument& doc = editor->Document();
+    panels.AddObject("");
+    panels.AddObject("");
+    EXPECT_EQ(doc.Selected(), "Object 1");  // a name of its own beside "Object"
+    panels.Drop("Object 1", "Crate");
+    EXPECT_EQ(doc.Selected(), "Crate/Object 1");
+    ASSERT_TRUE(doc.SelectedInView()) << doc.Notice();
+    EXPECT_EQ(doc.SelectedInView()->GetTransform().Parent(),
+              &FindByPath(doc.View().GetScene(), "Crate")->GetTransform());
+    panels.Drop("Crate/Object 1", "");
+    EXPECT_EQ(doc.Selected(), "Object 1");
+    // A refused drop (an object into its own child) leaves the selection and says why.
+    panels.Drop("Object 1", "Object 1");
+    EXPECT_EQ(doc.Selected(), "Object 1");
+    EXPECT_FALSE(doc.Notice().empty());
+}
+
 TEST_F(EditorViewTest, PlayThenStopReturnsToTheEditedState) {
     ASSERT_TRUE(
         editor->Document().Apply(editor->Document().Session().SetPosition("Crate", Vec3(0.25f, 1, 2))));
