@@ -2,7 +2,6 @@
 #include "playthrough/RunContext.h"
 #include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
-#include "playthrough/StepText.h"
 #include "playthrough/steps/hand/HandSteps.h"
 #include "xr/InputSystem.h"
 #include "xr/RigOrigin.h"
