@@ -482,3 +482,22 @@ TEST(HeadsetRuntime, AHandsRayCastsAlongThePointingPoseUnlessItKeepsTheScenesOff
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST(HeadsetRuntime, SmoothTurningChosenInGameTurnsTheRigWithTheStick) {
+    HeadsetWorld h(
+        R"({"do": "pose", "head": {"position": [0.4, 1.6, 0.2], "rotation": [0, 0, 0, 1]}, "frames": 1},
+                      {"do": "feature", "node": "RightHand", "feature": "Primary2DAxis", "value": [0.5, 0], "frames": 36},
+                      {"runtime": "wait", "frames": 2})");
+    ASSERT_TRUE(h.attached) << h.problems.front();
+    InputSystem::Of(h.w.engine).Comfort().SetTurn(ComfortSettings::Turn::Smooth);
+    ASSERT_TRUE(h.Frames(1 + 36 + 2));
+    // Half a deflection for 36 frames of 1/72 s at 90 degrees a second: 22.5 degrees, not a snap.
+    const Vec3 forward = h.rig.root->GetTransform().Rotation() * kVecForward;
+    EXPECT_NEAR(glm::degrees(std::atan2(forward.x, forward.z)), 22.5f, 0.05f);
+}
+
+}  // namespace
+}  // namespace keyhole
