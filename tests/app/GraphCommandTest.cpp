@@ -158,6 +158,8 @@ TEST_F(GraphCommandTest, ThePuzzlePiecesOfTheRoomAreBoxesThatOpen) {
         {"Cabinet", "key_lock", "label=\"KeySocketUnlocker\""},
         {"Drawer Chest", "drawer_lock", "label=\"DrawerKeySocket\""},
         {"Cabinet Key", "key", "label=\"VRKey\""},
+        {"Plug P1", "plug", "label=\"PlugID\""},
+        {"Fuse 1", "fuse", "label=\"XRGrabCollisionControl\""},
     };
     const std::string closed = WriteWiringGraph(*build.scene, registry, options);
     for (const Case& c : cases) {
