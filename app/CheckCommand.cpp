@@ -16,13 +16,19 @@ namespace keyhole {
 
 namespace {
 
-nlohmann::ordered_json ProblemsJson(const std::vector<SceneProblem>& problems) {
+// The problems of the checked file `file`; one in another file (a prefab the scene
+// instances) says which.
+nlohmann::ordered_json ProblemsJson(const std::vector<SceneProblem>& problems, const std::string& file) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const SceneProblem& p : problems)
-        list.push_back({{"line", p.line},
-                        {"column", p.column},
-                        {"pointer", EscapeText(p.pointer)},
-                        {"message", EscapeText(p.message)}});
+    for (const SceneProblem& p : problems) {
+        nlohmann::ordered_json entry = {{"line", p.line},
+                                        {"column", p.column},
+                                        {"pointer", EscapeText(p.pointer)},
+                                        {"message", EscapeText(p.message)}};
+        if (!p.file.empty() && p.file != file)
+            entry["file"] = EscapeText(p.file);
+        list.push_back(std::move(entry));
+    }
     return list;
 }
 
@@ -86,8 +92,8 @@ int RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) 
             nlohmann::ordered_json entry;
             entry["file"] = EscapeText(file);
             entry["ok"] = problems.empty() && (!options.strict || warnings.empty());
-            entry["problems"] = ProblemsJson(problems);
-            entry["warnings"] = ProblemsJson(warnings);
+            entry["problems"] = ProblemsJson(problems, file);
+            entry["warnings"] = ProblemsJson(warnings, file);
             report.push_back(std::move(entry));
             continue;
         }

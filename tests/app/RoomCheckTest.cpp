@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Commands.h"
 #include "engine/Engine.h"
 #include "engine/FieldCodec.h"
@@ -341,6 +343,15 @@ TEST_F(RoomCheckTest, WarningsInsideAnInstanceAreLocatedInThePrefabFile) {
             << "not at the instance as a whole\n"
             << out.str();
     }
+    // The report for programs names the prefab file of a warning that is in one.
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCheck({{room}, "", true}, out, err), kExitOk);
+    const nlohmann::json report = nlohmann::json::parse(out.str());
+    const nlohmann::json& warnings = report["files"][0]["warnings"];
+    ASSERT_EQ(warnings.size(), 2u) << report.dump(2);
+    EXPECT_EQ(warnings[0]["file"], lock) << report.dump(2);
+    EXPECT_EQ(warnings[0]["line"], 2);
+    EXPECT_EQ(report["files"][0]["file"], room);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
