@@ -113,8 +113,10 @@ A keyhole room made by `keyhole init`. From this folder:
   `playthroughs/` is one `keyhole test` runs.
 - `prefabs/player_rig.prefab.json`: the player (head and two hands), instanced by the scene.
   Change it where it is instanced: `"children"` and `"components"` there change or add to it.
-- `prefabs/key.prefab.json`, `prefabs/drawer_lock.prefab.json`: a key, and a chest whose
-  drawer that key unlocks, to instance the same way (`{"instance": "prefabs/key.prefab.json"}`).
+- `prefabs/key.prefab.json`, `prefabs/drawer_lock.prefab.json`, `prefabs/key_lock.prefab.json`:
+  a key, a chest with a locked drawer and a locked cabinet, to instance the same way
+  (`{"instance": "prefabs/key.prefab.json"}`); a key opens a lock whose `requiredKeyID` is its
+  `keyID`.
 - `project.json`: the tags, physics layers and input buttons the components need.
 - `scene.schema.json`, `playthrough.schema.json`: completion and help in editors. After
   changing `project.json`: `keyhole schema --project project.json -o scene.schema.json`.
@@ -253,8 +255,9 @@ void RegisterInitCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "init",
         "Make a new room folder that passes `keyhole test` at once: a scene with a floor, the player "
-        "and a button, its playthrough, the project file, the player, key and drawer prefabs, schemas and a "
-        "README");
+        "and a button, its playthrough, the project file, the player, key, drawer and cabinet prefabs, "
+        "schemas "
+        "and a README");
     cmd->add_option("folder", options->folder, "The folder to make (new, or empty)")->required();
     cmd->add_option("--name", options->name, "The scene's name (default: the folder's name)");
     cmd->callback([options] { SetExitCode(RunInit(*options, std::cout, std::cerr)); });
