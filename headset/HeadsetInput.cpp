@@ -155,24 +155,20 @@ bool HeadsetInput::Read(XrTime time, XrSpace space, const std::function<void(Vec
         if (!XrOk(xrLocateSpace(gripSpaces_[h], space, time, &where), "xrLocateSpace", error) ||
             !XrOk(xrLocateSpace(aimSpaces_[h], space, time, &aim), "xrLocateSpace", error))
             return false;
-        const XrSpaceLocationFlags valid =
-            XR_SPACE_LOCATION_POSITION_VALID_BIT | XR_SPACE_LOCATION_ORIENTATION_VALID_BIT;
-        if ((where.locationFlags & valid) == valid) {
-            Vec3 position = EngineFromXr(where.pose.position);
-            Quat rotation = EngineFromXr(where.pose.orientation);
+        // A pose that is not valid now stays where it was; true when it was taken.
+        const auto take = [&map](const XrSpaceLocation& at, Vec3& position, Quat& rotation) {
+            const XrSpaceLocationFlags valid =
+                XR_SPACE_LOCATION_POSITION_VALID_BIT | XR_SPACE_LOCATION_ORIENTATION_VALID_BIT;
+            if ((at.locationFlags & valid) != valid)
+                return false;
+            position = EngineFromXr(at.pose.position);
+            rotation = EngineFromXr(at.pose.orientation);
             map(position, rotation);
-            s.position = position;
-            s.rotation = rotation;
-        }
-        // Like the grip, a pointing pose that is not valid now stays where it was.
-        if ((aim.locationFlags & valid) == valid) {
-            Vec3 position = EngineFromXr(aim.pose.position);
-            Quat rotation = EngineFromXr(aim.pose.orientation);
-            map(position, rotation);
-            s.aimPosition = position;
-            s.aimRotation = rotation;
+            return true;
+        };
+        take(where, s.position, s.rotation);
+        if (take(aim, s.aimPosition, s.aimRotation))
             s.aimValid = true;
-        }
         const XrSpaceLocationFlags tracked =
             XR_SPACE_LOCATION_POSITION_TRACKED_BIT | XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT;
         s.tracked = (where.locationFlags & tracked) == tracked;
