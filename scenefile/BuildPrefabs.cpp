@@ -373,7 +373,7 @@ void Builder::MergeOverrides(JsonNode& target, const JsonNode& over, const std::
                 if (!name.empty() && !ch.Find("instance")) {
                     size_t wanted = seen[name]++;
                     for (size_t e = 0; e < own; ++e) {
-                        if (StringMember(existing->items[e], "name") == name && wanted-- == 0) {
+                        if (NameOf(existing->items[e]) == name && wanted-- == 0) {
                             match = &existing->items[e];
                             break;
                         }
@@ -392,6 +392,29 @@ void Builder::MergeOverrides(JsonNode& target, const JsonNode& over, const std::
         SetMember(target, key, over.keyOffsets[i], copy(value));
     }
     expandedValues_ += values;
+}
+
+std::string Builder::NameOf(const JsonNode& child) {
+    if (const JsonNode* name = child.IsObject() ? child.Find("name") : nullptr)
+        return name->IsString() ? name->text : std::string();
+    const JsonNode* instance = child.IsObject() ? child.Find("instance") : nullptr;
+    if (!instance || !instance->IsString())
+        return "";
+    // An instance that gives no name keeps the instanced object's: the last of its "object"
+    // path, or the name of the file's only root. Whatever is wrong with the file is reported
+    // where the instance is built.
+    if (const JsonNode* object = child.Find("object"))
+        return object->IsString() ? object->text.substr(object->text.rfind('/') + 1) : std::string();
+    const size_t reported = problems_.size();
+    const PrefabFile* file = ReadPrefabFile(instance->text, *instance, "");
+    problems_.resize(reported);
+    if (!file)
+        return "";
+    if (const JsonNode* one = file->root.Find("object"))
+        return StringMember(*one, "name");
+    const JsonNode* list = file->root.Find("objects");
+    return list && list->IsArray() && list->items.size() == 1 ? StringMember(list->items[0], "name")
+                                                              : std::string();
 }
 
 SceneObject* Builder::ResolveInInstance(size_t source, const JsonNode& n, const std::string& pointer,

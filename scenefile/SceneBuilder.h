@@ -232,6 +232,9 @@ private:
     // merged over it), or nullptr after reporting why not; `source` gets the instance's number.
     const JsonNode* ExpandInstance(const JsonNode& n, const std::string& pointer, size_t& source);
     void MergeOverrides(JsonNode& target, const JsonNode& over, const std::string& pointer, bool root);
+    // The name a child entry of an instanced tree gives its object (an instance without a
+    // "name" keeps that of the object it instances), which overrides are matched by.
+    std::string NameOf(const JsonNode& child);
     SceneObject* ResolveInInstance(size_t source, const JsonNode& n, const std::string& pointer,
                                    const std::string& ref);
 

@@ -138,6 +138,8 @@ std::string Everything(const SceneBuild& b, const TypeRegistry& registry) {
 TEST_F(PrefabTest, AnInstanceIsWrittenBackAsWhatItInstancesAndWhatDiffers) {
     WriteText(scenes / "prefabs/pair.prefab.json", R"({"object": {"name": "Pair", "children": [
       {"instance": "prefabs/lock.prefab.json", "name": "A"}, {"name": "Spacer"}]}})");
+    WriteText(scenes / "prefabs/unnamed.prefab.json",
+              R"({"object": {"name": "Pair", "children": [{"instance": "prefabs/lock.prefab.json"}]}})");
     WriteText(scenes / "shelf.scene.json", R"({"objects": [{"name": "Shelf", "children": [{"name": "Box"}]},
       {"name": "Other"}]})");
     // The scene's objects as written; the writer gives them back member for member.
@@ -159,6 +161,7 @@ TEST_F(PrefabTest, AnInstanceIsWrittenBackAsWhatItInstancesAndWhatDiffers) {
         R"({"instance":"prefabs/lock.prefab.json"},{"instance":"prefabs/lock.prefab.json","active":false})",
         R"({"instance":"prefabs/pair.prefab.json","children":[{"name":"A","components":[{"type":"TestLock","label":"x"}]}]})",
         R"({"instance":"prefabs/pair.prefab.json","children":[{"name":"A","children":[{"name":"Door","rename":"Gate"}]}]})",
+        R"({"instance":"prefabs/unnamed.prefab.json","children":[{"name":"Lock","components":[{"type":"TestLock","label":"inner"}]}]})",
         R"({"instance":"shelf.scene.json","object":"Shelf"})",
         R"({"instance":"shelf.scene.json","object":"Shelf/Box","name":"Crate"})",
     };
@@ -174,6 +177,17 @@ TEST_F(PrefabTest, AnInstanceIsWrittenBackAsWhatItInstancesAndWhatDiffers) {
         ASSERT_TRUE(second.Ok()) << Problems(second);
         EXPECT_EQ(Everything(second, registry), Everything(first, registry));
     }
+    // An instance inside the prefab that gives no name is matched by the name of what it instances.
+    SceneBuild nested = Load(R"({"objects": [{"instance": "prefabs/unnamed.prefab.json",
+        "children": [{"name": "Lock", "components": [{"type": "TestLock", "label": "inner"}]}]}]})");
+    ASSERT_TRUE(nested.Ok()) << Problems(nested);
+    SceneObject* pair = FindPath(*nested.scene, "Pair");
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->GetTransform().ChildCount(), 1u);
+    SceneObject* lock = FindPath(*nested.scene, "Pair/Lock");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->GetComponent<TestLock>()->label, "inner");
+    EXPECT_EQ(lock->GetComponent<TestLock>()->requiredCount, 4);
 }
 
 TEST_F(PrefabTest, TheGraphDrawsAnInstanceAsOneBoxUnlessItIsOpened) {
