@@ -489,14 +489,20 @@ TEST_F(EditSessionTest, AnEditOfTheStarterRigSavesOneOverride) {
     ASSERT_TRUE(session->Undo());
     ASSERT_TRUE(session->Undo());
     EXPECT_EQ(session->Text(), before);
+    ASSERT_TRUE(session->Redo());
+    ASSERT_TRUE(session->Redo());
+    EXPECT_EQ(session->Text(), saved);
+    EXPECT_FALSE(session->Dirty());
     session = EditSession::Open(*runtime, file, problems);
     ASSERT_TRUE(session);
     SceneObject* interactor = session->Find(hand);
     ASSERT_NE(interactor, nullptr);
     EXPECT_EQ(interactor->GetTransform().LocalPosition(), Vec3(0, 0, 0.05f));
-    const auto components = session->Components(hand);
-    ASSERT_EQ(components.size(), 1u);
-    EXPECT_EQ(components[0].fields.size() > 0, true);
+    ASSERT_EQ(interactor->Components().size(), 1u);
+    Component& direct = *interactor->Components()[0];
+    const FieldInfo* radius = Registry().TypeOf(direct)->FindField("touchRadius");
+    ASSERT_NE(radius, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<float>(radius->numberGet(radius->address(&direct))), 0.08f);
     // The window shows it as editable, components too.
     const auto children = session->Children("XR Origin/Camera Offset/Right Controller");
     ASSERT_EQ(children.size(), 1u);
