@@ -365,6 +365,17 @@ const JsonNode* FindOverride(const JsonNode& instance, const std::vector<Overrid
     return n;
 }
 
+const JsonNode& DeepestOverride(const JsonNode& instance, const std::vector<OverrideLevel>& levels) {
+    const JsonNode* n = &instance;
+    for (const OverrideLevel& level : levels) {
+        const JsonNode* next = Step(*n, level);
+        if (!next)
+            break;
+        n = next;
+    }
+    return *n;
+}
+
 bool SetOverride(std::string& text, const std::string& instancePointer,
                  const std::vector<OverrideLevel>& levels, const std::string& key, const ojson& value,
                  std::string& error) {

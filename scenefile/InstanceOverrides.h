@@ -84,6 +84,10 @@ std::string PointerWithin(const JsonNode& from, const JsonNode& target, bool* fo
 /// write it.
 const JsonNode* FindOverride(const JsonNode& instance, const std::vector<OverrideLevel>& levels);
 
+/// The deepest override entry along `levels` that the file writes (the instance's entry
+/// when it writes none of them).
+const JsonNode& DeepestOverride(const JsonNode& instance, const std::vector<OverrideLevel>& levels);
+
 /// Sets member `key` of the override entry at `levels` below the instance entry at
 /// `instancePointer` in `text` to `value` (replacing the value written there, or adding the
 /// member); the entries on the way that the text does not write are added, after empty ones

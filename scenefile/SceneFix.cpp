@@ -270,14 +270,17 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
         return t ? *t : e;
     };
     // Where a component is shown: at its "type"; one an instance copies at its override's
-    // "type" when the file writes one, else at the instance.
+    // "type" when the file writes one, else at the override of the nearest object on the way
+    // that the file writes (the instance's own entry at least).
     auto atType = [&](const ObjectEntry& entry, const ComponentEntry& ce, std::string message) {
         if (!ce.copied)
             return at(typeNode(*ce.node).offset, ce.pointer + "/type", std::move(message));
-        if (const JsonNode* written = FindOverride(*entry.node, bases.LevelsOf(*ce.component)))
+        const std::vector<OverrideLevel> levels = bases.LevelsOf(*ce.component);
+        if (const JsonNode* written = FindOverride(*entry.node, levels))
             return at(typeNode(*written).offset,
                       entry.pointer + PointerWithin(*entry.node, *written) + "/type", std::move(message));
-        return at(entry.node->offset, entry.pointer, std::move(message));
+        const JsonNode& nearest = DeepestOverride(*entry.node, levels);
+        return at(nearest.offset, entry.pointer + PointerWithin(*entry.node, nearest), std::move(message));
     };
     auto describe = [](const Component& c) {
         return std::string(c.TypeName()) + " on '" + c.Owner().Name() + "'";

@@ -327,7 +327,9 @@ TEST_F(FixCommandTest, AFixInsideAnInstanceIsWrittenAtTheInstance) {
         // The same on a child: the entry of the child is written too.
         {R"({"instance": "prefabs/speaker.prefab.json",
     "children": [{"name": "Horn", "components": [{"type": "PlayQuickSound"}]}]})",
-         kExitOk, ":2:3: warning: the edit-time step of PlayQuickSound on 'Horn' sets 'playOnAwake'",
+         kExitOk,
+         ":3:18: warning: the edit-time step of PlayQuickSound on 'Horn' sets 'playOnAwake' of AudioSource "
+         "to false (was true) (at /objects/0/children/0)",
          R"({"instance": "prefabs/speaker.prefab.json",
     "children": [{"name": "Horn", "components": [{"type": "PlayQuickSound"}, {"type": "AudioSource", "playOnAwake": false}]}]})"},
         // An override the file writes already is changed where it stands.
