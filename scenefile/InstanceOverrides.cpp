@@ -464,7 +464,7 @@ bool SetOverride(std::string& text, const std::string& instancePointer,
 }
 
 std::string FormatSceneValue(const ojson& value, const std::string& indent) {
-    const std::string one = OneLine(value);
+    std::string one = OneLine(value);
     const bool plainList = value.is_array() && std::all_of(value.begin(), value.end(),
                                                            [](const ojson& e) { return e.is_primitive(); });
     if (!value.is_structured() || value.empty() || plainList || indent.size() + one.size() <= 100)
