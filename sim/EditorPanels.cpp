@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/Assets.h"
 #include "engine/FieldCodec.h"
 #include "engine/LayerMask.h"
 #include "engine/OperationInfo.h"
@@ -409,8 +410,13 @@ void EditorPanels::FieldEditor(Component& c, const FieldInfo& f) {
                 Later([this, place = PlaceOf(c, f)] {
                     doc_.Apply(doc_.Session().SetField(place.object, place.component, place.field, nullptr));
                 });
+            // The scene's assets that the field takes (tried on it, then put back).
+            void* slot = f.address(&c);
+            const std::shared_ptr<Asset> held = f.assetGet(slot);
             for (const auto& [id, asset] : GetSceneFileState(engine).scene.assets) {
-                if (ImGui::Selectable(id.c_str(), id == current))
+                const bool fits = f.assetAssign(slot, asset);
+                f.assetAssign(slot, held);
+                if (fits && ImGui::Selectable(id.c_str(), id == current))
                     Later([this, place = PlaceOf(c, f), id = id] {
                         doc_.Apply(doc_.Session().SetField(place.object, place.component, place.field, id));
                     });
