@@ -7,9 +7,9 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
-#include "playthrough/Runner.h"
 
 #if KEYHOLE_HAS_SIM
+#include "playthrough/Runner.h"
 #include "sim/Editor.h"
 #endif
 

@@ -8,10 +8,10 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
-#include "playthrough/Paths.h"
-#include "playthrough/Runner.h"
 
 #if KEYHOLE_HAS_SIM
+#include "playthrough/Paths.h"
+#include "playthrough/Runner.h"
 #include "sim/Simulator.h"
 #endif
 
