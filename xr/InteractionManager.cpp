@@ -177,10 +177,22 @@ void InteractionManager::RegisterInteractor(Interactor& i) {
         i.manager_->UnregisterInteractor(i);
     i.registryIndex_ = static_cast<int32_t>(interactors_.size());
     interactors_.push_back(&i);
+    InteractorRecord record;
+    const auto dormant = static_cast<size_t>(i.recordIndex_);
+    if (i.recordIndex_ >= 0 && dormant < records_.size() &&
+        (records_[dormant].flags & InteractorRecord::kDormant) != 0 && records_[dormant].ref.TryGet() == &i) {
+        // A socket that was idle when it left comes back with what it found then, at the
+        // end of the order; the next resolution checks it as any idle record.
+        record = records_[dormant];
+        record.flags &= ~InteractorRecord::kDormant;
+        records_[dormant] = InteractorRecord{};
+        ++recordHoles_;
+    } else {
+        record.ref.Reset(&i);
+        record.flags = i.IsExactly<SocketInteractor>() ? InteractorRecord::kSocket : 0;
+    }
     i.recordIndex_ = static_cast<int32_t>(records_.size());
-    InteractorRecord& record = records_.emplace_back();
-    record.ref.Reset(&i);
-    record.flags = i.IsExactly<SocketInteractor>() ? InteractorRecord::kSocket : 0;
+    records_.push_back(record);
     if ((record.flags & InteractorRecord::kSocket) == 0)
         phased_.push_back(&i);
     i.manager_ = this;
@@ -388,6 +400,11 @@ void InteractionManager::RemoveInteractorEntry(Interactor& i) {
         InteractorRecord& record = records_[static_cast<size_t>(i.recordIndex_)];
         if ((record.flags & InteractorRecord::kSocket) == 0)
             EraseOne(phased_, &i);
+        if ((record.flags & InteractorRecord::kIdle) != 0 && !i.IsBeingDestroyed()) {
+            // Kept for the socket's return (a panel switching it off and on again).
+            record.flags |= InteractorRecord::kDormant;
+            return;
+        }
         record = InteractorRecord{};
         ++recordHoles_;
     }
@@ -564,7 +581,10 @@ void InteractionManager::ResolveInteractions() {
     for (size_t k = 0; k < count; ++k) {
         if (k + kLookAhead < count)
             PrefetchRecord(records_[k + kLookAhead]);
-        if ((records_[k].flags & InteractorRecord::kIdle) != 0 && StillIdle(k)) {
+        const uint8_t flags = records_[k].flags;
+        if ((flags & InteractorRecord::kDormant) != 0)
+            continue;
+        if ((flags & InteractorRecord::kIdle) != 0 && StillIdle(k)) {
             ++work_.skipped;
             continue;
         }

@@ -126,6 +126,7 @@ private:
             kSocket = 1,    ///< exactly a SocketInteractor
             kIdle = 2,      ///< the fields below describe an empty resolution
             kOwnPoint = 4,  ///< no attach transform: the socket's own transform
+            kDormant = 8,   ///< unregistered while idle: kept, out of the order, for its return
         };
         Ref<Interactor> ref;  ///< empty: a hole
         const Transform* attach = nullptr;

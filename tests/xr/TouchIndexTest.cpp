@@ -348,6 +348,12 @@ TEST(IdleSocketTest, AnIdleSocketIsPassedOverUntilWhatItsTouchTestReadsChanges) 
              trigger->isTrigger = true;
              trigger->radius = 1.5f;
          }},
+        {"it was switched off, the object moved into its reach, and it was switched on",
+         [](XrWorld&, SocketInteractor& socket, SceneObject& box) {
+             socket.SetEnabled(false);
+             box.GetTransform().SetPosition({0.05f, 1.0f, 0.0f});
+             socket.SetEnabled(true);
+         }},
         {"a new object appeared in its reach",
          [](XrWorld& world, SocketInteractor&, SceneObject&) {
              Scene& s = world.GetScene();
@@ -384,6 +390,33 @@ TEST(IdleSocketTest, AnIdleSocketIsPassedOverUntilWhatItsTouchTestReadsChanges) 
         world.Step();
         EXPECT_TRUE(socket->HasSelection());
     }
+}
+
+// A socket switched off while idle (a panel losing power) keeps its record and is passed
+// over again when it is switched back on with nothing changed.
+TEST(IdleSocketTest, AnIdleSocketSwitchedOffAndOnAgainIsStillPassedOver) {
+    XrWorld world;
+    Scene& s = world.GetScene();
+    SceneObject& socketObject = s.CreateObject("Socket");
+    socketObject.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+    auto* socket = socketObject.AddComponent<SocketInteractor>();
+    SceneObject& box = s.CreateObject("Box");
+    box.GetTransform().SetPosition({1.0f, 1.0f, 0.0f});
+    s.BeginBatch();
+    box.AddComponent<BoxCollider>()->size = Vec3(0.1f);
+    box.AddComponent<GrabInteractable>();
+    s.EndBatch();
+    world.Step(2);
+    const InteractionManager::Work before = world.manager->DoneSoFar();
+    socket->SetEnabled(false);
+    world.Step();
+    socket->SetEnabled(true);
+    world.Step();
+    EXPECT_EQ(world.manager->DoneSoFar().resolved, before.resolved);
+    EXPECT_EQ(world.manager->DoneSoFar().skipped, before.skipped + 1);
+    box.GetTransform().SetPosition({0.0f, 1.05f, 0.0f});
+    world.Step();
+    EXPECT_TRUE(socket->HasSelection());
 }
 
 }  // namespace
