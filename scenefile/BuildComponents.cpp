@@ -150,6 +150,10 @@ std::shared_ptr<Asset> Builder::FindAsset(const JsonNode& n, const std::string& 
         undecided_ = true;  // the assets may come later in the file
         return nullptr;
     }
+    if (it == assets_.end() && prefabAlone_) {
+        data_.sceneAssets.push_back({n.text, what, Place(n, pointer)});
+        return nullptr;
+    }
     if (it == assets_.end()) {
         Add(n, pointer, "unknown asset id " + Quoted(n.text) + " in " + what + AssetSuggestion(n.text));
         return nullptr;

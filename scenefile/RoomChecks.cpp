@@ -230,6 +230,16 @@ void CheckAssetFiles(RoomCheckContext& cx) {
     }
 }
 
+// A prefab checked on its own names assets that the scenes instancing it give: each place that
+// names one is said, so that a misspelt id is seen before a scene reports it.
+void CheckSceneAssets(RoomCheckContext& cx) {
+    for (const LoadedScene::SceneAsset& a : cx.data.sceneAssets)
+        cx.warnings.push_back({cx.data.file, a.at.line, a.at.column, a.at.pointer,
+                               "the prefab names the asset " + Quote(a.id) + " in " + a.what +
+                                   ", which it does not hold: a scene that instances it must give an "
+                                   "asset with that id"});
+}
+
 }  // namespace
 
 const std::vector<ComponentCheckEntry>& ComponentChecks() {
@@ -247,7 +257,8 @@ const std::vector<ComponentCheckEntry>& ComponentChecks() {
 }
 
 const std::vector<SceneCheck>& SceneChecks() {
-    static const std::vector<SceneCheck> checks{CheckRequiredReferences, CheckTagNames, CheckAssetFiles};
+    static const std::vector<SceneCheck> checks{CheckRequiredReferences, CheckTagNames, CheckAssetFiles,
+                                                CheckSceneAssets};
     return checks;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Checks that find rooms that load but cannot work: a lock no key opens, a plug socket no
 // plug fits, a fuse box that can never be powered, a missing asset file, an empty required
-// reference, a project name a component looks up that the project lacks. They read the
+// reference, a project name a component looks up that the project lacks, an asset that a
+// prefab checked on its own names but leaves to the scenes instancing it. They read the
 // built scene through the type registry (fields by name), so they need no game headers.
 // Each check is one function registered for a component type (or for the whole scene);
 // `keyhole check` prints what they find as warnings, located like load problems.

@@ -82,11 +82,13 @@ SceneBuild Builder::Run() {
             ReadObjectList(*objects, "/objects", false);
         // A prefab file: its one object, built as the scene's only root.
         if (const JsonNode* one = prefabObject) {
-            if (objects)
+            if (objects) {
                 Add(*one, "/object",
                     "a file holds either a prefab's \"object\" or a scene's \"objects\", not both");
-            else
+            } else {
+                prefabAlone_ = true;
                 ReadObject(*one, "/object", nullptr);
+            }
         }
         if (templates)
             ReadObjectList(*templates, "/templates", true);

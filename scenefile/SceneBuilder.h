@@ -289,6 +289,8 @@ private:
     std::vector<std::pair<const std::vector<SceneObject*>*, size_t>> rootChecks_;
     bool RootsUnchanged() const;
     bool sceneOpen_ = false;
+    // Building a prefab file on its own: the assets it names are the instancing scene's.
+    bool prefabAlone_ = false;
     // Read while streaming, from the members before "objects".
     bool assetsRead_ = false;
     bool actionsRead_ = false;

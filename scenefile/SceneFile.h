@@ -115,6 +115,14 @@ struct LoadedScene {
     std::map<const SceneObject*, InstanceData> instances;
     /// Where each asset is written, by id.
     std::map<std::string, FilePlace, std::less<>> assetPlaces;
+    /// A prefab file built on its own: each asset id it names that it does not hold (the
+    /// scenes that instance it give those), with what names it and where.
+    struct SceneAsset {
+        std::string id;
+        std::string what;
+        FilePlace at;
+    };
+    std::vector<SceneAsset> sceneAssets;
 
     /// Asset with this id, or nullptr.
     std::shared_ptr<Asset> FindAsset(std::string_view id) const;

@@ -356,6 +356,44 @@ TEST_F(RoomCheckTest, WarningsInsideAnInstanceAreLocatedInThePrefabFile) {
     std::filesystem::remove_all(dir, ec);
 }
 
+// A prefab checked on its own may name assets: the scenes that instance it give them. It says
+// which, where they are named; a scene that instances it without them has a problem there.
+TEST_F(RoomCheckTest, APrefabOnItsOwnNamesTheAssetsItsScenesGive) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keyhole-roomcheck-assets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "prefabs");
+    std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string lamp = (dir / "prefabs/lamp.prefab.json").string();
+    std::ofstream(lamp, std::ios::binary)
+        << "{\"object\": {\"name\": \"Lamp\",\n  \"components\": [{\"type\": \"Renderer\", \"materials\": "
+           "[\"metal\", \"glass\"]}]}}\n";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCheck({{lamp}, "", false}, out, err), kExitOk) << out.str();
+    EXPECT_NE(
+        out.str().find(lamp + ":2:53: warning: the prefab names the asset \"metal\" in element 0 of field "
+                              "'materials', which it does not hold"),
+        std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find(lamp + ":2:62: warning: the prefab names the asset \"glass\""),
+              std::string::npos)
+        << out.str();
+    CheckOptions strict{{lamp}, "", false};
+    strict.strict = true;
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunCheck(strict, out2, err2), kExitProblems);
+    // Instanced by a scene that gives one of the two: the other is a problem, in the prefab.
+    const std::string room = (dir / "room.scene.json").string();
+    std::ofstream(room, std::ios::binary)
+        << R"({"assets": {"materials": [{"id": "metal"}]}, "objects": [{"instance": "prefabs/lamp.prefab.json"}]})";
+    std::ostringstream out3, err3;
+    EXPECT_EQ(RunCheck({{room}, "", false}, out3, err3), kExitProblems);
+    EXPECT_NE(out3.str().find(lamp + ":2:62: unknown asset id 'glass'"), std::string::npos) << out3.str();
+    EXPECT_EQ(out3.str().find("'metal'"), std::string::npos) << out3.str();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 TEST_F(RoomCheckTest, ANameThatMatchesNoSceneSaysWhereItLooked) {
     std::ostringstream out, err;
     CheckOptions options{{"no_such_room"}, "", false};
