@@ -369,10 +369,7 @@ struct Editor::Impl {
         wheel = 0.0f;
         if (!looking || ImGui::GetIO().WantCaptureKeyboard)
             return;
-        const Uint8* keys = SDL_GetKeyboardState(nullptr);
-        const Vec3 move(static_cast<float>(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]),
-                        static_cast<float>(keys[SDL_SCANCODE_E] - keys[SDL_SCANCODE_Q]),
-                        static_cast<float>(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]));
+        const Vec3 move = HeldMove(SDL_GetKeyboardState(nullptr));
         eye += (r * Vec3(move.x, 0.0f, move.z) + kVecUp * move.y) * (kFlyMetresPerSecond * seconds);
     }
 
@@ -385,9 +382,7 @@ struct Editor::Impl {
         lookPixels = Vec2(0.0f);
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
         if (!io.WantCaptureKeyboard) {
-            in.move = Vec3(static_cast<float>(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]),
-                           static_cast<float>(keys[SDL_SCANCODE_E] - keys[SDL_SCANCODE_Q]),
-                           static_cast<float>(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]));
+            in.move = HeldMove(keys);
             in.teleport = keys[SDL_SCANCODE_T];
             in.primary = keys[SDL_SCANCODE_B];
             in.keys = HeldSceneKeys(keys);

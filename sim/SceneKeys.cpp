@@ -4,6 +4,12 @@
 
 namespace keyhole {
 
+Vec3 HeldMove(const Uint8* state) {
+    return Vec3(static_cast<float>(state[SDL_SCANCODE_D] - state[SDL_SCANCODE_A]),
+                static_cast<float>(state[SDL_SCANCODE_E] - state[SDL_SCANCODE_Q]),
+                static_cast<float>(state[SDL_SCANCODE_W] - state[SDL_SCANCODE_S]));
+}
+
 std::vector<KeyCode> HeldSceneKeys(const Uint8* state) {
     static const std::pair<SDL_Scancode, KeyCode> kKeys[] = {
         {SDL_SCANCODE_C, KeyCode::C},

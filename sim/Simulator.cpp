@@ -179,9 +179,7 @@ struct Simulator::Impl {
         lookPixels = Vec2(0.0f);
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
         if (!io.WantCaptureKeyboard) {
-            in.move = Vec3(static_cast<float>(keys[SDL_SCANCODE_D] - keys[SDL_SCANCODE_A]),
-                           static_cast<float>(keys[SDL_SCANCODE_E] - keys[SDL_SCANCODE_Q]),
-                           static_cast<float>(keys[SDL_SCANCODE_W] - keys[SDL_SCANCODE_S]));
+            in.move = HeldMove(keys);
             in.teleport = keys[SDL_SCANCODE_T];
             in.primary = keys[SDL_SCANCODE_B] || (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE));
         }
