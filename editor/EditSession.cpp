@@ -71,15 +71,13 @@ bool MapInstance(SceneObject& o, const SceneObject& instance, const JsonNode& no
     }
     if (own == kids.size())
         return true;
-    const JsonNode* written = FindOverride(node, bases.LevelsOf(o));
-    const JsonNode* list = written ? written->Find("children") : nullptr;
-    if (!list || !list->IsArray())
+    std::vector<const JsonNode*> added;
+    const JsonNode* written = nullptr;
+    if (!AddedChildren(node, o, bases, added, written))
         return false;
-    const std::vector<const JsonNode*> added = AddedChildren(*list, *base);
-    if (own + added.size() != kids.size())
-        return false;
+    const JsonNode& list = *written->Find("children");
     for (size_t k = 0; k < added.size(); ++k) {
-        const size_t index = static_cast<size_t>(added[k] - list->items.data());
+        const size_t index = static_cast<size_t>(added[k] - list.items.data());
         if (!MapObject(kids[own + k]->Owner(), *added[k], *written, "children", index, bases, out))
             return false;
     }

@@ -133,23 +133,9 @@ void AppendMember(std::string_view t, const JsonNode& object, const std::string&
 
 void AppendElements(std::string_view t, const JsonNode& list, const ojson& elements,
                     std::vector<Patch>& patches) {
-    if (list.items.empty()) {
-        const std::string outer = IndentAt(t, list.offset);
-        const size_t close = ValueEnd(t, list.offset) - 1;
-        std::string text = "\n";
-        for (size_t i = 0; i < elements.size(); ++i)
-            text += outer + "  " + FormatSceneValue(elements[i], outer + "  ") +
-                    (i + 1 < elements.size() ? ",\n" : "\n");
-        patches.push_back({list.offset + 1, close - list.offset - 1, text + outer, patches.size()});
-        return;
-    }
-    const size_t after = ValueEnd(t, list.items.back().offset);
-    const bool multiLine = !SameLine(t, list.offset, list.items.back().offset);
-    const std::string indent = IndentAt(t, list.items.back().offset);
-    std::string text;
-    for (const ojson& e : elements)
-        text += multiLine ? ",\n" + indent + FormatSceneValue(e, indent) : ", " + OneLine(e);
-    patches.push_back({after, 0, text, patches.size()});
+    size_t order = patches.size();
+    textpatch::AppendElements(t, list, std::vector<ojson>(elements.begin(), elements.end()), patches, order,
+                              {FormatSceneValue, OneLine});
 }
 
 // The entry a level makes, holding `inside`.
@@ -286,18 +272,31 @@ std::vector<OverrideLevel> InstanceBases::LevelsOf(const Component& component) {
     return levels;
 }
 
-std::vector<const JsonNode*> AddedChildren(const JsonNode& children, const SceneObject& base) {
-    std::map<std::string, size_t> own, seen;
-    for (const Transform* child : base.GetTransform().Children())
-        ++own[child->Owner().Name()];
-    std::vector<const JsonNode*> added;
-    for (const JsonNode& e : children.items) {
+bool AddedChildren(const JsonNode& instance, const SceneObject& object, InstanceBases& bases,
+                   std::vector<const JsonNode*>& added, const JsonNode*& holder) {
+    added.clear();
+    holder = nullptr;
+    const SceneObject* base = bases.BaseOf(object);
+    if (!base)
+        return false;
+    const size_t own = base->GetTransform().ChildCount();
+    if (object.GetTransform().ChildCount() == own)
+        return true;
+    holder = FindOverride(instance, bases.LevelsOf(object));
+    const JsonNode* list = holder ? holder->Find("children") : nullptr;
+    if (!list || !list->IsArray())
+        return false;
+    // An entry that matches a child the base gives changes it; the others add children.
+    std::map<std::string, size_t> given, seen;
+    for (const Transform* child : base->GetTransform().Children())
+        ++given[child->Owner().Name()];
+    for (const JsonNode& e : list->items) {
         const std::string name = StringMember(e, "name");
-        if (e.IsObject() && !e.Find("instance") && !name.empty() && seen[name]++ < own[name])
+        if (e.IsObject() && !e.Find("instance") && !name.empty() && seen[name]++ < given[name])
             continue;
         added.push_back(&e);
     }
-    return added;
+    return own + added.size() == object.GetTransform().ChildCount();
 }
 
 const JsonNode* NodeAtPointer(const JsonNode& root, std::string_view pointer) {

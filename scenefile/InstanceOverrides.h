@@ -68,10 +68,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// The elements of `children` (the "children" of an object's override) that add a child
-/// rather than change one that `base` (the object's base) gives, in order: the k-th of them
-/// is the object's k-th child after those of its base.
-std::vector<const JsonNode*> AddedChildren(const JsonNode& children, const SceneObject& base);
+/// The entries of the children that `object` (of the instance written at `instance`) has
+/// beyond those its base gives, in the order of its children, and the override entry whose
+/// "children" hold them (null when there are none); false when they do not match the built
+/// object. Callers read those entries like any object written in the file.
+bool AddedChildren(const JsonNode& instance, const SceneObject& object, InstanceBases& bases,
+                   std::vector<const JsonNode*>& added, const JsonNode*& holder);
 
 /// The node at a JSON pointer ("/objects/1/children/0"), or null.
 const JsonNode* NodeAtPointer(const JsonNode& root, std::string_view pointer);

@@ -139,8 +139,12 @@ void AppendMembers(std::string_view t, const JsonNode& object, const std::vector
     patches.push_back({after, 0, text, order++});
 }
 
+ElementLayout DefaultLayout() {
+    return {Format, [](const ojson& value) { return value.dump(); }};
+}
+
 void AppendElements(std::string_view t, const JsonNode& array, const std::vector<ojson>& elements,
-                    std::vector<Patch>& patches, size_t& order) {
+                    std::vector<Patch>& patches, size_t& order, const ElementLayout& layout) {
     if (elements.empty())
         return;
     const size_t close = ValueEnd(t, array.offset) - 1;
@@ -148,8 +152,8 @@ void AppendElements(std::string_view t, const JsonNode& array, const std::vector
         const std::string outer = IndentAt(t, array.offset);
         std::string text = "\n";
         for (size_t i = 0; i < elements.size(); ++i)
-            text +=
-                outer + "  " + Format(elements[i], outer + "  ") + (i + 1 < elements.size() ? ",\n" : "\n");
+            text += outer + "  " + layout.lines(elements[i], outer + "  ") +
+                    (i + 1 < elements.size() ? ",\n" : "\n");
         patches.push_back({array.offset + 1, close - array.offset - 1, text + outer, order++});
         return;
     }
@@ -158,7 +162,7 @@ void AppendElements(std::string_view t, const JsonNode& array, const std::vector
     const std::string indent = IndentAt(t, array.items.back().offset);
     std::string text;
     for (const ojson& e : elements)
-        text += multiLine ? ",\n" + indent + Format(e, indent) : ", " + e.dump();
+        text += multiLine ? ",\n" + indent + layout.lines(e, indent) : ", " + layout.oneLine(e);
     patches.push_back({after, 0, text, order++});
 }
 

@@ -47,9 +47,19 @@ std::string MemberText(const std::string& name, const ojson& value, const std::s
 /// spans lines.
 void AppendMembers(std::string_view t, const JsonNode& object, const std::vector<std::string>& members,
                    std::vector<Patch>& patches, size_t& order);
+/// How an appended element is written: on lines of its own (its later lines at `indent`),
+/// or in a list written on one line.
+struct ElementLayout {
+    std::string (*lines)(const ojson& value, const std::string& indent);
+    std::string (*oneLine)(const ojson& value);
+};
+/// Format, and the compact dump.
+ElementLayout DefaultLayout();
+
 /// Appends `elements` to `array`, laid out as its elements are.
 void AppendElements(std::string_view t, const JsonNode& array, const std::vector<ojson>& elements,
-                    std::vector<Patch>& patches, size_t& order);
+                    std::vector<Patch>& patches, size_t& order,
+                    const ElementLayout& layout = DefaultLayout());
 
 /// `text` with every patch applied and the patches' line breaks in the text's own ending.
 std::string ApplyPatches(std::string_view text, std::vector<Patch> patches);

@@ -56,7 +56,7 @@ bool MapInstance(SceneObject& o, const JsonNode& instance, const std::string& po
                  std::vector<ObjectEntry>& out) {
     const SceneObject* base = bases.BaseOf(o);
     if (!base)
-        return true;  // the instanced tree cannot be built: the load reports why
+        return true;  // no base lines up with it (its file changed): its objects are left alone
     ObjectEntry entry{&o, &instance, pointer, {}, true};
     for (const auto& c : o.Components())
         entry.components.push_back({c.get(), nullptr, pointer, true});
@@ -67,15 +67,10 @@ bool MapInstance(SceneObject& o, const JsonNode& instance, const std::string& po
         if (!MapInstance(kids[i]->Owner(), instance, pointer, bases, out))
             return false;
     }
-    if (kids.size() == own.ChildCount())
-        return true;
     // What the file adds follows the copied children, in the order of its entries.
-    const JsonNode* written = FindOverride(instance, bases.LevelsOf(o));
-    const JsonNode* list = written ? written->Find("children") : nullptr;
-    if (!list || !list->IsArray())
-        return false;
-    const std::vector<const JsonNode*> added = AddedChildren(*list, *base);
-    if (own.ChildCount() + added.size() != kids.size())
+    std::vector<const JsonNode*> added;
+    const JsonNode* holder = nullptr;
+    if (!AddedChildren(instance, o, bases, added, holder))
         return false;
     for (size_t k = 0; k < added.size(); ++k) {
         if (!MapObject(kids[own.ChildCount() + k]->Owner(), *added[k],

@@ -85,7 +85,24 @@ protected:
         EXPECT_FALSE(report.changed);
     }
 
+    // The bundled starter room with its prefabs and project, opened in place of the room.
+    void OpenStarter() {
+        session.reset();
+        const std::filesystem::path scenes = std::filesystem::path(KEYHOLE_SOURCE_DIR) / "scenes";
+        std::filesystem::copy(scenes / "prefabs", folder / "prefabs",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(scenes / "starter.scene.json", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(scenes / "project.json", folder / "project.json");
+        std::vector<SceneProblem> problems;
+        ASSERT_TRUE(LoadProjectFile(folder / "project.json", project, problems));
+        ApplyProjectFile(*runtime, project);
+        session = EditSession::Open(*runtime, file, problems);
+        ASSERT_TRUE(session) << (problems.empty() ? "" : FormatProblem(problems[0]));
+    }
+
     std::unique_ptr<Engine> runtime;
+    ProjectFile project;
     std::filesystem::path folder;
     std::filesystem::path file;
     std::unique_ptr<EditSession> session;
@@ -144,19 +161,9 @@ TEST_F(EditSessionTest, EditsPatchOnlyTheirValuesAndSaveTheText) {
 
 // The starter room, with its prefab instances: one moved instance is one changed line.
 TEST_F(EditSessionTest, AMoveInTheStarterRoomRewritesOneLine) {
-    session.reset();
-    const std::filesystem::path scenes = std::filesystem::path(KEYHOLE_SOURCE_DIR) / "scenes";
-    std::filesystem::copy(scenes / "prefabs", folder / "prefabs", std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(scenes / "starter.scene.json", file,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(scenes / "project.json", folder / "project.json");
+    OpenStarter();
+    ASSERT_TRUE(session);
     const std::string before = testing::ReadText(file);
-    std::vector<SceneProblem> problems;
-    ProjectFile project;
-    ASSERT_TRUE(LoadProjectFile(folder / "project.json", project, problems));
-    ApplyProjectFile(*runtime, project);
-    session = EditSession::Open(*runtime, file, problems);
-    ASSERT_TRUE(session) << (problems.empty() ? "" : FormatProblem(problems[0]));
     ASSERT_TRUE(session->SetPosition("Drawer Key", {-0.4f, 0.761f, 0.1f}).ok);
     ASSERT_EQ(session->Save(), "");
     EXPECT_EQ(LineDiff(before, testing::ReadText(file), "a", "b"),
@@ -449,19 +456,10 @@ TEST_F(EditSessionTest, EditsInsideAnInstanceAreWrittenAsOverrides) {
 // The starter room's rig: a hand's interactor moved and widened is one override in the saved
 // file, which checks clean and opens again as edited.
 TEST_F(EditSessionTest, AnEditOfTheStarterRigSavesOneOverride) {
-    session.reset();
-    const std::filesystem::path scenes = std::filesystem::path(KEYHOLE_SOURCE_DIR) / "scenes";
-    std::filesystem::copy(scenes / "prefabs", folder / "prefabs", std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(scenes / "starter.scene.json", file,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(scenes / "project.json", folder / "project.json");
+    OpenStarter();
+    ASSERT_TRUE(session);
     const std::string before = testing::ReadText(file);
     std::vector<SceneProblem> problems;
-    ProjectFile project;
-    ASSERT_TRUE(LoadProjectFile(folder / "project.json", project, problems));
-    ApplyProjectFile(*runtime, project);
-    session = EditSession::Open(*runtime, file, problems);
-    ASSERT_TRUE(session) << (problems.empty() ? "" : FormatProblem(problems[0]));
     const std::string hand = "XR Origin/Camera Offset/Right Controller/Right Direct Interactor";
     ASSERT_TRUE(session->SetPosition(hand, {0, 0, 0.05f}).ok);
     ASSERT_TRUE(session->SetField(hand, "DirectInteractor", "touchRadius", 0.08).ok);
