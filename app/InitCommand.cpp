@@ -117,6 +117,10 @@ A keyhole room made by `keyhole init`. From this folder:
   a key, a chest with a locked drawer and a locked cabinet, to instance the same way
   (`{"instance": "prefabs/key.prefab.json"}`); a key opens a lock whose `requiredKeyID` is its
   `keyID`.
+- `prefabs/fuse.prefab.json`, `prefabs/plug.prefab.json`, `prefabs/fuse_box.prefab.json`,
+  `prefabs/electric_panel.prefab.json`: fuses power the fuse box, which powers the panel's plug
+  sockets; the box and the panel name the materials `metal` and `glass_off`, which the scene
+  that instances them gives.
 - `project.json`: the tags, physics layers and input buttons the components need.
 - `scene.schema.json`, `playthrough.schema.json`: completion and help in editors. After
   changing `project.json`: `keyhole schema --project project.json -o scene.schema.json`.
@@ -255,8 +259,7 @@ void RegisterInitCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "init",
         "Make a new room folder that passes `keyhole test` at once: a scene with a floor, the player "
-        "and a button, its playthrough, the project file, the player, key, drawer and cabinet prefabs, "
-        "schemas "
+        "and a button, its playthrough, the project file, the player and puzzle-piece prefabs, schemas "
         "and a README");
     cmd->add_option("folder", options->folder, "The folder to make (new, or empty)")->required();
     cmd->add_option("--name", options->name, "The scene's name (default: the folder's name)");

@@ -48,8 +48,10 @@ TEST_F(InitCommandTest, ANewRoomPassesItsPlaythroughAndChecksCleanAtOnce) {
     // The project file and the prefabs are the bundled ones.
     EXPECT_EQ(ReadText(room / "project.json"),
               ReadText(fs::path(KEYHOLE_SOURCE_DIR) / "scenes/project.json"));
-    for (const char* prefab : {"prefabs/player_rig.prefab.json", "prefabs/key.prefab.json",
-                               "prefabs/drawer_lock.prefab.json", "prefabs/key_lock.prefab.json"})
+    for (const char* prefab :
+         {"prefabs/player_rig.prefab.json", "prefabs/key.prefab.json", "prefabs/drawer_lock.prefab.json",
+          "prefabs/key_lock.prefab.json", "prefabs/fuse.prefab.json", "prefabs/plug.prefab.json",
+          "prefabs/fuse_box.prefab.json", "prefabs/electric_panel.prefab.json"})
         EXPECT_EQ(ReadText(room / prefab), ReadText(fs::path(KEYHOLE_SOURCE_DIR) / "scenes" / prefab))
             << prefab;
 
