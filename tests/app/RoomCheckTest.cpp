@@ -42,6 +42,15 @@ protected:
         return CheckRoom(*build.scene, build.data, registry, settings ? *settings : engine->settings,
                          kSource / "scenes");
     }
+    // A scratch room folder with the bundled project file and a prefabs folder.
+    static std::filesystem::path RoomFolder(const std::string& name) {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("keyhole-" + name + "-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "prefabs");
+        std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return dir;
+    }
     TypeRegistry registry;
     std::unique_ptr<Engine> engine;
 };
@@ -262,11 +271,7 @@ TEST_F(RoomCheckTest, BundledScenesHaveNoWarnings) {
 }
 
 TEST_F(RoomCheckTest, CheckPrintsWarningsAndFailsOnThemOnlyWhenStrict) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("keyhole-roomcheck-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json",
-                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path dir = RoomFolder("roomcheck");
     const std::string file = (dir / "room.scene.json").string();
     std::ofstream(file, std::ios::binary) << KeyAndLock("cab-1", R"("requiredKeyID": "CAB-1")");
     std::ostringstream out, err;
@@ -293,11 +298,7 @@ TEST_F(RoomCheckTest, CheckPrintsWarningsAndFailsOnThemOnlyWhenStrict) {
 // column, naming the instance (each one, when instances nest), not at the instance as a whole;
 // one about a field the instance sets is where the instance sets it.
 TEST_F(RoomCheckTest, WarningsInsideAnInstanceAreLocatedInThePrefabFile) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("keyhole-roomcheck-prefab-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "prefabs");
-    std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json",
-                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path dir = RoomFolder("roomcheck-prefab");
     std::ofstream(dir / "prefabs/lock.prefab.json", std::ios::binary)
         << "{\"object\": {\"name\": \"Cabinet\", \"components\": [\n"
            "  {\"type\": \"LockableObject\", \"requiredKeyID\": \"CAB-1\"}],\n"
@@ -359,11 +360,7 @@ TEST_F(RoomCheckTest, WarningsInsideAnInstanceAreLocatedInThePrefabFile) {
 // A prefab checked on its own may name assets: the scenes that instance it give them. It says
 // which, where they are named; a scene that instances it without them has a problem there.
 TEST_F(RoomCheckTest, APrefabOnItsOwnNamesTheAssetsItsScenesGive) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("keyhole-roomcheck-assets-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "prefabs");
-    std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json",
-                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path dir = RoomFolder("roomcheck-assets");
     const std::string lamp = (dir / "prefabs/lamp.prefab.json").string();
     std::ofstream(lamp, std::ios::binary)
         << "{\"object\": {\"name\": \"Lamp\",\n  \"components\": [{\"type\": \"Renderer\", \"materials\": "
