@@ -33,8 +33,9 @@ constexpr float kLookDegreesPerPixel = 0.15f;
 constexpr float kFlyMetresPerSecond = 2.0f;
 constexpr float kWheelMetres = 0.25f;
 
-const ImU32 kAxisColors[3] = {IM_COL32(230, 70, 60, 255), IM_COL32(90, 210, 70, 255),
-                              IM_COL32(70, 120, 240, 255)};
+// x, y, z and the scale handle's centre.
+const ImU32 kAxisColors[4] = {IM_COL32(230, 70, 60, 255), IM_COL32(90, 210, 70, 255),
+                              IM_COL32(70, 120, 240, 255), IM_COL32(220, 220, 220, 255)};
 const ImU32 kHotColor = IM_COL32(255, 220, 60, 255);
 
 ImU32 WithAlpha(ImU32 c, int alpha) {

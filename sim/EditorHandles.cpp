@@ -64,6 +64,8 @@ HandleFrame FrameOf(const Transform& object, const ViewCamera& camera, const Han
     if (settings.local || settings.mode == HandleMode::Scale)
         f.axes = object.Rotation();
     f.size = std::max(0.05f, glm::length(f.center - camera.position) * kSizeOfDistance);
+    if (glm::length(f.center - camera.position) > 1e-6f)
+        f.view = glm::normalize(f.center - camera.position);
     return f;
 }
 
@@ -105,6 +107,14 @@ std::vector<HandleShape> HandleShapes(const HandleFrame& frame, HandleMode mode)
             }
         }
     }
+    if (mode == HandleMode::Scale) {
+        // The centre square faces the camera.
+        const Vec3 side =
+            std::abs(frame.view.y) > 0.99f ? kVecRight : glm::normalize(glm::cross(kVecUp, frame.view));
+        const Vec3 up = glm::normalize(glm::cross(frame.view, side));
+        out.push_back(
+            {HandlePart{kAllAxes, false}, Square(frame.center, side, up, s * kTipSize * 1.5f), true});
+    }
     return out;
 }
 
@@ -127,7 +137,8 @@ HandlePart HitHandle(const HandleFrame& frame, HandleMode mode, const ViewCamera
         if (!visible || pixels.size() < 2)
             continue;
         if (shape.filled) {
-            if (!bestFilled && InsidePolygon(cursor, pixels)) {
+            // The last drawn is on top.
+            if (InsidePolygon(cursor, pixels)) {
                 best = shape.part;
                 bestFilled = true;
             }
@@ -158,8 +169,17 @@ HandleDrag::HandleDrag(const Transform& object, const HandleFrame& frame, Handle
 }
 
 bool HandleDrag::Grip(const Vec3& origin, const Vec3& direction, Vec3& point, float& along) const {
-    const Vec3 a = frame_.Axis(part_.axis);
     const Vec3 d = glm::normalize(direction);
+    if (part_.axis == kAllAxes) {
+        // In the plane through the centre that faces the camera: how far from the centre.
+        const float facing = glm::dot(d, frame_.view);
+        if (facing < 1e-4f)
+            return false;
+        point = origin + d * (glm::dot(frame_.center - origin, frame_.view) / facing);
+        along = glm::length(point - frame_.center);
+        return true;
+    }
+    const Vec3 a = frame_.Axis(part_.axis);
     const bool inPlane = part_.plane || settings_.mode == HandleMode::Rotate;
     if (inPlane) {
         const float facing = glm::dot(d, a);
@@ -187,6 +207,13 @@ void HandleDrag::To(Transform& object, const Vec3& origin, const Vec3& direction
     float along = 0.0f;
     if (!active_ || !Grip(origin, direction, point, along))
         return;
+    if (part_.axis == kAllAxes) {
+        float factor = std::max(0.01f, 1.0f + (along - startAlong_) / frame_.size);
+        if (settings_.snap)
+            factor = std::max(settings_.scaleStep, Snapped(factor, settings_.scaleStep));
+        object.SetLocalScale(startScale_ * factor);
+        return;
+    }
     const Vec3 a = frame_.Axis(part_.axis);
     switch (settings_.mode) {
         case HandleMode::Move: {

@@ -17,7 +17,10 @@ class Transform;
 enum class HandleMode { Move, Rotate, Scale };
 
 /// A part of a handle: an axis (0 x, 1 y, 2 z) or, when `plane` is set, the plane square
-/// whose normal is that axis. `axis` is -1 for none.
+/// whose normal is that axis; kAllAxes for the scale handle's centre, which scales evenly.
+/// `axis` is -1 for none.
+inline constexpr int kAllAxes = 3;
+
 struct HandlePart {
     int axis = -1;
     bool plane = false;
@@ -42,6 +45,8 @@ struct HandleFrame {
     Vec3 center{0.0f};
     Quat axes{1.0f, 0.0f, 0.0f, 0.0f};
     float size = 1.0f;
+    /// From the camera towards the centre (unit): what faces the camera faces against it.
+    Vec3 view{0.0f, 0.0f, 1.0f};
     Vec3 Axis(int i) const;
 };
 
@@ -58,7 +63,8 @@ struct HandleShape {
 std::vector<HandleShape> HandleShapes(const HandleFrame& frame, HandleMode mode);
 
 /// The part under the cursor (pixels from the top left of a view of `viewSize` pixels), or
-/// none: filled pieces first, then lines within a few pixels, the nearest winning.
+/// none: filled pieces first (the last drawn, on top, winning), then lines within a few
+/// pixels, the nearest winning.
 HandlePart HitHandle(const HandleFrame& frame, HandleMode mode, const ViewCamera& camera, const Vec2& cursor,
                      const Vec2& viewSize);
 

@@ -281,6 +281,14 @@ TEST(EditorHandles, DragsMoveTurnAndScaleFromWhereTheyGrab) {
          {0, 0, 0},
          {0, 0, 0},
          {1, 2, 1}},
+        {"scaled evenly from the centre",
+         scale,
+         {kAllAxes, false},
+         {0.02f, 0, 0},
+         {0.38f, 0, 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         {1.5f, 1.5f, 1.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +328,9 @@ TEST(EditorHandles, TheCursorHitsThePartItIsOver) {
     EXPECT_EQ(HitHandle(frame, HandleMode::Move, cam, at(Vec3(0.35f * s, 0.35f * s, 0)), view),
               (HandlePart{2, true}));
     EXPECT_FALSE(HitHandle(frame, HandleMode::Move, cam, at(Vec3(0.8f * s, 0.8f * s, 0)), view));
+    EXPECT_EQ(HitHandle(frame, HandleMode::Scale, cam, at(Vec3(0.0f)), view), (HandlePart{kAllAxes, false}));
+    EXPECT_EQ(HitHandle(frame, HandleMode::Scale, cam, at(Vec3(0.6f * s, 0, 0)), view),
+              (HandlePart{0, false}));
     EXPECT_EQ(HitHandle(frame, HandleMode::Rotate, cam, at(Vec3(0.7071f * s, 0.7071f * s, 0)), view),
               (HandlePart{2, false}));
     EXPECT_FALSE(HitHandle(frame, HandleMode::Rotate, cam, at(Vec3(0.5f * s, 0.5f * s, 0)), view));
