@@ -3,9 +3,11 @@
 // receives, deduces each field's kind from its C++ type; TypeRegistry::Register runs it.
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Assert.h"
@@ -273,14 +275,25 @@ public:
             op.arg = detail::ValueKindOf<First>();
             if constexpr (std::is_pointer_v<First>)
                 op.argType = std::remove_pointer_t<First>::kTypeName;
+            if constexpr (detail::IsAsset<First>::value) {
+                op.argType = detail::IsAsset<First>::Target::kTypeName;
+                op.argAsset = true;
+            }
         }
-        op.invoke = [fn](EngineObject* self, const Argument& a) {
+        op.invoke = [fn, name = op.name](EngineObject* self, const Argument& a) {
             T* t = static_cast<T*>(self);
             if constexpr (sizeof...(A) == 0) {
                 (void)a;
                 (t->*fn)();
             } else {
                 using First = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
+                if constexpr (detail::ValueKindOf<First>() == ValueKind::Opaque) {
+                    // A payload of another type (a collision record passed on to an operation
+                    // that takes a sound) is refused rather than read as the wrong thing.
+                    if (!OpaqueFits<First>(a))
+                        throw std::invalid_argument(name +
+                                                    " takes another kind of argument than it was given");
+                }
                 (t->*fn)(Convert<First>(a));
             }
         };
@@ -325,6 +338,20 @@ public:
     }
 
 private:
+    /// Whether an Opaque argument carries a `D`: its payload type, when it says one, is `D`,
+    /// or, for an asset argument, the shared asset it is converted from.
+    template <class D>
+    static bool OpaqueFits(const Argument& a) {
+        if (!a.opaque)
+            return false;
+        if (!a.opaqueType)
+            return true;
+        if constexpr (detail::IsAsset<D>::value) {
+            if (*a.opaqueType == typeid(std::shared_ptr<Asset>))
+                return true;
+        }
+        return *a.opaqueType == typeid(D);
+    }
     template <class D>
     static D Convert(const Argument& a) {
         if constexpr (std::is_same_v<D, bool>)
@@ -345,7 +372,12 @@ private:
             return a.c;
         else if constexpr (std::is_pointer_v<D>)
             return dynamic_cast<D>(a.object);
-        else
+        else if constexpr (detail::IsAsset<D>::value) {
+            if (a.opaqueType && *a.opaqueType == typeid(std::shared_ptr<Asset>))
+                return std::dynamic_pointer_cast<typename detail::IsAsset<D>::Target>(
+                    *static_cast<const std::shared_ptr<Asset>*>(a.opaque));
+            return *static_cast<const D*>(a.opaque);
+        } else
             return *static_cast<const D*>(a.opaque);
     }
     TypeInfo& info_;

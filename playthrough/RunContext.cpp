@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <set>
 
+#include "engine/ClosestName.h"
 #include "engine/Reflection.h"
 #include "engine/TextEscape.h"
 #include "playthrough/SceneQuery.h"
 #include "playthrough/StepText.h"
+#include "scenefile/SceneFile.h"
 
 namespace keyhole {
 
@@ -196,6 +198,19 @@ Component* RunContext::ComponentOf(SceneObject& o, const std::string& type) {
                            " (it has: " + (have.empty() ? "no components" : have) + ")");
     }
     return c;
+}
+
+std::shared_ptr<Asset> RunContext::SceneAsset(const std::string& id, const std::string& what,
+                                              std::string& problem) {
+    std::vector<std::string> ids;
+    if (auto* file = engine.GetSystem<SceneFileState>()) {
+        if (auto asset = file->scene.FindAsset(id))
+            return asset;
+        for (const auto& [known, asset] : file->scene.assets)
+            ids.push_back(known);
+    }
+    problem = "unknown asset id " + Quoted(id) + " in " + what + DidYouMean(id, ids);
+    return nullptr;
 }
 
 // The runner's own lines are marked "[playthrough]" so they are never mistaken for the

@@ -79,6 +79,9 @@ public:
     Component* ComponentOf(SceneObject& object, const std::string& type);
     /// The component of `type` on the object at `path`; null with the run failed.
     Component* ComponentAt(const std::string& path, const std::string& type);
+    /// The asset the loaded scene file lists under `id`; null, with `problem` saying so
+    /// ("unknown asset id 'clikc' in <what> — did you mean 'click'?"), when there is none.
+    std::shared_ptr<Asset> SceneAsset(const std::string& id, const std::string& what, std::string& problem);
 
     /// Polls `check` now and after each of up to `within` frames; `check` returns an empty
     /// text when the expectation holds, else what was seen, and sets `hard` for a problem

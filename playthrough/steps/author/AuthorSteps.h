@@ -11,9 +11,13 @@
 
 namespace keyhole {
 
-/// "call": calls a described public operation of a component.
+class EngineObject;
+struct OperationInfo;
+
+/// "call": calls a described public operation of a component, or of the object itself.
 struct CallStep final : Step {
     StepTarget target;
+    /// Empty: the object's own operation, else that of the one component that has it.
     std::string component;
     std::string operation;
     nlohmann::json argument;
@@ -21,6 +25,12 @@ struct CallStep final : Step {
     std::string Text() const override;
     bool Run(RunContext& run) const override;
     void ObjectPaths(std::vector<NamedPath>& out) const override;
+
+private:
+    /// What is called (the component, or the object) and its operation; `name` is how
+    /// messages name it ("PlayContinuousSound.SetClip", "SetActive").
+    bool FindOperation(RunContext& run, EngineObject*& target, const OperationInfo*& op,
+                       std::string& name) const;
 };
 
 /// "enable": a component is enabled or disabled (`flag`).

@@ -1,10 +1,15 @@
 #include <string_view>
 
 #include "engine/ArgumentCodec.h"
+#include "engine/AssetCodec.h"
+#include "engine/Assets.h"
+#include "engine/ClosestName.h"
+#include "engine/FieldCodec.h"
 #include "engine/Json.h"
 #include "engine/Reflection.h"
 #include "engine/physics/Collision.h"
 #include "playthrough/RunContext.h"
+#include "playthrough/SceneQuery.h"
 #include "playthrough/StepKeys.h"
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
@@ -52,6 +57,12 @@ bool CollisionArgument(RunContext& run, const json& a, Collision& out) {
     return true;
 }
 
+// "a sound clip", as the asset kind names itself.
+std::string AssetArticle(const RunContext& run, const std::string& typeName) {
+    const AssetCodec* kind = run.engine.Registry()->FindAssetKind(typeName);
+    return kind ? kind->Article() : typeName;
+}
+
 // Reads a `call` step's argument through the argument codecs; objects are named by path.
 class CallArguments final : public ArgumentReadContext {
 public:
@@ -80,7 +91,8 @@ private:
 std::unique_ptr<Step> CallStep::Parse(StepParser& in) {
     auto s = std::make_unique<CallStep>();
     s->target.object = in.Required("object");
-    s->component = in.Required("component");
+    if (in.Has("component"))
+        s->component = in.Required("component");
     s->operation = in.Required("operation");
     if (in.Has("argument"))
         s->argument = in.Value("argument");
@@ -88,21 +100,78 @@ std::unique_ptr<Step> CallStep::Parse(StepParser& in) {
 }
 
 std::string CallStep::Text() const {
-    return "call " + target.object + "/" + component + "." + operation;
+    return "call " + target.object + (component.empty() ? "" : "/" + component) + "." + operation;
+}
+
+// Without a component the operation is the object's own (SetActive), else that of the one
+// component of the object that has it, as a scene file's listener on an object finds it.
+bool CallStep::FindOperation(RunContext& run, EngineObject*& target, const OperationInfo*& op,
+                             std::string& name) const {
+    if (!component.empty()) {
+        Component* c = run.ComponentAt(this->target.object, component);
+        if (!c)
+            return false;
+        const TypeInfo* type = run.engine.Registry()->TypeOf(*c);
+        op = type ? type->FindOperation(operation) : nullptr;
+        if (!op) {
+            run.Fail(this, component + " has no public operation " + DoubleQuoted(operation));
+            return false;
+        }
+        target = c;
+        name = component + "." + operation;
+        return true;
+    }
+    SceneObject* o = run.Object(this->target.object);
+    if (!o)
+        return false;
+    const TypeRegistry& registry = *run.engine.Registry();
+    std::vector<std::string> known;
+    if (const TypeInfo* own = registry.Find(SceneObject::kTypeName)) {
+        op = own->FindOperation(operation);
+        for (const OperationInfo& x : own->operations)
+            known.push_back(x.name);
+    }
+    target = o;
+    name = operation;
+    if (op)
+        return true;
+    std::string having;
+    for (const auto& c : o->Components()) {
+        const TypeInfo* type = registry.TypeOf(*c);
+        if (!type)
+            continue;
+        for (const OperationInfo& x : type->operations)
+            known.push_back(x.name);
+        const OperationInfo* found = type->FindOperation(operation);
+        if (!found)
+            continue;
+        if (op) {
+            run.Fail(this, "operation " + DoubleQuoted(operation) + " is ambiguous on '" + PathOf(*o) +
+                               "': " + having + " and " + c->TypeName() + " have it; name the \"component\"");
+            return false;
+        }
+        op = found;
+        target = c.get();
+        having = c->TypeName();
+        name = having + "." + operation;
+    }
+    if (!op) {
+        run.Fail(this, "'" + PathOf(*o) + "' and its components have no public operation " +
+                           DoubleQuoted(operation) + DidYouMean(operation, known));
+        return false;
+    }
+    return true;
 }
 
 bool CallStep::Run(RunContext& run) const {
-    Component* c = run.ComponentAt(target.object, component);
-    if (!c)
+    EngineObject* c = nullptr;
+    const OperationInfo* op = nullptr;
+    std::string name;
+    if (!FindOperation(run, c, op, name))
         return false;
-    const TypeInfo* type = run.engine.Registry()->TypeOf(*c);
-    const OperationInfo* op = type ? type->FindOperation(operation) : nullptr;
-    if (!op) {
-        run.Fail(this, component + " has no public operation " + DoubleQuoted(operation));
-        return false;
-    }
     Argument arg;
     Collision collision;
+    std::shared_ptr<Asset> asset;
     arg.kind = op->arg;
     const json& a = argument;
     bool ok = true;
@@ -142,8 +211,8 @@ bool CallStep::Run(RunContext& run) const {
                     }
                     if (!passed) {
                         const bool vowel = std::string_view("AEIOU").find(want[0]) != std::string_view::npos;
-                        run.Fail(this, component + "." + operation + (vowel ? " takes an " : " takes a ") +
-                                           want + ", but '" + a.get<std::string>() + "' has none");
+                        run.Fail(this, name + (vowel ? " takes an " : " takes a ") + want + ", but '" +
+                                           a.get<std::string>() + "' has none");
                         return false;
                     }
                 }
@@ -152,6 +221,27 @@ bool CallStep::Run(RunContext& run) const {
             break;
         }
         case ValueKind::Opaque:
+            if (op->argAsset) {
+                // An asset of the scene file by its id (null passes none).
+                ok = a.is_null() || a.is_string();
+                if (ok && a.is_string()) {
+                    std::string problem;
+                    asset = run.SceneAsset(a.get<std::string>(), name, problem);
+                    if (!asset) {
+                        run.Fail(this, problem);
+                        return false;
+                    }
+                    if (asset->TypeName() != op->argType) {
+                        run.Fail(this, "asset " + Quoted(a.get<std::string>()) + " is " +
+                                           AssetArticle(run, asset->TypeName()) + ", but " + name +
+                                           " takes " + AssetArticle(run, op->argType));
+                        return false;
+                    }
+                }
+                arg.opaque = &asset;
+                arg.opaqueType = &typeid(std::shared_ptr<Asset>);
+                break;
+            }
             ok = CollisionArgument(run, a, collision);
             if (run.Failed())
                 return false;
@@ -169,11 +259,11 @@ bool CallStep::Run(RunContext& run) const {
             break;
     }
     if (!ok) {
-        run.Fail(this,
-                 component + "." + operation + " takes " +
-                     (op->arg == ValueKind::None ? std::string("no argument")
-                                                 : std::string("a ") + ValueKindName(op->arg) + " argument") +
-                     ", not " + a.dump());
+        run.Fail(this, name + " takes " +
+                           (op->arg == ValueKind::None ? std::string("no argument")
+                            : op->argAsset ? "the id of " + AssetArticle(run, op->argType) + " (or null)"
+                                           : std::string("a ") + ValueKindName(op->arg) + " argument") +
+                           ", not " + a.dump());
         return false;
     }
     CallInto(c, operation.c_str(), [&] { op->invoke(c, arg); });
@@ -188,11 +278,18 @@ const StepType& CallStepType() {
     static const StepType type{
         .word = "call",
         .family = StepFamily::Author,
-        .keysText = "`object`, `component`, `operation`, `argument`",
-        .help = "calls a described public operation through the type registry, as a scene event would",
-        .keys = {ObjectKey("The object whose component is called"), ComponentKey(),
-                 TextKey("operation", "A described public operation of the component"),
-                 AnyKey("argument", "The operation's argument, JSON of its kind (an object by path)")},
+        .keysText = "`object`, `component` (optional), `operation`, `argument`",
+        .help =
+            "calls a described public operation through the type registry, as a scene event would: the "
+            "component's, or without `component` the object's own (`SetActive`), else that of the one "
+            "component of the object that has it",
+        .keys = {ObjectKey("The object that is called, or whose component is"),
+                 ComponentKey("A component type on the object (left out: the object's own operation, else "
+                              "the one component that has it)"),
+                 TextKey("operation", "A described public operation of the component or the object"),
+                 AnyKey("argument",
+                        "The operation's argument, JSON of its kind (an object by path, an asset "
+                        "by its id in the scene file)")},
         .parse = &CallStep::Parse,
     };
     return type;

@@ -5,7 +5,6 @@
 #include "playthrough/StepParser.h"
 #include "playthrough/StepText.h"
 #include "playthrough/steps/author/AuthorSteps.h"
-#include "scenefile/SceneFile.h"
 
 namespace keyhole {
 
@@ -56,15 +55,11 @@ public:
     }
     std::shared_ptr<Asset> FindAsset(const JsonNode& n, const std::string& pointer,
                                      const std::string& what) override {
-        std::vector<std::string> ids;
-        if (auto* file = run_.engine.GetSystem<SceneFileState>()) {
-            if (auto asset = file->scene.FindAsset(n.text))
-                return asset;
-            for (const auto& [id, asset] : file->scene.assets)
-                ids.push_back(id);
-        }
-        Problem(n, pointer, "unknown asset id " + Quoted(n.text) + " in " + what + DidYouMean(n.text, ids));
-        return nullptr;
+        std::string problem;
+        auto asset = run_.SceneAsset(n.text, what, problem);
+        if (!asset)
+            Problem(n, pointer, problem);
+        return asset;
     }
     void ReadEvent(const FieldInfo& f, void*, const JsonNode& n, const std::string& pointer) override {
         Problem(n, pointer, "the listeners of scene event " + Quoted(f.name) + " are wiring, not a value");
