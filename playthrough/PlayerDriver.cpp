@@ -1,5 +1,6 @@
 #include "playthrough/PlayerDriver.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "playthrough/SceneQuery.h"
@@ -35,6 +36,13 @@ struct PlayerDriver::Impl {
 
     Engine& engine;
     mutable Player player;  // reading device state needs the non-const input system
+    std::string turnedBy[2];
+    bool aimedTurned[2] = {false, false};
+    Quat start[2] = {kQuatIdentity, kQuatIdentity};
+    void KeepStart() {
+        for (PlayerHand h : {PlayerHand::Left, PlayerHand::Right})
+            start[Index(h)] = player.Rotation(Player::NodeOf(ToHand(h)));
+    }
     // The hands' tracked objects, found once: looking them up is a walk over the scene. A
     // hand that was found and is gone (the scene was loaded again) is looked up once more.
     mutable Ref<TrackedPoseDriver> hands[2];
@@ -113,12 +121,15 @@ struct PlayerDriver::Impl {
     }
 };
 
-PlayerDriver::PlayerDriver(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+PlayerDriver::PlayerDriver(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
+    impl_->KeepStart();
+}
 
 PlayerDriver::~PlayerDriver() = default;
 
 void PlayerDriver::SceneChanged() {
     impl_->FindHands();
+    impl_->KeepStart();
 }
 
 std::string PlayerDriver::Problem() const {
@@ -139,7 +150,63 @@ void PlayerDriver::SetHandPosition(PlayerHand hand, const Vec3& world) {
 }
 
 void PlayerDriver::AimHand(PlayerHand hand, const Vec3& world) {
-    impl_->player.PointAt(ToHand(hand), world);
+    const int i = Impl::Index(hand);
+    const bool turned = !impl_->turnedBy[i].empty();
+    impl_->player.PointAt(ToHand(hand), world, turned);
+    impl_->aimedTurned[i] = impl_->aimedTurned[i] || turned;
+}
+
+Quat PlayerDriver::HandRotation(PlayerHand hand) const {
+    return impl_->player.Rotation(Player::NodeOf(ToHand(hand)));
+}
+
+void PlayerDriver::SetHandRotation(PlayerHand hand, const Quat& world) {
+    impl_->player.TurnHand(ToHand(hand), world);
+}
+
+Quat PlayerDriver::HeadRotation() const {
+    return impl_->player.Rotation(XRNode::Head);
+}
+
+void PlayerDriver::SetHeadRotation(const Quat& world) {
+    impl_->player.TurnHead(world);
+}
+
+Quat PlayerDriver::StartRotation(PlayerHand hand) const {
+    return impl_->start[Impl::Index(hand)];
+}
+
+void PlayerDriver::SetTurnedBy(PlayerHand hand, std::string by) {
+    impl_->turnedBy[Impl::Index(hand)] = std::move(by);
+}
+
+const std::string& PlayerDriver::TurnedBy(PlayerHand hand) const {
+    return impl_->turnedBy[Impl::Index(hand)];
+}
+
+void PlayerDriver::ForgetAims() {
+    impl_->aimedTurned[0] = impl_->aimedTurned[1] = false;
+}
+
+std::string PlayerDriver::TurnNote() const {
+    std::string out;
+    for (PlayerHand h : {PlayerHand::Left, PlayerHand::Right}) {
+        const int i = Impl::Index(h);
+        if (!impl_->aimedTurned[i] || impl_->turnedBy[i].empty())
+            continue;
+        const Vec3 now = QuatToEuler(HandRotation(h)) + Vec3(0.0f);  // no "-0.00"
+        const Vec3 was = QuatToEuler(impl_->start[i]) + Vec3(0.0f);
+        char rotated[96];
+        char back[96];
+        std::snprintf(rotated, sizeof rotated, "(%.2f, %.2f, %.2f)", now.x + 0.0, now.y + 0.0, now.z + 0.0);
+        std::snprintf(back, sizeof back, "[%g, %g, %g]", std::round(was.x * 100.0) / 100.0,
+                      std::round(was.y * 100.0) / 100.0, std::round(was.z * 100.0) / 100.0);
+        out += std::string("  the ") + HandName(h) + " hand was turned by " + impl_->turnedBy[i] +
+               " and aims keeping that turn: it is rotated " + rotated +
+               " (Euler degrees, world); a \"move\" with \"rotation\": " + back +
+               " turns it back as it started\n";
+    }
+    return out;
 }
 
 Vec3 PlayerDriver::HeadPosition() const {
@@ -180,6 +247,8 @@ void PlayerDriver::SetPose(int device, const DevicePose& pose) {
     state.position = pose.position;
     state.rotation = pose.rotation;
     if (device != kPoseHead) {
+        // The pose gives the hand its rotation: no earlier turn is kept.
+        impl_->turnedBy[device == kPoseLeft ? 0 : 1].clear();
         state.grip = pose.grip;
         state.trigger = pose.trigger;
         state.primaryButton = pose.primary;

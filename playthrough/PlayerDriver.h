@@ -37,6 +37,25 @@ public:
     void AimHand(PlayerHand hand, const Vec3& world);
     Vec3 HeadPosition() const;
     void SetHeadPosition(const Vec3& world);
+    /// The world rotation the player has given the hand (or the head), and setting it.
+    Quat HandRotation(PlayerHand hand) const;
+    void SetHandRotation(PlayerHand hand, const Quat& world);
+    Quat HeadRotation() const;
+    void SetHeadRotation(const Quat& world);
+    /// The hand's world rotation when the driver was made (or the scene changed).
+    Quat StartRotation(PlayerHand hand) const;
+
+    // A hand that a step turned (an orbit that turns it, a move to a rotation of its own)
+    // stays turned: later aims (AimHand) keep the turn rather than levelling the hand.
+    /// `by` names the step that turned the hand ("steps[4] (orbit right ...)"); empty: the
+    /// hand is not turned (aims level it again).
+    void SetTurnedBy(PlayerHand hand, std::string by);
+    const std::string& TurnedBy(PlayerHand hand) const;
+    /// Forgets which turned hands aimed (a new action begins).
+    void ForgetAims();
+    /// When a turned hand aimed since ForgetAims: a report line (two spaces in front) with the
+    /// hand's rotation, the step that turned it and how to set it back; else empty.
+    std::string TurnNote() const;
     void SetInput(PlayerHand hand, ControllerInput input, bool pressed);
     /// Gives a device (kPoseHead, kPoseLeft, kPoseRight) its raw state, as a pose step does.
     void SetPose(int device, const DevicePose& pose);

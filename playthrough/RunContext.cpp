@@ -80,6 +80,8 @@ void RunContext::Start() {
 void RunContext::Begin(const Step& step, size_t index) {
     current_ = &step;
     stepIndex_ = index;
+    if (player_ && !step.IsExpectation())
+        player_->ForgetAims();
     if (options_.trace)
         Emit(Stamp(engine.time.frameCount, engine.time.time) + "STEP " + step.where + " " + step.Describe());
     else if (options_.notes && !step.note.empty())
@@ -147,6 +149,8 @@ void RunContext::Fail(const Step* step, const std::string& what, size_t logUpTo)
         r += log_->PreviousExpected();
         r += log_->RecentLog(log_->Cursor("log"), logUpTo == SIZE_MAX ? log_->Size() : logUpTo + 1);
     }
+    if (player_)
+        r += player_->TurnNote();
     while (!r.empty() && r.back() == '\n')
         r.pop_back();
     result_.failure = r;

@@ -1,10 +1,12 @@
 #include "playthrough/StepParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "engine/ClosestName.h"
+#include "engine/Math.h"
 #include "engine/Reflection.h"
 #include "xr/XRNode.h"
 
@@ -117,6 +119,38 @@ std::optional<Vec3> PlaythroughReader::Vector(const json& v, const std::string& 
     }
     return Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
 }
+std::optional<Quat> PlaythroughReader::Quaternion(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 4 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number() ||
+        !v[3].is_number()) {
+        Error(where, "must be a quaternion of four numbers [x, y, z, w]");
+        return std::nullopt;
+    }
+    const Quat q(v[3].get<float>(), v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    const float len = glm::length(q);
+    if (!(len > 0.5f && len < 1.5f)) {
+        Error(where, "must be a unit quaternion");
+        return std::nullopt;
+    }
+    return glm::normalize(q);
+}
+
+std::optional<Quat> PlaythroughReader::Rotation(const json& v, const std::string& where) {
+    if (v.is_array() && v.size() == 4)
+        return Quaternion(v, where);
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
+        Error(where, "must be Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
+        return std::nullopt;
+    }
+    const Vec3 e(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::abs(e[i]) <= 36000.0f)) {
+            Error(where, "Euler degrees must be between -36000 and 36000");
+            return std::nullopt;
+        }
+    }
+    return EulerToQuat(e);
+}
+
 std::string PlaythroughReader::Required(const json& o, const std::string& key, const std::string& where) {
     if (!o.contains(key)) {
         Error(where, "\"" + key + "\" is required");

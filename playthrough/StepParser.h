@@ -37,6 +37,11 @@ public:
     bool Bool(const json& o, const std::string& key, const std::string& where, bool fallback);
     /// [x, y, z].
     std::optional<Vec3> Vector(const json& v, const std::string& where);
+    /// A unit quaternion [x, y, z, w] (normalised).
+    std::optional<Quat> Quaternion(const json& v, const std::string& where);
+    /// A rotation: Euler degrees [x, y, z] (applied about z, then x, then y, as scene files
+    /// and the rotation expectation give them) or a quaternion [x, y, z, w] (as poses give it).
+    std::optional<Quat> Rotation(const json& v, const std::string& where);
     /// A text that must be given and not be empty.
     std::string Required(const json& o, const std::string& key, const std::string& where);
     /// An object path, or (unless `objectOnly`) a point [x, y, z]; "offset" of `o` shifts it.
@@ -96,6 +101,7 @@ public:
     }
     bool Bool(const std::string& key, bool fallback) { return reader_.Bool(o_, key, where_, fallback); }
     std::optional<Vec3> Vector(const std::string& key) { return reader_.Vector(o_[key], At(key)); }
+    std::optional<Quat> Rotation(const std::string& key) { return reader_.Rotation(o_[key], At(key)); }
     std::string Required(const std::string& key) { return reader_.Required(o_, key, where_); }
     StepTarget Target(const std::string& key, bool objectOnly) {
         return reader_.Target(o_, key, where_, objectOnly);

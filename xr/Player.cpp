@@ -168,7 +168,24 @@ void Player::MoveHandsBy(const Vec3& delta, int frames) {
     MoveHand(Hand::Right, HandPosition(Hand::Right) + delta, frames);
 }
 
-void Player::PointAt(Hand hand, const Vec3& target) {
+namespace {
+// The smallest rotation that takes the unit vector `from` onto the unit vector `to`.
+Quat ShortestTurn(const Vec3& from, const Vec3& to) {
+    const float d = glm::dot(from, to);
+    if (d < -0.999999f) {
+        // Opposite: half a turn about any axis square to `from`.
+        Vec3 axis = glm::cross(kVecRight, from);
+        if (glm::length(axis) < 1e-3f)
+            axis = glm::cross(kVecUp, from);
+        axis = glm::normalize(axis);
+        return Quat(0.0f, axis.x, axis.y, axis.z);
+    }
+    const Vec3 c = glm::cross(from, to);
+    return glm::normalize(Quat(1.0f + d, c.x, c.y, c.z));
+}
+}  // namespace
+
+void Player::PointAt(Hand hand, const Vec3& target, bool keepTurn) {
     const XRNode node = NodeOf(hand);
     Vec3 relPos{0.0f};
     Quat relRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -187,7 +204,11 @@ void Player::PointAt(Hand hand, const Vec3& target) {
         const Vec3 dir = target - (handPos + handRot * relPos);
         if (glm::length(dir) < 1e-6f)
             return;
-        handRot = LookRotation(glm::normalize(dir)) * glm::inverse(relRot);
+        if (keepTurn)
+            handRot =
+                glm::normalize(ShortestTurn((handRot * relRot) * kVecForward, glm::normalize(dir)) * handRot);
+        else
+            handRot = LookRotation(glm::normalize(dir)) * glm::inverse(relRot);
     }
     SetWorldRotation(node, handRot);
 }

@@ -49,8 +49,10 @@ public:
     /// Moves both hands by the same world offset, at once or over `frames` frames.
     void MoveHandsBy(const Vec3& delta, int frames = 0);
     /// Turns a hand so that its ray (the attach point of the RayInteractor below the hand,
-    /// active or not; the hand itself without one) points at a world point.
-    void PointAt(Hand hand, const Vec3& worldTarget);
+    /// active or not; the hand itself without one) points at a world point: level (the ray's
+    /// up as near world up as it can be), or, with `keepTurn`, by the smallest turn from where
+    /// it points now, so that a roll the hand was given stays.
+    void PointAt(Hand hand, const Vec3& worldTarget, bool keepTurn = false);
     /// True while a move over frames is still under way.
     bool IsMoving() const;
     /// Moves a hand through world waypoints, one straight leg after the other: from where

@@ -4,16 +4,27 @@
 
 namespace keyhole {
 
-/// Moves a hand (or the head) by `delta` in a straight line, reaching it at the last frame.
-inline bool MoveBy(RunContext& run, bool head, PlayerHand hand, const Vec3& delta, int frames) {
+/// Moves a hand (or the head) by `delta` in a straight line, reaching it at the last frame;
+/// with `turnTo` it also turns evenly to that world rotation on the way.
+inline bool MoveBy(RunContext& run, bool head, PlayerHand hand, const Vec3& delta, int frames,
+                   const Quat* turnTo = nullptr) {
     PlayerDriver& player = run.Player();
     const Vec3 start = head ? player.HeadPosition() : player.HandPosition(hand);
+    const Quat startRotation = head ? player.HeadRotation() : player.HandRotation(hand);
     for (int f = 1; f <= frames; ++f) {
-        const Vec3 at = start + delta * (static_cast<float>(f) / static_cast<float>(frames));
+        const float share = static_cast<float>(f) / static_cast<float>(frames);
+        const Vec3 at = start + delta * share;
         if (head)
             player.SetHeadPosition(at);
         else
             player.SetHandPosition(hand, at);
+        if (turnTo) {
+            const Quat q = f == frames ? *turnTo : glm::slerp(startRotation, *turnTo, share);
+            if (head)
+                player.SetHeadRotation(q);
+            else
+                player.SetHandRotation(hand, q);
+        }
         if (!run.Frame())
             return false;
     }

@@ -2,6 +2,7 @@
 // What the player does with hands and head: moves, pointing, clicks, grabs, controller
 // buttons, hand paths and swings, teleports and choosing from a dropdown.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct MoveStep final : Step {
     /// The head instead of a hand.
     bool head = false;
     StepTarget target;
+    /// The world rotation it turns to on the way (evenly), when given.
+    std::optional<Quat> rotation;
     int frames = 10;
     static std::unique_ptr<Step> Parse(StepParser& in);
     std::string Text() const override;

@@ -50,6 +50,9 @@ bool OrbitStep::Run(RunContext& run) const {
     if (target.IsSet() && !run.Resolve(target, pivot))
         return false;
     run.Player().OrbitHand(hand, pivot, axis, static_cast<float>(angle), frames, turn);
+    // The hand stays turned: later aims keep the turn (a move with a rotation sets it back).
+    if (turn && std::fmod(angle, 360.0) != 0.0)
+        run.Player().SetTurnedBy(hand, where + " (" + Text() + ")");
     return run.Frames(frames);
 }
 

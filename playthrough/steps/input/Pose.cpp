@@ -68,19 +68,8 @@ std::unique_ptr<Step> PoseStep::Parse(StepParser& in) {
         }
         if (auto pos = reader.Vector(v["position"], PlaythroughReader::At(at, "position")))
             pose.position = *pos;
-        const json& r = v["rotation"];
-        if (!r.is_array() || r.size() != 4 || !r[0].is_number() || !r[1].is_number() || !r[2].is_number() ||
-            !r[3].is_number()) {
-            reader.Error(PlaythroughReader::At(at, "rotation"),
-                         "must be a quaternion of four numbers [x, y, z, w]");
-        } else {
-            pose.rotation = Quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>());
-            const float len = glm::length(pose.rotation);
-            if (!(len > 0.5f && len < 1.5f))
-                reader.Error(PlaythroughReader::At(at, "rotation"), "must be a unit quaternion");
-            else
-                pose.rotation = glm::normalize(pose.rotation);
-        }
+        if (auto rotation = reader.Quaternion(v["rotation"], PlaythroughReader::At(at, "rotation")))
+            pose.rotation = *rotation;
         for (const char* analog : {"grip", "trigger"}) {
             const double a = reader.Number(v, analog, at, 0.0);
             if (!(a >= 0.0 && a <= 1.0))
