@@ -149,6 +149,10 @@ void RunContext::Fail(const Step* step, const std::string& what, size_t logUpTo)
         r += log_->PreviousExpected();
         r += log_->RecentLog(log_->Cursor("log"), logUpTo == SIZE_MAX ? log_->Size() : logUpTo + 1);
     }
+    // A step that reports its own log may end its text with an empty line.
+    while (r.size() > 1 && r.back() == '\n' && r[r.size() - 2] == '\n')
+        r.pop_back();
+    r += trace_.LastFrame(engine.time.frameCount);
     if (player_)
         r += player_->TurnNote();
     while (!r.empty() && r.back() == '\n')

@@ -154,11 +154,56 @@ void TraceWatcher::Flush() {
             run_.Emit(Trace::Format(e));
         }
     }
+    if (dropShown_) {
+        for (size_t i = flushed_; i < entries.size(); ++i) {
+            if (!lastFrame_.empty() && lastFrame_.back().frame != entries[i].frame) {
+                lastFrame_.clear();
+                lastFrameCount_ = 0;
+            }
+            ++lastFrameCount_;
+            // Only the last ones can be shown: the rest are not copied.
+            if (entries.size() - i <= kLastFrameShown ||
+                entries[entries.size() - 1].frame != entries[i].frame) {
+                lastFrame_.push_back(entries[i]);
+                if (lastFrame_.size() > kLastFrameShown)
+                    lastFrame_.pop_front();
+            }
+        }
+    }
     flushed_ = entries.size();
     if (dropShown_) {
         run_.engine.trace.Clear();
         flushed_ = 0;
     }
+}
+
+std::string TraceWatcher::LastFrame(int64_t frame) const {
+    // The frame's entries: those kept when the trace dropped them, then the ones still in it.
+    std::vector<const TraceEntry*> shown;
+    size_t count = 0;
+    for (const TraceEntry& e : lastFrame_) {
+        if (e.frame == frame)
+            shown.push_back(&e);
+    }
+    if (!shown.empty())
+        count = lastFrameCount_;
+    for (const TraceEntry& e : Entries()) {
+        if (e.frame != frame)
+            continue;
+        shown.push_back(&e);
+        ++count;
+    }
+    if (shown.empty())
+        return {};
+    if (shown.size() > kLastFrameShown)
+        shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(kLastFrameShown));
+    std::string out = "  trace of the last frame (frame " + std::to_string(frame);
+    if (count > shown.size())
+        out += ", its last " + std::to_string(shown.size()) + " of " + std::to_string(count) + " entries";
+    out += "):\n";
+    for (const TraceEntry* e : shown)
+        out += "    " + Trace::Format(*e) + "\n";
+    return out;
 }
 
 bool TraceWatcher::Await(const std::string& name, int within,

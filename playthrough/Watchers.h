@@ -121,6 +121,11 @@ public:
     bool Await(const std::string& cursor, int within, const std::function<bool(const TraceEntry&)>& matches);
     /// The latest entries of `kind` after `from`, at most eight, one "    ..." line each.
     std::string Latest(const std::string& kind, size_t from) const;
+    /// The entries of frame `frame` (the last kLastFrameShown of them), for a failure report:
+    /// "  trace of the last frame (frame 12):" and one "    ..." line each; empty when that
+    /// frame traced nothing.
+    std::string LastFrame(int64_t frame) const;
+    static constexpr size_t kLastFrameShown = 16;
 
 private:
     RunContext& run_;
@@ -129,6 +134,10 @@ private:
     std::map<std::string, std::string> lastState_;  // kind and object -> last traced state
     size_t flushed_ = 0;
     bool dropShown_ = false;
+    // The last entries of the latest frame flushed, kept for a failure report once the
+    // engine's trace has dropped them (dropShown_), with the number that frame traced.
+    std::deque<TraceEntry> lastFrame_;
+    size_t lastFrameCount_ = 0;
 };
 
 }  // namespace keyhole

@@ -2,9 +2,11 @@
 // that only waits, calls and expectations are involved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/EngineTypes.h"
@@ -23,7 +25,8 @@ class Chatter : public Component {
 public:
     int ticks = 0;
     float level = 0.0f;
-    std::map<int, std::string> lines;  // frame -> text ("!" prefix: error level, "~" a sound trace entry)
+    std::map<int, std::string>
+        lines;  // frame -> text ("!" prefix: error level, "~" sound trace entries split by "|")
     void OnFrameTick() override {
         ++ticks;
         level = 0.1f * static_cast<float>(ticks);
@@ -33,7 +36,11 @@ public:
         if (it->second[0] == '!')
             LogError(it->second.substr(1));
         else if (it->second[0] == '~')
-            GetEngine().trace.Record("sound", Owner().Name(), it->second.substr(1));
+            for (size_t from = 1; from <= it->second.size();) {  // "~a|b": two entries
+                const size_t bar = std::min(it->second.find('|', from), it->second.size());
+                GetEngine().trace.Record("sound", Owner().Name(), it->second.substr(from, bar - from));
+                from = bar + 1;
+            }
         else
             LogInfo(it->second);
     }
@@ -92,7 +99,7 @@ protected:
         if (!parsed.Ok())
             return {};
         script = *parsed.playthrough;
-        PlaythroughRunner runner(*engine, script, {});
+        PlaythroughRunner runner(*engine, script, options);
         if (built)
             built(*engine);
         return runner.Run();
@@ -101,6 +108,7 @@ protected:
     TypeRegistry registry;
     std::unique_ptr<Engine> engine;
     Playthrough script;
+    RunOptions options;
 };
 
 TEST_F(RunnerTest, LogExpectationsMatchInOrderAndWaitUpToTheirBudget) {
@@ -144,6 +152,46 @@ TEST_F(RunnerTest, FailureReportNamesTheStepThePreviousLineAndTheLogSince) {
         << r.failure;
     EXPECT_NE(r.failure.find("[frame 5 t=0.083] INFO beta"), std::string::npos) << r.failure;
     EXPECT_EQ(r.frames, 12) << "the run stops at the failure";
+}
+
+// The report ends with what the failing frame traced, whether the run keeps the trace or
+// drops what it has shown (as `keyhole play` does), bounded and escaped.
+TEST_F(RunnerTest, FailureReportShowsTheTraceOfTheLastFrame) {
+    std::string twenty = "~";
+    for (int i = 1; i <= 20; ++i)
+        twenty += (i > 1 ? "|e" : "e") + std::to_string(i);
+    struct Case {
+        const char* name;
+        std::map<int, std::string> lines;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    };
+    const Case cases[] = {
+        {"the failing frame's entries",
+         {{2, "~early"}, {3, "~beep|boop"}},
+         {"  trace of the last frame (frame 3):\n    [frame 3 t=0.050] sound Speaker: beep\n"
+          "    [frame 3 t=0.050] sound Speaker: boop"},
+         {"early"}},
+        {"nothing traced in the failing frame", {{2, "~early"}}, {}, {"trace of the last frame", "early"}},
+        {"at most sixteen, the last ones",
+         {{3, twenty}},
+         {"(frame 3, its last 16 of 20 entries):", "sound Speaker: e5\n", "sound Speaker: e20"},
+         {"sound Speaker: e4\n"}},
+        {"control characters escaped", {{3, "~red\x1b[31m"}}, {"sound Speaker: red\\x1B[31m"}, {"\x1b"}},
+    };
+    for (const bool keep : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (keep ? ", trace kept" : ", trace dropped once shown"));
+            options.keepTrace = keep;
+            const RunResult r = Run(R"({"expect": "log", "line": "never", "within": 3})", c.lines);
+            ASSERT_FALSE(r.passed);
+            EXPECT_EQ(r.frames, 3);
+            for (const std::string& part : c.shown)
+                EXPECT_NE(r.failure.find(part), std::string::npos) << r.failure;
+            for (const std::string& part : c.notShown)
+                EXPECT_EQ(r.failure.find(part), std::string::npos) << r.failure;
+        }
+    }
 }
 
 TEST_F(RunnerTest, NoLogHoldsFromItsStepToTheEndIncludingTheSettleFrames) {
