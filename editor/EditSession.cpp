@@ -960,8 +960,9 @@ EditResult EditSession::SetObjectMember(const std::string& object, const std::st
             return Refused(error);
         return Commit(std::move(text));
     }
-    // Absent means the standard value: nothing to write.
-    if (!e->node->Find(key) && value == standard)
+    // Absent means the standard value: nothing to write (at an instance it means the
+    // instanced file's value, which the override replaces).
+    if (!e->node->Find(key) && value == standard && !e->instance)
         return Commit(text_);
     // The members' usual order: name, id, tag, layer, active, then the rest.
     static const std::vector<std::string> kBefore[] = {

@@ -353,7 +353,8 @@ TEST_F(EditSessionTest, AFileWithWindowsLineEndingsKeepsThem) {
 TEST_F(EditSessionTest, EditsInsideAnInstanceAreWrittenAsOverrides) {
     session.reset();
     std::filesystem::create_directories(folder / "prefabs");
-    const std::string prefab = R"({"object": {"name": "Lamp", "components": [{"type": "Light"}], "children": [
+    const std::string prefab =
+        R"({"object": {"name": "Lamp", "active": false, "components": [{"type": "Light"}], "children": [
   {"name": "Bulb", "components": [{"type": "Light"}]},
   {"name": "Switch", "components": [{"type": "OnSceneLoad", "OnLoad": [{"target": "Lamp", "operation": "SetActive", "argument": true}]}]}]}}
 )";
@@ -373,6 +374,9 @@ TEST_F(EditSessionTest, EditsInsideAnInstanceAreWrittenAsOverrides) {
          R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "transform": {"position": [0, 1, 0.5]}}]})"},
         {[](EditSession& s) { return s.Rename("Lamp/Bulb", "Glow"); },
          R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "rename": "Glow"}]})"},
+        // At the instance itself a standard value is written all the same: it replaces the prefab's.
+        {[](EditSession& s) { return s.SetActive("Lamp", true); },
+         R"({"instance": "prefabs/lamp.prefab.json", "active": true})"},
         {[](EditSession& s) { return s.SetActive("Lamp/Switch", false); },
          R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Switch", "active": false}]})"},
         {[](EditSession& s) { return s.SetField("Lamp/Bulb", "Light", "intensity", 2); },
