@@ -264,12 +264,34 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
         const JsonNode* t = e.Find("type");
         return t ? *t : e;
     };
+    // A finding on a component an instance copies says so when the instanced file has it on
+    // its own too: this fix writes overrides in this scene, a fix of that file fixes every
+    // scene that instances it.
+    std::map<std::string, bool> unsettled;
+    auto instancedNote = [&](const Component& c) -> std::string {
+        const SceneObject* root = bases.InstanceOf(c.Owner());
+        const auto it = root ? build.data.instances.find(root) : build.data.instances.end();
+        if (it == build.data.instances.end())
+            return "";
+        const std::string& name = it->second.file;
+        if (!unsettled.count(name)) {
+            const std::filesystem::path path = std::filesystem::path(file).parent_path() / name;
+            std::vector<SceneProblem> unread;
+            const FileReadResult read = ReadSceneFile(path, unread);
+            unsettled[name] = read.Ok() && RunAuthoringSteps(engine, read.text, path.string()).changed;
+        }
+        return unsettled[name]
+                   ? "; the instanced '" + name +
+                         "' has it too: check --fix on that file fixes every scene that instances it"
+                   : "";
+    };
     // Where a component is shown: at its "type"; one an instance copies at its override's
     // "type" when the file writes one, else at the override of the nearest object on the way
     // that the file writes (the instance's own entry at least).
     auto atType = [&](const ObjectEntry& entry, const ComponentEntry& ce, std::string message) {
         if (!ce.copied)
             return at(typeNode(*ce.node).offset, ce.pointer + "/type", std::move(message));
+        message += instancedNote(*ce.component);
         const std::vector<OverrideLevel> levels = bases.LevelsOf(*ce.component);
         if (const JsonNode* written = FindOverride(*entry.node, levels))
             return at(typeNode(*written).offset,
@@ -373,7 +395,7 @@ AuthoringReport RunAuthoringSteps(Engine& engine, std::string_view text, const s
             if (const JsonNode* value = written ? FieldNode(*written, ch.field->name, tail) : nullptr) {
                 report.warnings.push_back(at(value->offset,
                                              entry.pointer + PointerWithin(*entry.node, *written) + tail,
-                                             changeMessage(ch)));
+                                             changeMessage(ch) + instancedNote(*ch.component)));
             } else {
                 report.warnings.push_back(atType(entry, *ce, changeMessage(ch)));
             }

@@ -348,7 +348,10 @@ TEST_F(FixCommandTest, AFixInsideAnInstanceIsWrittenAtTheInstance) {
     ]})"},
         // What the prefab itself lacks is added at the instance all the same.
         {R"({"instance": "prefabs/mover.prefab.json", "name": "Cart"})", kExitProblems,
-         ":2:3: OnVelocity on 'Cart' needs a RigidBody on its scene object; --fix adds one (at /objects/0)",
+         ":2:3: OnVelocity on 'Cart' needs a RigidBody on its scene object; --fix adds one; the instanced "
+         "'prefabs/mover.prefab.json' has it too: check --fix on that file fixes every scene that instances "
+         "it "
+         "(at /objects/0)",
          R"({"instance": "prefabs/mover.prefab.json", "name": "Cart", "components": [{"type": "RigidBody"}]})"},
         // A child the instance adds is written in the scene: it is fixed there.
         {R"({"instance": "prefabs/speaker.prefab.json",
