@@ -6,12 +6,12 @@
 #include <CLI/CLI.hpp>
 
 #include "app/Commands.h"
-#include "engine/TextEscape.h"
-#include "playthrough/Paths.h"
-#include "playthrough/Runner.h"
 
 #if KEYHOLE_HAS_HEADSET
+#include "engine/TextEscape.h"
 #include "headset/VrPlay.h"
+#include "playthrough/Paths.h"
+#include "playthrough/Runner.h"
 #endif
 
 namespace keyhole {
