@@ -188,6 +188,7 @@ bool EditorDocument::CommitFieldText(Component& component, const FieldInfo& fiel
 }
 
 bool EditorDocument::CommitTransform(SceneObject& object) {
+    // Every command rebuilds the view and the session's scene: both are read before the first.
     const std::string path = PathOf(object);
     const Transform& t = object.GetTransform();
     const Vec3 position = t.LocalPosition();
@@ -197,24 +198,19 @@ bool EditorDocument::CommitTransform(SceneObject& object) {
     if (!saved)
         return Apply(session_->SetPosition(path, position));
     const Transform& s = saved->GetTransform();
-    bool done = true;
-    bool any = false;
-    if (s.LocalPosition() != position) {
-        any = true;
-        done = Apply(session_->SetPosition(path, position)) && done;
-    }
+    const bool moved = s.LocalPosition() != position;
     // Compared as rotations: the same rotation may read back as other angles.
-    if (done && std::abs(glm::dot(s.LocalRotation(), EulerToQuat(euler))) < 1.0f - 1e-7f) {
-        any = true;
-        done = Apply(session_->SetRotation(path, euler)) && done;
-    }
-    if (done && session_->Find(path) && session_->Find(path)->GetTransform().LocalScale() != scale) {
-        any = true;
-        done = Apply(session_->SetScale(path, scale)) && done;
-    }
-    if (!any)
+    const bool turned = std::abs(glm::dot(s.LocalRotation(), EulerToQuat(euler))) < 1.0f - 1e-7f;
+    const bool scaled = s.LocalScale() != scale;
+    if (!moved && !turned && !scaled) {
         RebuildView();
-    return done;
+        return true;
+    }
+    if (moved && !Apply(session_->SetPosition(path, position)))
+        return false;
+    if (turned && !Apply(session_->SetRotation(path, euler)))
+        return false;
+    return !scaled || Apply(session_->SetScale(path, scale));
 }
 
 bool EditorDocument::RequestLeave() {

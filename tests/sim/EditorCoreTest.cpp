@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "playthrough/Runner.h"
 #include "playthrough/SceneQuery.h"
 #include "sim/EditorDocument.h"
 #include "sim/EditorHandles.h"
@@ -142,11 +143,37 @@ TEST_F(EditorDocumentTest, ATransformCommitWritesOnlyWhatChanged) {
     ASSERT_TRUE(doc->CommitTransform(ViewObject("Crate"))) << doc->Notice();
     const std::vector<size_t> changed = ChangedLines(Room(), doc->Session().Text());
     ASSERT_EQ(changed.size(), 1u) << doc->Session().Text();
-    EXPECT_NE(doc->Session().Text().find("\"position\": [0.5, 1, 2]"), std::string::npos)
+    // Only the position: no rotation or scale beside it.
+    EXPECT_NE(doc->Session().Text().find("\"transform\": {\"position\": [0.5, 1, 2]},\n"), std::string::npos)
         << doc->Session().Text();
     // One command: one undo step.
     EXPECT_TRUE(doc->Undo());
     EXPECT_FALSE(doc->Session().CanUndo());
+}
+
+// An instance moved: only its position is written where it is instanced.
+TEST(EditorDocument, AMovedInstanceWritesItsPositionOnly) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "keyhole_editor_instance";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* part : {"starter.scene.json", "project.json", "prefabs"})
+        std::filesystem::copy(DefaultScenesFolder() / part, folder / part,
+                              std::filesystem::copy_options::recursive);
+    std::vector<std::string> problems;
+    auto doc = EditorDocument::Open(folder / "starter.scene.json", problems);
+    ASSERT_TRUE(doc) << (problems.empty() ? "" : problems[0]);
+    SceneObject* key = FindByPath(doc->View().GetScene(), "Drawer Key");
+    ASSERT_TRUE(key);
+    key->GetTransform().SetLocalPosition(Vec3(-0.4f, 0.761f, 0.0f));
+    ASSERT_TRUE(doc->CommitTransform(*key)) << doc->Notice();
+    const std::string before = testing::ReadText(folder / "starter.scene.json");
+    const std::vector<size_t> changed = ChangedLines(before, doc->Session().Text());
+    ASSERT_EQ(changed.size(), 1u) << doc->Session().Text();
+    EXPECT_NE(doc->Session().Text().find("\"transform\": {\"position\": [-0.4, 0.761, 0]},\n"),
+              std::string::npos)
+        << doc->Session().Text();
+    doc.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(EditorDocumentTest, ASnappedTurnIsWrittenInWholeDegrees) {
