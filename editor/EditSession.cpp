@@ -503,6 +503,49 @@ EditResult EditSession::Rename(const std::string& object, const std::string& nam
     return Commit(st::Apply(text_, {st::SetMember(text_, *e->node, "name", name)}));
 }
 
+// An object moved under one an instance copies becomes a child the instance adds: its text
+// leaves its list, an entry is made for it among the override's children (after as many of
+// its name as are there, so that it changes none), and its text takes that entry's place.
+EditResult EditSession::ReparentIntoInstance(const void* moving, const std::string& newParent) {
+    const Entry& e = *static_cast<const Entry*>(moving);
+    const std::string moved(st::ValueText(text_, *e.node));
+    const std::string from = textpatch::IndentAt(text_, e.node->offset);
+    const std::string name = e.object->Name();
+    std::string text = st::Apply(text_, {st::RemoveElement(text_, *e.holder->Find(e.key), e.index)});
+    std::unique_ptr<Document> without = BuildDocument(impl_->engine, text, path_.string());
+    if (!without->build.Ok())
+        return Refused("cannot move it: the scene would not load without it there:\n  " +
+                       FormatProblem(without->build.problems.front()));
+    const Entry* parent = nullptr;
+    for (const Entry& each : without->entries) {
+        if (ByOverride(each) && PathOf(*each.object) == newParent)
+            parent = &each;
+    }
+    if (!parent)
+        return Refused("no object is at " + Quoted(newParent));
+    const Transform& own = without->bases->BaseOf(*parent->object)->GetTransform();
+    const auto& kids = parent->object->GetTransform().Children();
+    size_t nth = 0;
+    for (size_t i = 0; i < kids.size(); ++i)
+        nth += (i < own.ChildCount() ? own.Child(i)->Owner().Name() : kids[i]->Owner().Name()) == name;
+    std::vector<OverrideLevel> levels = without->bases->LevelsOf(*parent->object);
+    levels.push_back({OverrideLevel::Kind::Child, name, nth});
+    const std::string instance = PointerWithin(without->root, *parent->overrides);
+    std::string error;
+    if (!SetOverride(text, instance, levels, "", nullptr, error))
+        return Refused(error);
+    JsonNode root;
+    std::vector<JsonProblem> problems;
+    const JsonNode* node =
+        ParseJson(text, scenebuild::kSceneLimits, root, problems) ? NodeAtPointer(root, instance) : nullptr;
+    const JsonNode* entry = node ? FindOverride(*node, levels) : nullptr;
+    if (!entry)
+        return Refused("the override for " + Quoted(name) + " could not be made");
+    const size_t end = textpatch::ValueEnd(text, entry->offset);
+    return Commit(st::Apply(text, {{entry->offset, end - entry->offset,
+                                    st::Reindent(moved, from, textpatch::IndentAt(text, entry->offset))}}));
+}
+
 EditResult EditSession::Reparent(const std::string& object, const std::string& newParent) {
     std::string error;
     const Entry* e = Editable(*this, impl_->doc->entries, object, error, true);
@@ -513,13 +556,15 @@ EditResult EditSession::Reparent(const std::string& object, const std::string& n
     const JsonNode* target = &impl_->doc->root;
     std::string key = e->object->IsTemplate() ? "templates" : "objects";
     if (!newParent.empty()) {
-        const Entry* p = Editable(*this, impl_->doc->entries, newParent, error, false);
+        const Entry* p = Overridable(*this, impl_->doc->entries, newParent, error);
         if (!p)
             return Refused(error);
         for (const SceneObject* o = p->object; o; o = o->Parent()) {
             if (o == e->object)
                 return Refused("cannot move " + Quoted(object) + " under itself or its own children");
         }
+        if (ByOverride(*p))
+            return ReparentIntoInstance(e, newParent);
         target = p->node;
         key = "children";
     }

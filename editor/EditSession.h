@@ -230,6 +230,8 @@ private:
     EditResult SetObjectMember(const std::string& object, const std::string& key,
                                const nlohmann::ordered_json& value, const nlohmann::ordered_json& standard);
     EditResult Commit(std::string text);
+    /// Reparent under an object that an instance copies (`moving` is the moved object's entry).
+    EditResult ReparentIntoInstance(const void* moving, const std::string& newParent);
     /// The file `o` instances or is part of an instance of (empty for neither).
     std::string InstanceFileOf(const SceneObject* o) const;
     /// The engine the scene is built in (its registry and project settings).

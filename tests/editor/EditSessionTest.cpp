@@ -394,6 +394,12 @@ TEST_F(EditSessionTest, EditsInsideAnInstanceAreWrittenAsOverrides) {
         // A new child with the name of one the prefab gives comes after an entry for that one.
         {[](EditSession& s) { return s.AddObject("Lamp", "Bulb"); },
          R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb"}, {"name": "Bulb"}]})"},
+        // An object moved under one the instance copies is a child the instance adds.
+        {[](EditSession& s) {
+             EditResult added = s.AddObject("", "Shade");
+             return added ? s.Reparent("Shade", "Lamp/Bulb") : added;
+         },
+         R"({"instance": "prefabs/lamp.prefab.json", "children": [{"name": "Bulb", "children": [{"name": "Shade"}]}]})"},
         // A scene event's override is its whole list.
         {[](EditSession& s) {
              return s.WireEvent("Lamp/Switch", "OnSceneLoad", "OnLoad", "Lamp/Bulb", "SetActive", false);
