@@ -13,7 +13,6 @@
 namespace keyhole {
 
 class TouchIndex;
-class Transform;
 
 /// Registers interactors and interactables, resolves hover and select once per frame in its
 /// dynamic phase, and runs every registered one through the four update phases:
