@@ -25,7 +25,8 @@ public:
     SceneWriter& operator=(const SceneWriter&) = delete;
 
     /// The whole document: every component field that differs from a new component of its
-    /// type, and object settings that differ from a new object's.
+    /// type, and object settings that differ from a new object's; an instance as what it
+    /// instances and what differs from that tree (scenefile/InstanceOverrides.h).
     nlohmann::ordered_json Document();
     /// One field's value as the writer puts it, whether or not it differs from the default.
     nlohmann::ordered_json Field(const Component& component, const FieldInfo& field);
