@@ -13,7 +13,8 @@ void Button::Describe(TypeBuilder<Button>& type) {
     type.Purpose("A clickable interface control that raises onClick.");
     type.Field("onClick", &Button::onClick);
     type.Field("interactable", &Button::interactable);
-    type.Field("size", &Button::size);
+    type.Field("size", &Button::size)
+        .Units("metres in the object's frame, before its scale: width (x) by height (y), z the depth");
     type.Operation("Click", &Button::Click);
 }
 

@@ -16,7 +16,8 @@ void Dropdown::Describe(TypeBuilder<Dropdown>& type) {
     type.Field("options", &Dropdown::options_).Tooltip("Option texts, in list order");
     type.Field("value", &Dropdown::value_).Tooltip("Position of the selected option");
     type.Field("interactable", &Dropdown::interactable);
-    type.Field("size", &Dropdown::size);
+    type.Field("size", &Dropdown::size)
+        .Units("metres in the object's frame, before its scale: width (x) by height (y), z the depth");
     type.Field("onValueChanged", &Dropdown::onValueChanged);
     type.Operation("SetValue", &Dropdown::SetValue);
     type.Operation("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify);

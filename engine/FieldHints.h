@@ -19,6 +19,11 @@ public:
         type_.fields[index_].tooltip = std::move(t);
         return *this;
     }
+    /// The frame and units of a vector or rotation (FieldInfo::units).
+    FieldHints& Units(std::string u) {
+        type_.fields[index_].units = std::move(u);
+        return *this;
+    }
     /// An engine limit (FieldInfo::range): the loader refuses values outside.
     FieldHints& Range(double lo, double hi) {
         type_.fields[index_].range = std::make_pair(lo, hi);

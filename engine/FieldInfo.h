@@ -43,6 +43,9 @@ struct FieldInfo {
     std::string name;
     std::string group;
     std::string tooltip;
+    /// For vectors and rotations: the frame and units of the value ("world position, metres"),
+    /// for the component reference and the schema (the authoring tools show only `tooltip`).
+    std::string units;
     /// An engine limit: values outside it would break the engine (sizes and masses that
     /// break physics), so the loader and every writer of the field refuse them.
     std::optional<std::pair<double, double>> range;

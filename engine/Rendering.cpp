@@ -50,9 +50,13 @@ void Renderer::Describe(TypeBuilder<Renderer>& type) {
         .Group("Shape")
         .Tooltip("Shape drawn; Collider takes the object's collider shape (a box without one)");
     type.Field("meshSize", &Renderer::meshSize)
+        .Units("metres in the object's frame, before its scale")
         .Group("Shape")
         .Tooltip("Box extents; diameter (x) and height (y) of spheres, capsules and cylinders");
-    type.Field("meshCenter", &Renderer::meshCenter).Group("Shape").Tooltip("Centre of the shape, local");
+    type.Field("meshCenter", &Renderer::meshCenter)
+        .Units("metres in the object's frame, before its scale")
+        .Group("Shape")
+        .Tooltip("Centre of the shape, local");
 }
 
 void Renderer::TraceList(const char* what) {

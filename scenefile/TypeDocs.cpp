@@ -110,8 +110,21 @@ std::string OperationText(const OperationInfo& op) {
     return op.name + "(" + ValueKindName(op.arg) + ")";
 }
 
+namespace {
+// The help text, with the frame and units of a vector or rotation after it.
+std::string HelpWithUnits(const FieldInfo& f) {
+    if (f.units.empty())
+        return f.tooltip;
+    if (!f.tooltip.empty())
+        return f.tooltip + " (" + f.units + ")";
+    std::string out = f.units;
+    out[0] = static_cast<char>(out[0] >= 'a' && out[0] <= 'z' ? out[0] - 'a' + 'A' : out[0]);
+    return out;
+}
+}  // namespace
+
 std::string FieldDescription(const FieldInfo& f) {
-    std::string out = f.tooltip;
+    std::string out = HelpWithUnits(f);
     if (out.empty()) {
         out = FieldKindText(f);
         out[0] = static_cast<char>(out[0] >= 'a' && out[0] <= 'z' ? out[0] - 'a' + 'A' : out[0]);
@@ -230,7 +243,7 @@ std::string GenerateComponentDocs(const TypeRegistry& registry, const ProjectSet
             }
             out << "| `" << f.name << "` | " << MarkdownCell(FieldKindText(f)) << " | `"
                 << MarkdownCell(defaults.Of(*t, f).dump()) << "` | " << MarkdownCell(f.group) << " | "
-                << MarkdownCell(f.tooltip)
+                << MarkdownCell(HelpWithUnits(f))
                 << (f.required ? std::string(f.tooltip.empty() ? "" : " ") + "*Required.*" : "") << " |\n";
         }
         if (anyEvent) {
@@ -260,8 +273,13 @@ std::string GenerateComponentDocs(const TypeRegistry& registry, const ProjectSet
         }
         if (!state.empty()) {
             out << "\n**Run-time state:**";
-            for (const FieldInfo* f : state)
-                out << " `" << f->name << "` (" << FieldKindText(*f) << ")";
+            for (const FieldInfo* f : state) {
+                out << " `" << f->name << "` (" << FieldKindText(*f);
+                // Vectors and rotations say their frame and units.
+                if (!f->units.empty())
+                    out << ", " << MarkdownCell(f->units);
+                out << ")";
+            }
             out << "\n";
         }
     }

@@ -241,6 +241,7 @@ void Collider::Describe(TypeBuilder<Collider>& type) {
     type.Field("isTrigger", &Collider::isTrigger)
         .Tooltip("A trigger reports enter and leave and never pushes");
     type.Field("center", &Collider::center)
+        .Units("metres, before the object's scale")
         .Tooltip("Centre of the shape in the object's frame")
         .Range(-kMaxPhysicsExtent, kMaxPhysicsExtent);
 }
@@ -249,6 +250,7 @@ void BoxCollider::Describe(TypeBuilder<BoxCollider>& type) {
     type.Purpose("A box-shaped collider or trigger volume.");
     type.Base<Collider>();
     type.Field("size", &BoxCollider::size)
+        .Units("metres, before the object's scale")
         .Tooltip("Edge lengths in the object's frame")
         .Range(0.0, kMaxPhysicsExtent);
 }

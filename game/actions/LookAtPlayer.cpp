@@ -13,7 +13,9 @@ void LookAtPlayer::Describe(TypeBuilder<LookAtPlayer>& type) {
     type.Field("lookY", &LookAtPlayer::lookY).Tooltip("Follow y axis");
     type.Field("lookZ", &LookAtPlayer::lookZ).Tooltip("Follow z axis");
     type.Field("cameraObject", &LookAtPlayer::cameraObject).ReadOnly();
-    type.Field("originalRotation", &LookAtPlayer::originalRotation).ReadOnly();
+    type.Field("originalRotation", &LookAtPlayer::originalRotation)
+        .Units("world Euler degrees at the start")
+        .ReadOnly();
 }
 
 void LookAtPlayer::OnCreated() {

@@ -14,7 +14,9 @@ void MatchRotation::Describe(TypeBuilder<MatchRotation>& type) {
     type.Field("targetTransform", &MatchRotation::targetTransform)
         .Tooltip("The transform this object will match")
         .Required();
-    type.Field("originalRotation", &MatchRotation::originalRotation).ReadOnly();
+    type.Field("originalRotation", &MatchRotation::originalRotation)
+        .Units("world Euler degrees at the start")
+        .ReadOnly();
     type.Operation("FollowRotation", &MatchRotation::FollowRotation);
 }
 

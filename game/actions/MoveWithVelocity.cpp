@@ -11,7 +11,11 @@ void MoveWithVelocity::Describe(TypeBuilder<MoveWithVelocity>& type) {
         "Drives its object's rigid body at a velocity given by three inputs in the frame of origin.");
     type.Field("speed", &MoveWithVelocity::speed).Tooltip("The speed at which the object is moved");
     type.Field("origin", &MoveWithVelocity::origin).Tooltip("Controls the direction of movement");
-    type.Field("inputVelocity", &MoveWithVelocity::inputVelocity).ReadOnly();
+    type.Field("inputVelocity", &MoveWithVelocity::inputVelocity)
+        .Units(
+            "factors of `speed` (metres per second) along the axes of `origin`'s frame: x right, y up, z "
+            "forward")
+        .ReadOnly();
     type.Field("rigidBody", &MoveWithVelocity::rigidBody).ReadOnly();
     type.Operation("SetRightVelocity", &MoveWithVelocity::SetRightVelocity);
     type.Operation("SetUpVelocity", &MoveWithVelocity::SetUpVelocity);

@@ -10,8 +10,11 @@ namespace keyhole {
 
 void ScaleObject::Describe(TypeBuilder<ScaleObject>& type) {
     type.Purpose("Sets the local scale of an interactable's object to a target and back.");
-    type.Field("targetScale", &ScaleObject::targetScale);
-    type.Field("originalScale", &ScaleObject::originalScale).ReadOnly();
+    type.Field("targetScale", &ScaleObject::targetScale)
+        .Units("local scale: a factor per axis of the object's frame");
+    type.Field("originalScale", &ScaleObject::originalScale)
+        .Units("local scale before: a factor per axis of the object's frame")
+        .ReadOnly();
     type.Operation("ApplyTargetScale", &ScaleObject::ApplyTargetScale);
     type.Operation("ResetScale", &ScaleObject::ResetScale);
 }

@@ -10,8 +10,10 @@ void TranslateObject::Describe(TypeBuilder<TranslateObject>& type) {
     type.Purpose(
         "Shifts its object along its own axes, sets single local coordinates, and returns it to where it "
         "started.");
-    type.Field("startPos", &TranslateObject::startPos).ReadOnly();
-    type.Field("startRot", &TranslateObject::startRot).ReadOnly();
+    type.Field("startPos", &TranslateObject::startPos)
+        .Units("world position at the start, metres")
+        .ReadOnly();
+    type.Field("startRot", &TranslateObject::startRot).Units("world rotation at the start").ReadOnly();
     type.Operation("TranslateX", &TranslateObject::TranslateX);
     type.Operation("TranslateY", &TranslateObject::TranslateY);
     type.Operation("TranslateZ", &TranslateObject::TranslateZ);

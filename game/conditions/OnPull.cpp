@@ -13,7 +13,9 @@ void OnPull::Describe(TypeBuilder<OnPull>& type) {
     type.Field("OnBegin", &OnPull::OnBegin);
     type.Field("OnEnd", &OnPull::OnEnd);
     type.Field("pullInteractor", &OnPull::pullInteractor).ReadOnly();
-    type.Field("startPosition", &OnPull::startPosition).ReadOnly();
+    type.Field("startPosition", &OnPull::startPosition)
+        .Units("world position of the hand when it took the object, metres")
+        .ReadOnly();
     type.Field("withinThreshold", &OnPull::withinThreshold).ReadOnly();
     type.Operation("BeginCheck", &OnPull::BeginCheck);
     type.Operation("EndCheck", &OnPull::EndCheck);

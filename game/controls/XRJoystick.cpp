@@ -25,9 +25,13 @@ void XRJoystick::Describe(TypeBuilder<XRJoystick>& type) {
         .Required();
     type.Field("OnXValueChange", &XRJoystick::OnXValueChange);
     type.Field("OnYValueChange", &XRJoystick::OnYValueChange);
-    type.Field("Value", &XRJoystick::value_).ReadOnly();
+    type.Field("Value", &XRJoystick::value_)
+        .Units("the tilt in the stick's frame: x to the right, y forward, each from -1 to 1")
+        .ReadOnly();
     type.Field("selectInteractor", &XRJoystick::selectInteractor).ReadOnly();
-    type.Field("initialPosition", &XRJoystick::initialPosition).ReadOnly();
+    type.Field("initialPosition", &XRJoystick::initialPosition)
+        .Units("the hand's position when it took the stick: metres in the stick's frame")
+        .ReadOnly();
     type.Field("minRotation", &XRJoystick::minRotation).ReadOnly();
     type.Field("maxRotation", &XRJoystick::maxRotation).ReadOnly();
 }

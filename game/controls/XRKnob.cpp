@@ -30,7 +30,9 @@ void XRKnob::Describe(TypeBuilder<XRKnob>& type) {
     type.Field("Value", &XRKnob::value_).ReadOnly();
     type.Field("Angle", &XRKnob::angle_).ReadOnly();
     type.Field("selectInteractor", &XRKnob::selectInteractor).ReadOnly();
-    type.Field("selectRotation", &XRKnob::selectRotation).ReadOnly();
+    type.Field("selectRotation", &XRKnob::selectRotation)
+        .Units("world rotation of the hand when it took the knob")
+        .ReadOnly();
 }
 
 void XRKnob::OnEnabled() {

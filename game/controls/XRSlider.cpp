@@ -26,7 +26,9 @@ void XRSlider::Describe(TypeBuilder<XRSlider>& type) {
     type.Field("OnValueChange", &XRSlider::OnValueChange);
     type.Field("Value", &XRSlider::value_).ReadOnly();
     type.Field("selectInteractor", &XRSlider::selectInteractor).ReadOnly();
-    type.Field("selectPosition", &XRSlider::selectPosition).ReadOnly();
+    type.Field("selectPosition", &XRSlider::selectPosition)
+        .Units("world position of the hand when it took the handle, metres")
+        .ReadOnly();
     type.Field("startingValue", &XRSlider::startingValue).ReadOnly();
 }
 

@@ -85,6 +85,43 @@ TEST_F(SchemaDocsTest, EveryTypeSaysWhatItIsForInOneSentence) {
     EXPECT_TRUE(bare.purpose.empty());
 }
 
+// Every vector and rotation field (run-time state too) says which frame it is in and, for
+// vectors, in which units: its help text with `.Units(...)`, as the component reference shows.
+TEST_F(SchemaDocsTest, EveryVectorFieldSaysItsFrameAndUnits) {
+    auto says = [](const FieldInfo& f) {
+        const FieldKind k = f.kind == FieldKind::List ? f.elementKind : f.kind;
+        if (k != FieldKind::Vec3 && k != FieldKind::Vec2 && k != FieldKind::Quat)
+            return true;
+        const std::string text = f.tooltip + " " + f.units;
+        auto any = [&](std::initializer_list<const char*> words) {
+            for (const char* w : words) {
+                if (text.find(w) != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        const bool frame = any({"world", "local", "frame", "axis", "axes"});
+        const bool units = k == FieldKind::Quat || any({"metres", "degrees", "factor", "from -1 to 1"});
+        return frame && units;
+    };
+    size_t vectors = 0;
+    for (const TypeInfo* t : registry.Types()) {
+        for (const FieldInfo& f : t->fields) {
+            SCOPED_TRACE(t->name + "." + f.name);
+            EXPECT_TRUE(says(f)) << "say the frame and units with .Units(...): \"" << f.units << "\"";
+            vectors += f.kind == FieldKind::Vec3 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(vectors, 0u);
+    FieldInfo bare;
+    bare.kind = FieldKind::Vec3;
+    EXPECT_FALSE(says(bare));
+    bare.tooltip = "Centre of the shape in the object's frame";
+    EXPECT_FALSE(says(bare)) << "a frame without units";
+    bare.units = "metres";
+    EXPECT_TRUE(says(bare));
+}
+
 TEST_F(SchemaDocsTest, EveryFieldHasADescriptionAndADefaultThatLoads) {
     const nlohmann::json schema =
         nlohmann::json::parse(GenerateSceneSchema(registry, engine->settings).dump());
