@@ -244,13 +244,14 @@ void TouchIndex::Prefetch(const Interactable* target, const Entry& e, bool quiet
     if (e.depBegin + e.depCount > deps_.size())
         return;
     for (uint32_t i = 0; i < e.depCount; ++i) {
-        const Dependency& d = deps_[e.depBegin + i];
-        if (!d.collider)
+        // The collider may be gone by now: its address is only handed to the prefetch, never
+        // read through (its header and fields lie in its first lines).
+        const auto* c = reinterpret_cast<const char*>(deps_[e.depBegin + i].collider);
+        if (!c)
             continue;
-        __builtin_prefetch(d.collider);
-        __builtin_prefetch(&d.collider->center);
-        if (d.shape.kind == 1)
-            __builtin_prefetch(&static_cast<const BoxCollider*>(d.collider)->size);
+        __builtin_prefetch(c);
+        __builtin_prefetch(c + 64);
+        __builtin_prefetch(c + 128);
     }
 }
 

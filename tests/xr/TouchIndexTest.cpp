@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -313,6 +314,17 @@ TEST(TouchIndexRebuildTest, TheInteractorsOwnTriggerFollowsItsObjectsColliders) 
     EXPECT_EQ(hand->InteractablesHovered(), none);
 }
 
+// A free 10 cm box that sockets take.
+SceneObject& GrabbableBox(Scene& s, const std::string& name, const Vec3& position) {
+    SceneObject& o = s.CreateObject(name);
+    o.GetTransform().SetPosition(position);
+    s.BeginBatch();
+    o.AddComponent<BoxCollider>()->size = Vec3(0.1f);
+    o.AddComponent<GrabInteractable>();
+    s.EndBatch();
+    return o;
+}
+
 // An empty socket that found nothing is passed over in later resolutions, and takes part
 // again as soon as anything its touch test depends on changes: what it finds is what a
 // full resolution would find.
@@ -356,13 +368,7 @@ TEST(IdleSocketTest, AnIdleSocketIsPassedOverUntilWhatItsTouchTestReadsChanges) 
          }},
         {"a new object appeared in its reach",
          [](XrWorld& world, SocketInteractor&, SceneObject&) {
-             Scene& s = world.GetScene();
-             SceneObject& o = s.CreateObject("New Box");
-             o.GetTransform().SetPosition({0.0f, 1.02f, 0.0f});
-             s.BeginBatch();
-             o.AddComponent<BoxCollider>()->size = Vec3(0.1f);
-             o.AddComponent<GrabInteractable>();
-             s.EndBatch();
+             GrabbableBox(world.GetScene(), "New Box", {0.0f, 1.02f, 0.0f});
          }},
     };
     for (const Case& c : cases) {
@@ -374,12 +380,7 @@ TEST(IdleSocketTest, AnIdleSocketIsPassedOverUntilWhatItsTouchTestReadsChanges) 
         SceneObject& socketObject = s.CreateObject("Socket", &base.GetTransform());
         auto* socket = socketObject.AddComponent<SocketInteractor>();
         socket->socketRadius = 0.1f;
-        SceneObject& box = s.CreateObject("Box");
-        box.GetTransform().SetPosition({1.0f, 1.0f, 0.0f});
-        s.BeginBatch();
-        box.AddComponent<BoxCollider>()->size = Vec3(0.1f);
-        box.AddComponent<GrabInteractable>();
-        s.EndBatch();
+        SceneObject& box = GrabbableBox(s, "Box", {1.0f, 1.0f, 0.0f});
         world.Step(2);
         const InteractionManager::Work before = world.manager->DoneSoFar();
         world.Step(3);
@@ -400,12 +401,7 @@ TEST(IdleSocketTest, AnIdleSocketSwitchedOffAndOnAgainIsStillPassedOver) {
     SceneObject& socketObject = s.CreateObject("Socket");
     socketObject.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
     auto* socket = socketObject.AddComponent<SocketInteractor>();
-    SceneObject& box = s.CreateObject("Box");
-    box.GetTransform().SetPosition({1.0f, 1.0f, 0.0f});
-    s.BeginBatch();
-    box.AddComponent<BoxCollider>()->size = Vec3(0.1f);
-    box.AddComponent<GrabInteractable>();
-    s.EndBatch();
+    SceneObject& box = GrabbableBox(s, "Box", {1.0f, 1.0f, 0.0f});
     world.Step(2);
     const InteractionManager::Work before = world.manager->DoneSoFar();
     socket->SetEnabled(false);
