@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "headset/Comfort.h"
+#include "xr/Comfort.h"
 #include "playthrough/Runner.h"
 
 namespace keyhole {
