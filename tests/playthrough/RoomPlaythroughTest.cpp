@@ -13,6 +13,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "playthrough/Runner.h"
+#include "tests/support/Files.h"
 #include "xr/Interactable.h"
 #include "xr/InteractionEvents.h"
 #include "xr/InteractionLayerMask.h"
@@ -135,8 +136,8 @@ TEST(RoomPlaythrough, TheSameSolveGivesTheSameOutputByteForByte) {
 
 TEST(RoomPlaythrough, AFailingExpectationReportsWhatTheLogShowed) {
     // The solve with its last plug left out: the door never opens.
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / "keyhole_unfinished_solve.json";
+    const std::filesystem::path dir = testing::MakeScratchFolder("keyhole_unfinished_solve_");
+    const std::filesystem::path file = dir / "unfinished_solve.json";
     {
         nlohmann::json j = nlohmann::json::parse(
             std::ifstream((Scenes() / "playthroughs" / "solve.json").string()), nullptr, true, true);
@@ -155,7 +156,7 @@ TEST(RoomPlaythrough, AFailingExpectationReportsWhatTheLogShowed) {
     request.scene = "escape_room";
     request.playthroughFile = file;
     const PlayOutcome o = Play(request);
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_NE(o.run.failure.find("(expect log \"UNLOCK DOOR CALLED\"): not seen within 60 frames"),
               std::string::npos)

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "playthrough/Runner.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -31,7 +32,8 @@ TEST(ScenePlaythrough, TheGalleryGivesTheSameTraceByteForByte) {
 // A scene's playthrough that fails must fail here too: the runner is not fooled by a scene
 // other than the room.
 TEST(ScenePlaythrough, AWrongExpectationOnTheGalleryFails) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "keyhole_gallery_wrong.json";
+    const std::filesystem::path dir = testing::MakeScratchFolder("keyhole_gallery_wrong_");
+    const std::filesystem::path file = dir / "gallery_wrong.json";
     std::ofstream(file.string()) << R"({"scene": "teleport_gallery", "frameRate": 50, "steps": [
         {"do": "wait", "frames": 2},
         {"expect": "near", "object": "Main Camera", "to": [3, 1.65, 4], "tolerance": 0.001}]})";
@@ -39,7 +41,7 @@ TEST(ScenePlaythrough, AWrongExpectationOnTheGalleryFails) {
     request.scenesFolder = DefaultScenesFolder();
     request.playthroughFile = file;
     const PlayOutcome o = Play(request);
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(o.exitCode, 1) << o.run.OutputText();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playthrough/Runner.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -47,7 +48,8 @@ TEST(ControlsPlaythroughs, TheControlsCoverEachControlAndGiveTheSameTraceTwice) 
 
 TEST(ControlsPlaythroughs, AWrongExpectedValueFailsAtThatStep) {
     // The knob's first turn expected one frame too far: the run must fail there.
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "keyhole_controls_wrong.json";
+    const std::filesystem::path dir = testing::MakeScratchFolder("keyhole_controls_wrong_");
+    const std::filesystem::path file = dir / "controls_wrong.json";
     {
         std::ofstream out(file);
         out << R"({"scene": "controls_gallery", "steps": [
@@ -60,7 +62,7 @@ TEST(ControlsPlaythroughs, AWrongExpectedValueFailsAtThatStep) {
     request.scenesFolder = DefaultScenesFolder();
     request.playthroughFile = file;
     const PlayOutcome o = Play(request);
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_NE(o.run.failure.find("FAILED steps[2]"), std::string::npos) << o.run.failure;
     EXPECT_NE(o.run.failure.find("but Value is 0.555"), std::string::npos) << o.run.failure;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "playthrough/Runner.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -19,15 +20,13 @@ fs::path Scenes() {
     return DefaultScenesFolder();
 }
 
-// A scratch folder per test, removed afterwards.
+// A scratch folder per test and run, removed afterwards.
 class StarterRoom : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("keyhole_starter_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testing::MakeScratchFolder(
+            "keyhole_starter_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_");
     }
     void TearDown() override { fs::remove_all(dir); }
 

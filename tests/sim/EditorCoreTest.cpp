@@ -46,11 +46,9 @@ std::vector<size_t> ChangedLines(const std::string& before, const std::string& a
 class EditorDocumentTest : public ::testing::Test {
 protected:
     EditorDocumentTest() {
-        folder = std::filesystem::temp_directory_path() /
-                 ("keyhole_editor_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = testing::MakeScratchFolder(
+            "keyhole_editor_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "_");
         file = folder / "editor_room.scene.json";
         EXPECT_FALSE(Room().empty());
         std::ofstream(file, std::ios::binary) << Room();

@@ -83,11 +83,9 @@ protected:
             GTEST_SKIP() << "no display (run under xvfb-run)";
         if (kLeakCheckedBuild)
             GTEST_SKIP() << "the system's GL driver leaks at exit";
-        folder = std::filesystem::temp_directory_path() /
-                 ("keyhole_editor_view_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = testing::MakeScratchFolder(
+            "keyhole_editor_view_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_");
         file = folder / "editor_room.scene.json";
         original = testing::ReadText(KEYHOLE_SIM_TEST_DATA "/editor_room.scene.json");
         ASSERT_FALSE(original.empty());

@@ -1,13 +1,16 @@
 #pragma once
 // Small helpers of the tests that read files and run the keyhole command.
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 
 namespace keyhole::testing {
 
@@ -15,6 +18,17 @@ namespace keyhole::testing {
 inline std::string ReadText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// A new empty folder under the temporary folder, named `prefix` and six random characters
+/// (mkdtemp): never one that another run of the same test, here or in another checkout, uses
+/// at the same time.
+inline std::filesystem::path MakeScratchFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::filesystem::filesystem_error("cannot make a scratch folder", pattern,
+                                                std::error_code(errno, std::generic_category()));
+    return pattern;
 }
 
 /// What a command printed (stdout and stderr together) and how it exited (-1: no exit code).
