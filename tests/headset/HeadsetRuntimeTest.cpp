@@ -1,8 +1,6 @@
 // The backend against the project's scripted OpenXR runtime, through the real loader: what a
 // script's head and controllers do reaches the engine's devices, for every controller
 // profile; focus, tracking and profile changes; haptics out; session life; comfort.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,9 +23,9 @@ using nlohmann::json;
 
 std::filesystem::path TestFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("keyhole_headset_" + std::to_string(getpid())) /
-                                (std::string(info->test_suite_name()) + "." + info->name());
+    // One folder for the process, removed when it ends.
+    static const testing::ScratchFolder root("keyhole_headset_");
+    std::filesystem::path dir = root.Path() / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 fs::path Folder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::temp_directory_path() / ("keyhole_vr_" + std::to_string(getpid())) / info->name();
+    // One folder for the process, removed when it ends.
+    static const testing::ScratchFolder root("keyhole_vr_");
+    fs::path dir = root.Path() / info->name();
     fs::create_directories(dir);
     return dir;
 }

@@ -76,8 +76,8 @@ Image Read(const fs::path& file) {
 TEST(VrPicture, AfterTheSolveEachEyeSeesTheDoorLightUnlockedFromItsOwnPlace) {
     if (!HasDisplay())
         GTEST_SKIP() << "no display (run under xvfb-run)";
-    const fs::path dir = fs::temp_directory_path() / ("keyhole_vr_picture_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const testing::ScratchFolder folder("keyhole_vr_picture_");
+    const fs::path& dir = folder.Path();
     std::unique_ptr<SimSession> end;
     const fs::path recording = testing::RecordSolve(dir, &end);
     ASSERT_TRUE(end);

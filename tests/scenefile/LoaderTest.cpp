@@ -389,7 +389,14 @@ TEST_F(LoaderTest, LoadingByNameReplacesTheSceneOnSuccess) {
 
 TEST_F(LoaderTest, SceneNamesNeverReachOutsideTheScenesFolder) {
     // A file just outside the folder that a path-like name would reach.
-    WriteText(scenes.parent_path() / (scenes.filename().string() + "-evil.scene.json"), R"({"objects": []})");
+    const struct Outside {
+        std::filesystem::path file;
+        ~Outside() {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    } outside{scenes.parent_path() / (scenes.filename().string() + "-evil.scene.json")};
+    WriteText(outside.file, R"({"objects": []})");
     WriteText(scenes / "ok.scene.json", R"({"objects": []})");
     const std::string evil = "../" + scenes.filename().string() + "-evil";
     const struct {

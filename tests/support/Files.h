@@ -31,6 +31,22 @@ inline std::filesystem::path MakeScratchFolder(const std::string& prefix) {
     return pattern;
 }
 
+/// A folder made by MakeScratchFolder and removed, with everything in it, when this goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix) : path_(MakeScratchFolder(prefix)) {}
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 /// What a command printed (stdout and stderr together) and how it exited (-1: no exit code).
 struct CommandRun {
     int exitCode = -1;
