@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,10 +35,7 @@ std::vector<std::filesystem::path> BundledScenes() {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir = std::filesystem::temp_directory_path() /
-              ("keyhole-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir);
+        dir = testing::MakeScratchFolder("keyhole-app-");
         // The bundled project next to the scenes, as in the scenes folder.
         std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json");
         Write("clean.scene.json",

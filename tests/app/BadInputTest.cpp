@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/Files.h"
 
 namespace {
 
@@ -105,10 +105,7 @@ std::vector<BadInput> Cases() {
 class BadInputTest : public ::testing::TestWithParam<BadInput> {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir = fs::temp_directory_path() /
-              ("keyhole-bad-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir);
+        dir = keyhole::testing::MakeScratchFolder("keyhole-bad-");
         fs::copy_file(kSource / "scenes/project.json", dir / "project.json");
     }
     void TearDown() override {
@@ -149,19 +146,19 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputTest, ::testing::ValuesIn(Cases()),
                          });
 
 TEST(BadInput, AFifoIsRefusedWithoutBlocking) {
-    const fs::path fifo =
-        fs::temp_directory_path() / ("keyhole-fifo-" + std::to_string(::getpid()) + ".json");
+    const keyhole::testing::ScratchFolder folder("keyhole-fifo-");
+    const fs::path fifo = folder.Path() / "fifo.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string cmd = "timeout 20 " + std::string(KEYHOLE_EXE) + " play --playthrough " +
                             fifo.string() + " >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
-    fs::remove(fifo);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 TEST(BadInput, LinksOutOfTheScenesFolderAreNotFollowed) {
-    const fs::path dir = fs::temp_directory_path() / ("keyhole-links-" + std::to_string(::getpid()));
+    const keyhole::testing::ScratchFolder folder("keyhole-links-");
+    const fs::path& dir = folder.Path();
     fs::create_directories(dir / "playthroughs");
     fs::copy_file(kSource / "scenes/project.json", dir / "project.json");
     fs::create_symlink("/etc/passwd", dir / "passwd.scene.json");
@@ -182,8 +179,6 @@ TEST(BadInput, LinksOutOfTheScenesFolderAreNotFollowed) {
     // "../outside.json" is not looked for in the playthroughs folder.
     const auto [code, shown] = run("play --scenes " + dir.string() + " --playthrough ../outside.json");
     EXPECT_EQ(code, 2) << shown;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace
@@ -191,13 +186,12 @@ TEST(BadInput, LinksOutOfTheScenesFolderAreNotFollowed) {
 namespace {
 
 TEST(BadInput, PlaySaysWhichProjectFileItApplied) {
-    const std::string out =
-        (fs::temp_directory_path() / ("keyhole-project-" + std::to_string(::getpid()))).string();
+    const keyhole::testing::ScratchFolder folder("keyhole-project-");
+    const std::string out = (folder.Path() / "out.txt").string();
     const std::string cmd = std::string(KEYHOLE_EXE) + " play starter --frames 2 --scenes " +
                             (kSource / "scenes").string() + " >" + out + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string shown = ReadText(out);
-    fs::remove(out);
     EXPECT_NE(shown.find("keyhole play: project settings from '" +
                          (kSource / "scenes/project.json").string() + "'"),
               std::string::npos)

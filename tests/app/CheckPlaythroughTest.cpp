@@ -1,7 +1,6 @@
 // `keyhole check` on playthrough files: found by folder or content, parse problems and
 // object paths located in the playthrough, checked against the scene it names.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "app/Commands.h"
 #include "scenefile/SceneFile.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -19,9 +19,7 @@ const fs::path kSource = KEYHOLE_SOURCE_DIR;
 class CheckPlaythroughTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("keyhole-checkpt-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        dir = testing::MakeScratchFolder("keyhole-checkpt-");
         fs::create_directories(dir / "playthroughs");
         fs::copy_file(kSource / "scenes/project.json", dir / "project.json");
         Write("room.scene.json", R"({"objects": [{"name": "Cabinet", "children": [{"name": "Key Socket"}]},

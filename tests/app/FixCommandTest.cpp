@@ -3,9 +3,7 @@
 // comments, and a game that never runs any of it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,10 +93,7 @@ constexpr const char* kFixed = R"({
 class FixCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir = std::filesystem::temp_directory_path() /
-              ("keyhole-fix-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir);
+        dir = testing::MakeScratchFolder("keyhole-fix-");
         std::filesystem::copy_file(kSource / "scenes/project.json", dir / "project.json");
     }
     void TearDown() override {

@@ -1,9 +1,7 @@
 // `keyhole init`: a new room that passes its own playthrough at once, made only where it
 // replaces nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,11 +18,8 @@ using keyhole::testing::ReadText;
 class InitCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
         // Outside the source tree, with no project file anywhere above the room.
-        top = fs::temp_directory_path() /
-              ("keyhole-init-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(top);
+        top = testing::MakeScratchFolder("keyhole-init-");
     }
     void TearDown() override {
         std::error_code ec;

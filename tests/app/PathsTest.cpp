@@ -2,9 +2,7 @@
 // reached by a bare file name, "./x", a nested path and an absolute one, from the room's
 // folder, its playthroughs folder and the folder above it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,9 +33,7 @@ constexpr const char* kSolve = R"({
 class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        top = fs::temp_directory_path() /
-              ("keyhole-paths-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        top = testing::MakeScratchFolder("keyhole-paths-");
         // A project file two folders above the room, which must not be taken for the room's.
         fs::create_directories(top / "outer" / "room" / "playthroughs");
         std::ofstream(top / "project.json") << R"({"tags": ["Untagged"]})";

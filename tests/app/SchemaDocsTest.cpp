@@ -3,7 +3,6 @@
 // playthrough schema follows the parser's vocabulary.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,10 +38,7 @@ protected:
         engine = MakeRuntime({.registry = &registry});
         std::ostringstream err;
         ASSERT_TRUE(SetUpProject(*engine, kSource / "scenes/project.json", {}, err)) << err.str();
-        static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("keyhole-schemadocs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir);
+        dir = testing::MakeScratchFolder("keyhole-schemadocs-");
     }
     void TearDown() override {
         std::error_code ec;

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +23,7 @@ using keyhole::testing::ReadText;
 class TestCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir = fs::temp_directory_path() /
-              ("keyhole-testcmd-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        dir = testing::MakeScratchFolder("keyhole-testcmd-");
         fs::create_directories(dir / "room" / "playthroughs");
         const std::string starter = (kSource / "scenes" / "starter.scene.json").string();
         Write("room/playthroughs/waits.json",

@@ -21,6 +21,7 @@
 #include "playthrough/steps/expect/Expectations.h"
 #include "playthrough/steps/input/InputSteps.h"
 #include "runtime/Runtime.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -315,9 +316,8 @@ class HapticRun : public ::testing::Test {
 protected:
     PlayOutcome Play(const std::string& steps, bool keepTrace = true) {
         const std::filesystem::path file =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string("haptic_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             ".json");
+            scratch.Path() /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
         // The first frame latches the controllers' devices, which connect when the run starts.
         std::ofstream(file) << R"({"scene": "interface_gallery", "settleFrames": 0, "steps": [)"
                             << R"({"do": "wait", "frames": 1}, )" << steps << "]}";
@@ -333,6 +333,8 @@ protected:
         EXPECT_EQ(o.exitCode, 1) << (o.problems.empty() ? "" : o.problems.front());
         EXPECT_NE(o.run.failure.find(report), std::string::npos) << o.run.failure;
     }
+
+    const testing::ScratchFolder scratch{"keyhole_haptic_"};
 };
 
 constexpr const char* kWeak =

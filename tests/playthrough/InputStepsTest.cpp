@@ -10,6 +10,7 @@
 #include "playthrough/Runner.h"
 #include "playthrough/steps/input/InputSteps.h"
 #include "playthrough/steps/time/TimeSteps.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -85,9 +86,8 @@ class GalleryRun : public ::testing::Test {
 protected:
     PlayOutcome Play(const std::string& steps, const std::string& settings = "") {
         const std::filesystem::path file =
-            std::filesystem::path(::testing::TempDir()) /
-            (std::string("gallery_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-             ".json");
+            scratch.Path() /
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
         std::ofstream(file) << R"({"scene": "props_gallery", "frameRate": 60, "settleFrames": 0)" << settings
                             << R"(, "steps": [)" << steps << "]}";
         PlayRequest request;
@@ -105,6 +105,8 @@ protected:
         EXPECT_EQ(o.exitCode, 1) << (o.problems.empty() ? "" : o.problems.front());
         EXPECT_NE(o.run.failure.find(report), std::string::npos) << o.run.failure;
     }
+
+    const testing::ScratchFolder scratch{"keyhole_gallery_"};
 };
 
 constexpr const char* kTorchOn =

@@ -3,7 +3,6 @@
 // bundled project settings, and a temporary scenes folder.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "engine/Scene.h"
 #include "scenefile/SceneFile.h"
 #include "tests/scenefile/TestTypes.h"
+#include "tests/support/Files.h"
 
 namespace keyhole::test {
 
@@ -64,10 +64,7 @@ protected:
         ASSERT_TRUE(LoadProjectFile(SourceDir() / "scenes/project.json", project, problems))
             << (problems.empty() ? "" : FormatProblem(problems[0]));
         ApplyProjectFile(engine, project);
-        static std::atomic<int> counter{0};
-        scenes = std::filesystem::temp_directory_path() /
-                 ("keyhole-scenefile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(scenes);
+        scenes = testing::MakeScratchFolder("keyhole-scenefile-");
         LifecycleLog().clear();
     }
     void TearDown() override {

@@ -151,9 +151,8 @@ TEST_F(EditorDocumentTest, ATransformCommitWritesOnlyWhatChanged) {
 
 // An instance moved: only its position is written where it is instanced.
 TEST(EditorDocument, AMovedInstanceWritesItsPositionOnly) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "keyhole_editor_instance";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const testing::ScratchFolder scratch("keyhole_editor_instance_");
+    const std::filesystem::path& folder = scratch.Path();
     for (const char* part : {"starter.scene.json", "project.json", "prefabs"})
         std::filesystem::copy(DefaultScenesFolder() / part, folder / part,
                               std::filesystem::copy_options::recursive);
@@ -171,7 +170,6 @@ TEST(EditorDocument, AMovedInstanceWritesItsPositionOnly) {
               std::string::npos)
         << doc->Session().Text();
     doc.reset();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(EditorDocumentTest, ASnappedTurnIsWrittenInWholeDegrees) {

@@ -15,6 +15,7 @@
 #include "sim/SimSession.h"
 #include "sim/Simulator.h"
 #include "tests/sim/Display.h"
+#include "tests/support/Files.h"
 #include "xr/InputSystem.h"
 #include "xr/TrackedPoseDriver.h"
 #include "xr/XRController.h"
@@ -194,7 +195,8 @@ TEST(SimView, KeysWorkTheHandTheyHold) {
 }
 
 TEST(SimView, AScreenshotIsWrittenAsAPng) {
-    const std::string path = ::testing::TempDir() + "keyhole_sim_shot.png";
+    const testing::ScratchFolder folder("keyhole_sim_shot_");
+    const std::string path = (folder.Path() / "shot.png").string();
     SimOptions o = Headless("teleport_anchor.json", 2);
     o.screenshot = path;
     Simulator sim(o);
