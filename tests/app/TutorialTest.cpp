@@ -1,7 +1,6 @@
 // docs/tutorial.md followed word for word: `keyhole init`, the blocks it gives added where it
 // says, and the room passes its playthroughs with the output the tutorial shows.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,8 +61,8 @@ TEST(Tutorial, FollowedWordForWordFromKeyholeInitItEndsWithPassingPlaythroughs) 
     const std::string playthrough = Block(doc, "playthroughs/drawer.json");
     ASSERT_FALSE(materials.empty() || objects.empty() || playthrough.empty());
 
-    const fs::path top = fs::temp_directory_path() / ("keyhole-tutorial-" + std::to_string(::getpid()));
-    fs::create_directories(top);
+    const testing::ScratchFolder folder("keyhole-tutorial-");
+    const fs::path& top = folder.Path();
     const auto init = InFolder(top, "init drawer_room");
     ASSERT_EQ(init.exitCode, 0) << init.output;
     EXPECT_EQ(init.output, ShownOutput(doc, "keyhole init drawer_room"));
@@ -93,8 +92,6 @@ TEST(Tutorial, FollowedWordForWordFromKeyholeInitItEndsWithPassingPlaythroughs) 
     EXPECT_EQ(test.exitCode, 0) << test.output;
     const std::string shown = doc.substr(doc.rfind("$ keyhole test .\n") + 17);
     EXPECT_EQ(WithoutTimes(test.output), WithoutTimes(shown.substr(0, shown.find("```"))));
-    std::error_code ec;
-    fs::remove_all(top, ec);
 }
 
 }  // namespace

@@ -7,11 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Trace.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -71,9 +70,8 @@ TEST(LogTest, SinkMayRemoveItselfWhileWritten) {
 }
 
 TEST(LogTest, FileSinkAppendsStampedLines) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("keyhole-log-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::ScratchFolder folder("keyhole-log-");
+    const std::filesystem::path& dir = folder.Path();
     const std::string path = (dir / "game.log").string();
     {
         Log log;
@@ -93,7 +91,6 @@ TEST(LogTest, FileSinkAppendsStampedLines) {
     all << in.rdbuf();
     EXPECT_EQ(all.str(), "[frame 3 t=0.050] INFO 🔌 ELECTRIC PANEL POWERED\n[frame 0 t=0.000] ERROR second\n");
     EXPECT_THROW(FileLogSink((dir / "missing" / "x.log").string()), std::runtime_error);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(LogTest, EngineStampsFramesAndTraceFormats) {

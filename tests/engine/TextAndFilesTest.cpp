@@ -1,6 +1,5 @@
 // Text from outside as the log and reports show it, places in a file, and bounded reads.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "engine/LogRepeat.h"
 #include "engine/TextEscape.h"
 #include "engine/Trace.h"
+#include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
@@ -69,9 +69,8 @@ TEST(LineMap, PlacesAfterAByteOrderMarkAndAnyLineEnd) {
 }
 
 TEST(FileRead, RefusesWhatIsNotABoundedRegularFile) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("keyhole-read-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::ScratchFolder folder("keyhole-read-");
+    const std::filesystem::path& dir = folder.Path();
     std::ofstream(dir / "small.txt") << "12345";
     std::filesystem::create_symlink(dir / "small.txt", dir / "link.txt");
     EXPECT_EQ(ReadFileBounded(dir / "small.txt", {.maxBytes = 5}).text, "12345");
@@ -90,8 +89,6 @@ TEST(FileRead, RefusesWhatIsNotABoundedRegularFile) {
     EXPECT_EQ(WriteFileChecked("/dev/full", "x"), "No space left on device");
     EXPECT_EQ(WriteFileChecked(dir / "w.txt", "written"), "");
     EXPECT_EQ(ReadFileBounded(dir / "w.txt", {.maxBytes = 100}).text, "written");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
