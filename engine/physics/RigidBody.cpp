@@ -243,7 +243,10 @@ void RigidBody::Describe(TypeBuilder<RigidBody>& type) {
     type.Field("detectCollisions", &RigidBody::detectCollisions_)
         .Tooltip("Off: collides with nothing and triggers nothing");
     type.Field("collisionDetectionMode", &RigidBody::mode_)
-        .Enum({"Discrete", "Continuous", "ContinuousDynamic", "ContinuousSpeculative"});
+        .Enum({"Discrete", "Continuous", "ContinuousDynamic", "ContinuousSpeculative"})
+        .Tooltip(
+            "Continuous modes sweep a step's motion once the body moves more than half its thickness: "
+            "a small fast prop (a key, a fuse) then does not pass through a thin floor");
     type.Operation("WakeUp", &RigidBody::WakeUp);
     type.Operation("SetKinematic", &RigidBody::SetKinematic);
     type.Operation("SetUseGravity", &RigidBody::SetUseGravity);

@@ -682,5 +682,42 @@ TEST_F(PhysicsTest, ABodyThatStopsBeingFiniteIsReportedOnceAndTakenOut) {
     EXPECT_NEAR(n.y, 0.5f, 0.05f);
 }
 
+// A small prop (an 8 cm key, 1 cm thick; a 6 cm fuse) dropped or thrown onto a 2 cm floor:
+// in continuous mode it lands from every height, sweeping its motion once it moves more than
+// its own half thickness in a step; in discrete mode a dropped key passes through from most.
+TEST_F(PhysicsTest, ASmallFastPropInContinuousModeDoesNotPassThroughAThinFloor) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+        float height;
+        Vec3 velocity;
+    };
+    const Case cases[] = {
+        {"a key dropped from head height", {0.08f, 0.01f, 0.03f}, 1.5f, {0, 0, 0}},
+        {"a key thrown down", {0.08f, 0.01f, 0.03f}, 1.0f, {0, -12, 0}},
+        {"a fuse thrown down and along", {0.03f, 0.06f, 0.03f}, 1.0f, {3, -15, 0}},
+    };
+    // How many of 30 heights, spread over more than one step's fall, end below the floor.
+    auto through = [&](const Case& c, CollisionDetectionMode mode) {
+        int count = 0;
+        for (int h = 0; h < 30; ++h) {
+            engine = std::make_unique<Engine>(&registry);
+            engine->time.fixedDeltaTime = kStep;
+            world = &engine->AddSystem<PhysicsWorld>(*engine);
+            Box("Thin Floor", {0, -0.01f, 0}, {4, 0.02f, 4}, false);
+            SceneObject& prop = Box("Prop", {0, c.height + 0.01f * static_cast<float>(h), 0}, c.size, true);
+            auto* body = prop.GetComponent<RigidBody>();
+            body->SetCollisionDetectionMode(mode);
+            body->SetVelocity(c.velocity);
+            Run(1.0f);
+            count += prop.GetTransform().Position().y < 0.0f ? 1 : 0;
+        }
+        return count;
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(through(c, CollisionDetectionMode::Continuous), 0) << c.name;
+    EXPECT_GT(through(cases[0], CollisionDetectionMode::Discrete), 0) << "the floor is thin enough to pass";
+}
+
 }  // namespace
 }  // namespace keyhole
