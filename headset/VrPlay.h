@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "xr/Comfort.h"
 #include "playthrough/Runner.h"
+#include "xr/Comfort.h"
 
 namespace keyhole {
 
