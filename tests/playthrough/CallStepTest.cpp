@@ -9,22 +9,18 @@
 
 #include "engine/Reflection.h"
 #include "engine/physics/Collision.h"
-#include "game/AllTypes.h"
 #include "game/actions/PlayContinuousSound.h"
 #include "playthrough/Runner.h"
 #include "runtime/Runtime.h"
 #include "scenefile/SceneFile.h"
+#include "tests/support/AllTypes.h"
+#include "tests/support/RunSteps.h"
 
 namespace keyhole {
 namespace {
 
 const TypeRegistry& Registry() {
-    static const TypeRegistry* registry = [] {
-        auto* r = new TypeRegistry;
-        RegisterAllTypes(*r);
-        return r;
-    }();
-    return *registry;
+    return test::AllTypesRegistry();
 }
 
 constexpr const char* kScene = R"({
@@ -43,13 +39,7 @@ protected:
         SceneBuild build = BuildScene(*engine, kScene, "call.scene.json");
         EXPECT_TRUE(build.Ok()) << (build.problems.empty() ? "" : FormatProblem(build.problems[0]));
         InstallScene(*engine, build);
-        PlaythroughParse parsed =
-            ParsePlaythrough("{\"settleFrames\": 0, \"steps\": [" + steps + "]}", "t.json");
-        EXPECT_TRUE(parsed.Ok()) << (parsed.errors.empty() ? "" : parsed.errors.front());
-        if (!parsed.Ok())
-            return {};
-        script = *parsed.playthrough;
-        return PlaythroughRunner(*engine, script, {}).Run();
+        return test::RunSteps(*engine, steps, script);
     }
     std::unique_ptr<Engine> engine;
     Playthrough script;

@@ -10,20 +10,16 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
-#include "game/AllTypes.h"
 #include "playthrough/Runner.h"
 #include "runtime/Runtime.h"
+#include "tests/support/AllTypes.h"
+#include "tests/support/RunSteps.h"
 
 namespace keyhole {
 namespace {
 
 const TypeRegistry& Registry() {
-    static const TypeRegistry* registry = [] {
-        auto* r = new TypeRegistry;
-        RegisterAllTypes(*r);
-        return r;
-    }();
-    return *registry;
+    return test::AllTypesRegistry();
 }
 
 class PhysicsSetStep : public ::testing::Test {
@@ -37,15 +33,7 @@ protected:
         body = ball->AddComponent<RigidBody>();
         body->SetUseGravity(false);
     }
-    RunResult Run(const std::string& steps) {
-        PlaythroughParse parsed =
-            ParsePlaythrough("{\"settleFrames\": 0, \"steps\": [" + steps + "]}", "t.json");
-        EXPECT_TRUE(parsed.Ok()) << (parsed.errors.empty() ? "" : parsed.errors.front());
-        if (!parsed.Ok())
-            return {};
-        script = *parsed.playthrough;
-        return PlaythroughRunner(engine, script, {}).Run();
-    }
+    RunResult Run(const std::string& steps) { return test::RunSteps(engine, steps, script); }
     std::unique_ptr<Engine> runtime;
     Engine& engine;
     Playthrough script;
