@@ -13,102 +13,174 @@ namespace keyhole {
 
 namespace {
 
-float Actuation(const XRDeviceState& d, std::string_view control, Vec2* axis) {
-    if (!d.connected)
-        return 0.0f;
+// The controls a controller path may name, in the order of the names below.
+enum Control : uint8_t {
+    kNoControl,
+    kPrimaryButton,
+    kSecondaryButton,
+    kMenuButton,
+    kAxisClick,
+    kTrigger,
+    kGrip,
+    kTriggerButton,
+    kGripButton,
+    kAxis
+};
+
+uint8_t ControlFromName(std::string_view control) {
     if (EqualsNoCase(control, "primaryButton"))
-        return d.primaryButton ? 1.0f : 0.0f;
+        return kPrimaryButton;
     if (EqualsNoCase(control, "secondaryButton"))
-        return d.secondaryButton ? 1.0f : 0.0f;
+        return kSecondaryButton;
     if (EqualsNoCase(control, "menuButton"))
-        return d.menuButton ? 1.0f : 0.0f;
+        return kMenuButton;
     if (EqualsNoCase(control, "primary2DAxisClick") || EqualsNoCase(control, "thumbstickClicked"))
-        return d.primary2DAxisClick ? 1.0f : 0.0f;
+        return kAxisClick;
     if (EqualsNoCase(control, "trigger"))
-        return d.trigger;
+        return kTrigger;
     if (EqualsNoCase(control, "grip"))
-        return d.grip;
+        return kGrip;
     if (EqualsNoCase(control, "triggerButton") || EqualsNoCase(control, "triggerPressed"))
-        return d.trigger >= kPressPoint ? 1.0f : 0.0f;
+        return kTriggerButton;
     if (EqualsNoCase(control, "gripButton") || EqualsNoCase(control, "gripPressed"))
-        return d.grip >= kPressPoint ? 1.0f : 0.0f;
-    if (EqualsNoCase(control, "primary2DAxis") || EqualsNoCase(control, "thumbstick")) {
-        if (axis)
-            *axis = d.primary2DAxis;
-        return glm::length(d.primary2DAxis);
-    }
-    return 0.0f;
+        return kGripButton;
+    if (EqualsNoCase(control, "primary2DAxis") || EqualsNoCase(control, "thumbstick"))
+        return kAxis;
+    return kNoControl;
 }
 
-// Value of one control path; `axis` receives a two-axis value when the control has one.
-float ReadPath(const InputSystem& input, std::string_view path, Vec2* axis) {
+float Actuation(const XRDeviceState& d, uint8_t control, Vec2* axis) {
+    if (!d.connected)
+        return 0.0f;
+    switch (control) {
+        case kPrimaryButton:
+            return d.primaryButton ? 1.0f : 0.0f;
+        case kSecondaryButton:
+            return d.secondaryButton ? 1.0f : 0.0f;
+        case kMenuButton:
+            return d.menuButton ? 1.0f : 0.0f;
+        case kAxisClick:
+            return d.primary2DAxisClick ? 1.0f : 0.0f;
+        case kTrigger:
+            return d.trigger;
+        case kGrip:
+            return d.grip;
+        case kTriggerButton:
+            return d.trigger >= kPressPoint ? 1.0f : 0.0f;
+        case kGripButton:
+            return d.grip >= kPressPoint ? 1.0f : 0.0f;
+        case kAxis:
+            if (axis)
+                *axis = d.primary2DAxis;
+            return glm::length(d.primary2DAxis);
+        default:
+            return 0.0f;
+    }
+}
+
+}  // namespace
+
+void InputAction::ParsePath(std::string_view path, std::vector<Path>& out) {
     path = Trim(path);
     if (path.rfind("2DVector(", 0) == 0 && path.back() == ')') {
+        const size_t self = out.size();
+        out.push_back(Path{Path::Kind::Composite});
         std::string_view inner = path.substr(9, path.size() - 10);
-        float parts[4] = {0, 0, 0, 0};
         for (int i = 0; i < 4 && !inner.empty(); ++i) {
             const size_t comma = inner.find(',');
-            parts[i] = ReadPath(input, inner.substr(0, comma), nullptr);
+            ParsePath(inner.substr(0, comma), out);
+            ++out[self].parts;
             inner = comma == std::string_view::npos ? std::string_view{} : inner.substr(comma + 1);
         }
-        Vec2 v{parts[3] - parts[2], parts[0] - parts[1]};
-        if (glm::length(v) > 1.0f)
-            v = glm::normalize(v);
-        if (axis)
-            *axis = v;
-        return glm::length(v);
+        return;
     }
-    if (path.empty() || path.front() != '<')
-        return 0.0f;
-    const size_t close = path.find('>');
-    if (close == std::string_view::npos)
-        return 0.0f;
+    const size_t close = path.empty() || path.front() != '<' ? std::string_view::npos : path.find('>');
+    if (close == std::string_view::npos) {
+        out.push_back(Path{});
+        return;
+    }
     const std::string_view device = path.substr(1, close - 1);
     std::string_view rest = path.substr(close + 1);
     std::string_view usage;
     if (!rest.empty() && rest.front() == '{') {
         const size_t end = rest.find('}');
-        if (end == std::string_view::npos)
-            return 0.0f;
+        if (end == std::string_view::npos) {
+            out.push_back(Path{});
+            return;
+        }
         usage = rest.substr(1, end - 1);
         rest = rest.substr(end + 1);
     }
-    if (rest.empty() || rest.front() != '/')
-        return 0.0f;
+    if (rest.empty() || rest.front() != '/') {
+        out.push_back(Path{});
+        return;
+    }
     const std::string_view control = rest.substr(1);
-    if (EqualsNoCase(device, "Keyboard")) {
-        const KeyCode k = KeyCodeFromName(control);
-        return k != KeyCode::None && input.GetKey(k) ? 1.0f : 0.0f;
-    }
-    if (EqualsNoCase(device, "Mouse")) {
+    Path p;
+    if (EqualsNoCase(device, "Keyboard") || EqualsNoCase(device, "Mouse")) {
         KeyCode k = KeyCode::None;
-        if (EqualsNoCase(control, "leftButton"))
+        if (EqualsNoCase(device, "Keyboard")) {
+            k = KeyCodeFromName(control);
+        } else if (EqualsNoCase(control, "leftButton")) {
             k = KeyCode::Mouse0;
-        if (EqualsNoCase(control, "rightButton"))
+        } else if (EqualsNoCase(control, "rightButton")) {
             k = KeyCode::Mouse1;
-        if (EqualsNoCase(control, "middleButton"))
+        } else if (EqualsNoCase(control, "middleButton")) {
             k = KeyCode::Mouse2;
-        return k != KeyCode::None && input.GetKey(k) ? 1.0f : 0.0f;
-    }
-    if (EqualsNoCase(device, "XRController")) {
-        float best = 0.0f;
-        for (XRNode n : {XRNode::LeftHand, XRNode::RightHand}) {
-            if (!usage.empty() && !EqualsNoCase(usage, XRNodeName(n)))
-                continue;
-            Vec2 a{0.0f};
-            const float v = Actuation(input.Device(n), control, &a);
-            if (v > best) {
-                best = v;
-                if (axis)
-                    *axis = a;
-            }
         }
-        return best;
+        if (k != KeyCode::None) {
+            p.kind = Path::Kind::Key;
+            p.key = static_cast<int>(k);
+        }
+    } else if (EqualsNoCase(device, "XRController")) {
+        p.kind = Path::Kind::Controller;
+        p.control = ControlFromName(control);
+        if (usage.empty() || EqualsNoCase(usage, XRNodeName(XRNode::LeftHand)))
+            p.hands |= 1u;
+        if (usage.empty() || EqualsNoCase(usage, XRNodeName(XRNode::RightHand)))
+            p.hands |= 2u;
+    }
+    out.push_back(p);
+}
+
+float InputAction::ReadPath(const InputSystem& input, const std::vector<Path>& paths, size_t& at,
+                            Vec2* axis) {
+    const Path& p = paths[at++];
+    switch (p.kind) {
+        case Path::Kind::None:
+            return 0.0f;
+        case Path::Kind::Key:
+            return input.GetKey(static_cast<KeyCode>(p.key)) ? 1.0f : 0.0f;
+        case Path::Kind::Controller: {
+            float best = 0.0f;
+            const XRNode hands[] = {XRNode::LeftHand, XRNode::RightHand};
+            for (int i = 0; i < 2; ++i) {
+                if (!((p.hands >> i) & 1u))
+                    continue;
+                Vec2 a{0.0f};
+                const float v = Actuation(input.Device(hands[i]), p.control, &a);
+                if (v > best) {
+                    best = v;
+                    if (axis)
+                        *axis = a;
+                }
+            }
+            return best;
+        }
+        case Path::Kind::Composite: {
+            float parts[4] = {0, 0, 0, 0};
+            for (int i = 0; i < p.parts; ++i)
+                parts[i] = ReadPath(input, paths, at, nullptr);
+            Vec2 v{parts[3] - parts[2], parts[0] - parts[1]};
+            if (glm::length(v) > 1.0f)
+                v = glm::normalize(v);
+            if (axis)
+                *axis = v;
+            return glm::length(v);
+        }
     }
     return 0.0f;
 }
-
-}  // namespace
 
 InputAction::InputAction(std::string n, Type t, std::vector<std::string> b)
     : type(t), bindings(std::move(b)) {
@@ -181,9 +253,16 @@ void InputAction::Simulate(float value, Vec2 axis) {
 void InputAction::Evaluate(const InputSystem& input) {
     float best = 0.0f;
     Vec2 bestAxis{0.0f};
-    for (const std::string& b : bindings) {
+    // The bindings are public: they are parsed again whenever they differ from the last parse.
+    if (bindings != parsedBindings_) {
+        paths_.clear();
+        for (const std::string& b : bindings)
+            ParsePath(b, paths_);
+        parsedBindings_ = bindings;
+    }
+    for (size_t at = 0; at < paths_.size();) {
         Vec2 a{0.0f};
-        const float v = ReadPath(input, b, &a);
+        const float v = ReadPath(input, paths_, at, &a);
         if (v > best) {
             best = v;
             bestAxis = a;

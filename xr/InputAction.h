@@ -1,8 +1,10 @@
 #pragma once
 // Input actions: named controls bound by path strings, evaluated by the input system
 // every InputUpdate while enabled.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Assets.h"
@@ -79,6 +81,21 @@ public:
 private:
     friend class InputSystem;
     void Evaluate(const InputSystem& input);
+    /// One binding path as parsed; a two-axis composite is followed by its parts.
+    struct Path {
+        enum class Kind : uint8_t { None, Key, Controller, Composite };
+        Kind kind = Kind::None;
+        uint8_t hands = 0;    ///< controllers: bit 0 the left hand, bit 1 the right
+        uint8_t control = 0;  ///< controllers: which control
+        uint8_t parts = 0;    ///< composites: how many parts follow
+        int key = 0;          ///< keys: the KeyCode
+    };
+    /// Appends the parsed form of one path.
+    static void ParsePath(std::string_view path, std::vector<Path>& out);
+    /// Value of the path at `at`, which moves past it (and its parts).
+    static float ReadPath(const InputSystem& input, const std::vector<Path>& paths, size_t& at, Vec2* axis);
+    std::vector<std::string> parsedBindings_;
+    std::vector<Path> paths_;
     InputSystem* system_ = nullptr;
     float value_ = 0.0f;
     Vec2 axis_{0.0f};

@@ -187,6 +187,34 @@ TEST(InputActions, ValueAndTwoAxisActionsReadTheirControls) {
     EXPECT_FLOAT_EQ(move->ReadAxis().y, 0.0f);
 }
 
+TEST(InputActions, RewrittenBindingsTakeEffectAtTheNextUpdate) {
+    XrWorld w;
+    Player p(w.engine);
+    auto action = MakeInputAction("Use", InputAction::Type::Button, {"<Keyboard>/e"});
+    action->Enable(w.input);
+    p.Key(KeyCode::E);
+    w.Step();
+    EXPECT_TRUE(action->IsPressed());
+
+    // Written in place: the old key no longer counts, the new one does.
+    action->bindings[0][11] = 'q';
+    w.Step();
+    EXPECT_FALSE(action->IsPressed());
+    p.Key(KeyCode::E, false);
+    p.Key(KeyCode::Q);
+    w.Step();
+    EXPECT_TRUE(action->IsPressed());
+
+    // Malformed paths read as zero, and a composite's parts are its own.
+    p.Key(KeyCode::W);
+    action->bindings = {"Keyboard/q", "<Keyboard/q", "<Keyboard>{q", "<Keyboard>q", "2DVector(<Keyboard>/q"};
+    w.Step();
+    EXPECT_FALSE(action->IsPressed());
+    action->bindings.push_back(" 2DVector(<Keyboard>/w) ");
+    w.Step();
+    EXPECT_TRUE(action->IsPressed());
+}
+
 TEST(InputHaptics, ControllerImpulsesAreTracedWhileConnected) {
     XrWorld w;
     test::XrRig& rig = w.MakeRig();
