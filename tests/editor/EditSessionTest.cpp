@@ -11,22 +11,17 @@
 #include "engine/Engine.h"
 #include "engine/Reflection.h"
 #include "engine/Scene.h"
-#include "game/AllTypes.h"
 #include "runtime/Runtime.h"
 #include "scenefile/LineDiff.h"
 #include "scenefile/SceneFix.h"
+#include "tests/support/AllTypes.h"
 #include "tests/support/Files.h"
 
 namespace keyhole {
 namespace {
 
 const TypeRegistry& Registry() {
-    static const TypeRegistry* registry = [] {
-        auto* r = new TypeRegistry;
-        RegisterAllTypes(*r);
-        return r;
-    }();
-    return *registry;
+    return test::AllTypesRegistry();
 }
 
 // A small room with comments in places that edits pass by.
