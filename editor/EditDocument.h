@@ -10,6 +10,7 @@
 #include "engine/Json.h"
 #include "scenefile/InstanceOverrides.h"
 #include "scenefile/SceneFile.h"
+#include "scenefile/SceneMap.h"
 
 namespace keyhole {
 
@@ -18,21 +19,8 @@ class SceneObject;
 
 namespace editing {
 
-// Where an object stands in the file: its node, and the list (member `key` of `holder`)
-// that holds it at `index`. Objects built from another file have no node.
-struct Entry {
-    SceneObject* object = nullptr;
-    const JsonNode* node = nullptr;
-    const JsonNode* holder = nullptr;
-    std::string key;
-    size_t index = 0;
-    bool instance = false;                // the object instances another file
-    const SceneObject* inside = nullptr;  // the instance it was built from, if any
-    std::string instanceFile;
-    // The entry of the instance whose overrides change the object (the instance itself, or one
-    // it was built from), when it lines up with the file it instances.
-    const JsonNode* overrides = nullptr;
-};
+// Where an object stands in the file (scenefile/SceneMap.h).
+using Entry = MappedObject;
 
 struct Document {
     SceneBuild build;

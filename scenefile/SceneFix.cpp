@@ -12,6 +12,7 @@
 #include "scenefile/InstanceOverrides.h"
 #include "scenefile/JsonTextPatch.h"
 #include "scenefile/SceneBuilder.h"
+#include "scenefile/SceneMap.h"
 #include "scenefile/SceneWriter.h"
 
 namespace keyhole {
@@ -47,93 +48,30 @@ struct ObjectEntry {
     bool copied = false;
 };
 
-bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, InstanceBases& bases,
-               std::vector<ObjectEntry>& out);
-
-// The objects of an instance: those it copies, each with its components, and those the file
-// adds inside it, which are written in the file like any other.
-bool MapInstance(SceneObject& o, const JsonNode& instance, const std::string& pointer, InstanceBases& bases,
-                 std::vector<ObjectEntry>& out) {
-    const SceneObject* base = bases.BaseOf(o);
-    if (!base)
-        return true;  // no base lines up with it (its file changed): its objects are left alone
-    ObjectEntry entry{&o, &instance, pointer, {}, true};
-    for (const auto& c : o.Components())
-        entry.components.push_back({c.get(), nullptr, pointer, true});
-    out.push_back(std::move(entry));
-    const Transform& own = base->GetTransform();
-    const auto& kids = o.GetTransform().Children();
-    for (size_t i = 0; i < own.ChildCount(); ++i) {
-        if (!MapInstance(kids[i]->Owner(), instance, pointer, bases, out))
-            return false;
-    }
-    // What the file adds follows the copied children, in the order of its entries.
-    std::vector<const JsonNode*> added;
-    const JsonNode* holder = nullptr;
-    if (!AddedChildren(instance, o, bases, added, holder))
-        return false;
-    for (size_t k = 0; k < added.size(); ++k) {
-        if (!MapObject(kids[own.ChildCount() + k]->Owner(), *added[k],
-                       pointer + PointerWithin(instance, *added[k]), bases, out))
-            return false;
-    }
-    return true;
-}
-
-bool MapObject(SceneObject& o, const JsonNode& n, const std::string& pointer, InstanceBases& bases,
-               std::vector<ObjectEntry>& out) {
-    if (!n.IsObject())
-        return false;
-    if (n.Find("instance"))
-        return MapInstance(o, n, pointer, bases, out);
-    ObjectEntry entry{&o, &n, pointer, {}};
-    const JsonNode* comps = n.Find("components");
-    const size_t count = comps && comps->IsArray() ? comps->items.size() : 0;
-    if (o.Components().size() != count)
-        return false;
-    for (size_t i = 0; i < count; ++i) {
-        entry.components.push_back({o.Components()[i].get(), &comps->items[i],
-                                    PointerChild(PointerChild(pointer, "components"), i)});
-    }
-    out.push_back(std::move(entry));
-    const JsonNode* children = n.Find("children");
-    const auto& kids = o.GetTransform().Children();
-    const size_t childCount = children && children->IsArray() ? children->items.size() : 0;
-    if (kids.size() != childCount)
-        return false;
-    for (size_t i = 0; i < childCount; ++i) {
-        if (!MapObject(kids[i]->Owner(), children->items[i],
-                       PointerChild(PointerChild(pointer, "children"), i), bases, out))
-            return false;
-    }
-    return true;
-}
-
+// The file's objects as check --fix changes them: what an instance copies is changed by
+// overrides at the instance, and left alone while its base does not line up with the file.
 bool MapScene(Scene& scene, const JsonNode& root, InstanceBases& bases, std::vector<ObjectEntry>& out) {
-    std::vector<SceneObject*> roots[2];
-    for (const auto& o : scene.Objects()) {
-        if (o && !o->Parent())
-            roots[o->IsTemplate() ? 1 : 0].push_back(o.get());
-    }
-    // A prefab file's one object stands where a scene's list of objects would.
-    if (const JsonNode* one = root.Find("object")) {
-        if (roots[0].size() != 1 || root.Find("objects"))
-            return false;
-        if (!MapObject(*roots[0][0], *one, "/object", bases, out))
-            return false;
-        roots[0].clear();
-    }
-    const char* lists[2] = {"objects", "templates"};
-    for (int k = 0; k < 2; ++k) {
-        const JsonNode* list = root.Find(lists[k]);
-        const size_t count = list && list->IsArray() ? list->items.size() : 0;
-        if (roots[k].size() != count)
-            return false;
-        for (size_t i = 0; i < count; ++i) {
-            if (!MapObject(*roots[k][i], list->items[i], PointerChild(std::string("/") + lists[k], i), bases,
-                           out))
-                return false;
+    std::vector<MappedObject> mapped;
+    if (!MapSceneFile(scene, root, bases, mapped))
+        return false;
+    for (const MappedObject& m : mapped) {
+        if (m.instance || m.inside) {
+            if (!m.overrides)
+                continue;
+            ObjectEntry entry{m.object, m.overrides, m.pointer, {}, true};
+            for (const auto& c : m.object->Components())
+                entry.components.push_back({c.get(), nullptr, m.pointer, true});
+            out.push_back(std::move(entry));
+            continue;
         }
+        ObjectEntry entry{m.object, m.node, m.pointer, {}};
+        const JsonNode* comps = m.node->Find("components");
+        const size_t count = comps && comps->IsArray() ? comps->items.size() : 0;
+        for (size_t i = 0; i < count; ++i) {
+            entry.components.push_back({m.object->Components()[i].get(), &comps->items[i],
+                                        PointerChild(PointerChild(m.pointer, "components"), i)});
+        }
+        out.push_back(std::move(entry));
     }
     return true;
 }
